@@ -1,0 +1,22 @@
+# Every library comes from Debian 12 packages (scripts/deps installs them).
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(glm REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(fmt REQUIRED)
+find_package(spdlog REQUIRED)
+find_package(CLI11 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+find_package(TinyGLTF QUIET)
+
+# stb: header-only declarations, the implementation is compiled once in engine/render.
+if(NOT TARGET quillora_stb)
+  add_library(quillora_stb INTERFACE)
+  target_include_directories(quillora_stb SYSTEM INTERFACE /usr/include/stb)
+endif()
+
+pkg_check_modules(EGL IMPORTED_TARGET egl)
+pkg_check_modules(GLES IMPORTED_TARGET glesv2)
+pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
+pkg_check_modules(RE2 IMPORTED_TARGET re2)
