@@ -20,3 +20,19 @@ pkg_check_modules(EGL IMPORTED_TARGET egl)
 pkg_check_modules(GLES IMPORTED_TARGET glesv2)
 pkg_check_modules(SDL2 IMPORTED_TARGET sdl2)
 pkg_check_modules(RE2 IMPORTED_TARGET re2)
+
+# libstb ships the compiled stb_image / stb_image_write implementation; engine/render links it.
+find_library(QUILLORA_STB_LIBRARY NAMES stb REQUIRED)
+
+# engine/vrm decodes textures and tools/avatar-gen encodes PNGs with the same libstb.
+if(NOT TARGET quillora_libstb)
+  add_library(quillora_libstb INTERFACE)
+  target_link_libraries(quillora_libstb INTERFACE quillora_stb ${QUILLORA_STB_LIBRARY})
+endif()
+
+# qrcodegen (C++): QR symbols of simulated prints.
+if(NOT TARGET quillora_qrcodegen)
+  find_library(QUILLORA_QRCODEGEN_LIB qrcodegencpp REQUIRED)
+  add_library(quillora_qrcodegen INTERFACE)
+  target_link_libraries(quillora_qrcodegen INTERFACE ${QUILLORA_QRCODEGEN_LIB})
+endif()

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/core/Behaviour.h"
+
+// Placeholder the scene keeps for debug-only objects; it does nothing.
+class DebugScripts : public engine::Behaviour {};

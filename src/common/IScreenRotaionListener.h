@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/platform/Screen.h"
+
+// Told by the ScreenOrientationManager above it when the screen orientation changes.
+class IScreenRotaionListener {
+ public:
+  virtual ~IScreenRotaionListener() = default;
+  virtual void OnScreenRotated(engine::ScreenOrientation currentOrientation,
+                               engine::ScreenOrientation lastOrientation) = 0;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/core/Behaviour.h"
+
+// App-wide set-up of the main scene: back button, screen sleep and the version stamps at start;
+// the app's own process ends when the application quits.
+class SystemScript : public engine::Behaviour {
+ public:
+  void Start() override;
+  void OnApplicationQuit() override;
+};
