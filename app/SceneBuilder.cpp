@@ -1,5 +1,7 @@
 #include "app/SceneBuilder.h"
 
+#include "app/TestScene.h"
+
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "src/common/DebugScripts.h"
@@ -20,6 +22,8 @@ void BuildMainScene(const AppOptions&) {
   // The menu's orientation-aware pieces become this watcher's children.
   auto* canvas = engine::GameObject::Create("Canvas");
   canvas->AddComponent<ScreenOrientationManager>();
+
+  BuildLitTestScene();
 }
 
 }  // namespace quillora

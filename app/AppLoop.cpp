@@ -1,0 +1,127 @@
+#include "app/AppLoop.h"
+
+#include <chrono>
+#include <thread>
+#include <unordered_map>
+
+#include "engine/core/Debug.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/core/Random.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Display.h"
+
+namespace quillora {
+namespace {
+
+constexpr int kHeadlessDefaultFrames = 120;
+constexpr float kHeadlessDelta = 1.0f / 60.0f;
+
+engine::KeyCode KeyFromName(const std::string& name) {
+  using engine::KeyCode;
+  if (name.size() == 1) {
+    char c = name[0];
+    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return static_cast<KeyCode>(c);
+    if (c == ' ') return KeyCode::Space;
+  }
+  static const std::unordered_map<std::string, KeyCode> named = {
+      {"escape", KeyCode::Escape},     {"space", KeyCode::Space},       {"return", KeyCode::Return},
+      {"backspace", KeyCode::Backspace}, {"tab", KeyCode::Tab},         {"delete", KeyCode::Delete},
+      {"up", KeyCode::UpArrow},        {"down", KeyCode::DownArrow},    {"left", KeyCode::LeftArrow},
+      {"right", KeyCode::RightArrow},  {"left shift", KeyCode::LeftShift}, {"right shift", KeyCode::RightShift},
+      {"left ctrl", KeyCode::LeftControl}, {"right ctrl", KeyCode::RightControl},
+      {"left alt", KeyCode::LeftAlt},  {"right alt", KeyCode::RightAlt},
+      {"f1", KeyCode::F1}, {"f2", KeyCode::F2}, {"f3", KeyCode::F3}, {"f4", KeyCode::F4}, {"f5", KeyCode::F5},
+      {"f6", KeyCode::F6}, {"f7", KeyCode::F7}, {"f8", KeyCode::F8}, {"f9", KeyCode::F9}, {"f10", KeyCode::F10},
+      {"f11", KeyCode::F11}, {"f12", KeyCode::F12},
+  };
+  auto it = named.find(name);
+  return it == named.end() ? KeyCode::None : it->second;
+}
+
+void Feed(const engine::DisplayEvent& e) {
+  using engine::DisplayEventType;
+  using engine::Input;
+  switch (e.type) {
+    case DisplayEventType::PointerDown: Input::FeedMouseButton(0, true, {e.x, e.y}); break;
+    case DisplayEventType::PointerMoved: Input::FeedMouseMove({e.x, e.y}); break;
+    case DisplayEventType::PointerUp: Input::FeedMouseButton(0, false, {e.x, e.y}); break;
+    case DisplayEventType::KeyDown:
+      if (!e.repeat) Input::FeedKey(KeyFromName(e.key), true);
+      break;
+    case DisplayEventType::KeyUp: Input::FeedKey(KeyFromName(e.key), false); break;
+    case DisplayEventType::Resized: engine::Screen::SetSize(e.width, e.height); break;
+    case DisplayEventType::Quit: break;
+  }
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& options) {
+  using Clock = std::chrono::steady_clock;
+
+  if (!options.language.empty()) {
+    auto language = engine::Application::ParseSystemLanguage(options.language);
+    if (!language) {
+      engine::Debug::LogError("Unknown language: " + options.language);
+      return 2;
+    }
+    engine::Application::SetSystemLanguageOverride(language);
+  }
+  engine::Random::InitState(options.seed != 0
+                                ? static_cast<int>(options.seed)
+                                : static_cast<int>(Clock::now().time_since_epoch().count()));
+
+  bool headless = options.headless || !engine::Display::WindowAvailable();
+  auto display = engine::Display::Create({headless, options.width, options.height, "Quillora"});
+  if (!display && !headless) {
+    engine::Debug::LogWarning("No window could be opened; running headless");
+    headless = true;
+    display = engine::Display::Create({true, options.width, options.height, "Quillora"});
+  }
+  if (!display) {
+    engine::Debug::LogError("No display backend could start");
+    return 1;
+  }
+  engine::Screen::SetSize(display->width(), display->height());
+  engine::Screen::SetDpi(options.dpi);
+  display->onEvent = Feed;
+  engine::Application::SetPlaying(true);
+
+  BuildMainScene(options);
+
+  const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
+  auto last = Clock::now();
+  for (int frame = 0; frames == 0 || frame < frames; ++frame) {
+    auto frameStart = Clock::now();
+    if (display->PollEvents()) break;
+    display->TakeEvents();
+    engine::Input::BeginFrame();
+    float dt = kHeadlessDelta;
+    if (!headless) {
+      dt = std::chrono::duration<float>(frameStart - last).count();
+      last = frameStart;
+    }
+    engine::PlayerLoop::RunFrame(dt);
+    if (!headless && options.capture.size() && engine::Input::GetKeyDown(engine::KeyCode::F12)) {
+      display->SavePNG(options.capture);
+    }
+    display->Present();
+    if (engine::Application::isQuitRequested()) break;
+    if (!headless) {
+      double elapsed = std::chrono::duration<double>(Clock::now() - frameStart).count();
+      double wait = engine::Application::RemainingFrameTime(elapsed);
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    }
+  }
+
+  int code = engine::Application::exitCode();
+  if (headless && !options.capture.empty() && !display->SavePNG(options.capture)) code = 1;
+  engine::Application::Quit(code);
+  // The lifecycle component ends the process from its quit handler; this return is for scenes without one.
+  engine::PlayerLoop::Quit();
+  return code;
+}
+
+}  // namespace quillora

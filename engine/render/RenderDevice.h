@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace engine {
+
+// The GLES 3.0 context and the screen's offscreen framebuffer. Main thread only.
+//
+// The screen is always an offscreen framebuffer of the screen size: headless runs read it back directly,
+// and a window blits it to its own framebuffer on Present, so read-back works the same in both.
+class RenderDevice {
+ public:
+  // Makes a context current: the one a window adopted, else a headless EGL surfaceless one (Mesa).
+  // False (with an error in the log) when no context can be made.
+  static bool EnsureContext();
+  static bool HasContext();
+  // Used by a window backend: the caller's context is current now; the renderer uses it from here on.
+  static void AdoptCurrentContext(std::string backendName);
+  static const std::string& backendName();
+
+  static int MaxTextureSize();
+  static std::string RendererName();
+
+  static int screenWidth();
+  static int screenHeight();
+  // Resizes the screen framebuffer (contents are lost).
+  static void SetScreenSize(int width, int height);
+  // GL name of the screen framebuffer; creates it on first use.
+  static uint32_t ScreenFramebuffer();
+
+  // Waits until the GPU has finished every submitted command (benchmarks, read-back).
+  static void Finish();
+  // Drops the headless context and every screen object (tests that want a fresh device).
+  static void Shutdown();
+};
+
+}  // namespace engine

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "engine/math/Color.h"
+#include "engine/math/Rect.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+// Engine numbering of the formats in use.
+enum class TextureFormat { R8 = 63, RGB24 = 3, RGBA32 = 4, ARGB32 = 5, RFloat = 18, RGBAFloat = 20 };
+
+// Bytes per pixel of a format.
+int BytesPerPixel(TextureFormat format);
+
+// A 2D texture with an optional CPU copy. Pixel (0, 0) is the bottom-left one: row 0 is the bottom row,
+// in the CPU copy, in raw data, on the GPU and in read-back.
+class Texture2D : public Texture {
+ public:
+  // Zero, negative or too large sizes (past the GPU's maximum) are refused: the error is logged and
+  // the texture is invalid (0×0, draws as nothing). Check valid().
+  static std::shared_ptr<Texture2D> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
+                                           bool mipChain = false, bool linear = false);
+  ~Texture2D() override;
+
+  bool valid() const { return valid_; }
+  TextureFormat format() const { return format_; }
+  bool isReadable() const { return readable_; }
+  int mipmapCount() const { return mipChain_ ? mipLevels_ : 1; }
+
+  Color GetPixel(int x, int y) const;  // clamped coordinates (repeat when the wrap mode is Repeat)
+  Color GetPixelBilinear(float u, float v) const;
+  void SetPixel(int x, int y, const Color& c);
+  std::vector<Color> GetPixels() const;
+  std::vector<Color32> GetPixels32() const;
+  void SetPixels(std::span<const Color> pixels);
+  void SetPixels32(std::span<const Color32> pixels);
+  // Raw data of the CPU copy, rows bottom first, tightly packed.
+  std::span<uint8_t> GetRawTextureData();
+  std::span<const uint8_t> GetRawTextureData() const;
+  // False (and an error) when the size does not match width × height × bytes per pixel.
+  bool LoadRawTextureData(std::span<const uint8_t> data);
+  // Uploads the CPU copy. makeNoLongerReadable drops the copy afterwards.
+  void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
+  // New size and format; the contents are cleared. False for refused sizes.
+  bool Reinitialize(int width, int height, TextureFormat format, bool mipChain = false);
+  bool Reinitialize(int width, int height) { return Reinitialize(width, height, format_, mipChain_); }
+
+  // Copies pixels from the active render target (RenderTexture::active, or the screen when none) into the
+  // CPU copy at (destX, destY); Apply uploads them. Row 0 of the source is its bottom row.
+  void ReadPixels(const Rect& source, int destX, int destY, bool recalculateMipMaps = true);
+
+  // Decodes PNG or JPEG bytes into this texture (its size and an 8-bit format follow the image), then applies.
+  // False, with the texture unchanged, when the bytes are no image.
+  bool LoadImage(std::span<const uint8_t> bytes, bool markNonReadable = false);
+  // PNG of the CPU copy: RGB24 as RGB, RGBA32/ARGB32 as RGBA, R8 and RFloat as grey, RGBAFloat as RGBA.
+  std::vector<uint8_t> EncodeToPNG() const;
+
+  uint32_t NativeTexture() override;
+
+  // One white, black, grey or flat-normal pixel.
+  static std::shared_ptr<Texture2D> whiteTexture();
+  static std::shared_ptr<Texture2D> blackTexture();
+  static std::shared_ptr<Texture2D> grayTexture();
+  static std::shared_ptr<Texture2D> normalTexture();
+
+ private:
+  Texture2D() = default;
+  bool Allocate(int width, int height, TextureFormat format, bool mipChain);
+  void Upload(bool updateMipmaps);
+  Color Read(int x, int y) const;
+
+  TextureFormat format_ = TextureFormat::RGBA32;
+  bool valid_ = false;
+  bool readable_ = true;
+  bool mipChain_ = false;
+  int mipLevels_ = 1;
+  std::vector<uint8_t> data_;
+  uint32_t tex_ = 0;
+  bool gpuDirty_ = true;
+  bool gpuAllocated_ = false;
+};
+
+}  // namespace engine

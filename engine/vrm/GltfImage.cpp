@@ -1,0 +1,51 @@
+#include "engine/vrm/GltfImage.h"
+
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "engine/vrm/GltfDocument.h"
+#include "stb_image.h"
+
+namespace engine::vrm {
+
+DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits) {
+  static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
+  static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
+  const bool png = bytes.size() >= 4 && std::memcmp(bytes.data(), kPng, 4) == 0;
+  const bool jpeg = bytes.size() >= 3 && std::memcmp(bytes.data(), kJpeg, 3) == 0;
+  if (!png && !jpeg) throw VrmFormatException(fmt::format("{}: not a PNG or JPEG image ({} bytes)", what, bytes.size()));
+  if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw VrmFormatException(fmt::format("{}: image data too large", what));
+  int w = 0, h = 0, comp = 0;
+  const int len = static_cast<int>(bytes.size());
+  if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp))
+    throw VrmFormatException(fmt::format("{}: cannot read the image header ({})", what, stbi_failure_reason()));
+  if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide)
+    throw VrmFormatException(fmt::format("{}: size {}x{} exceeds the limit of {}x{}", what, w, h, limits.maxSide, limits.maxSide));
+  stbi_uc* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
+  if (!pixels) throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, stbi_failure_reason()));
+  DecodedImage out;
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(static_cast<size_t>(w) * h * 4);
+  const size_t row = static_cast<size_t>(w) * 4;
+  for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + static_cast<size_t>(h - 1 - y) * row, pixels + static_cast<size_t>(y) * row, row);
+  stbi_image_free(pixels);
+  return out;
+}
+
+DecodedImage DecodeImage(const GltfDocument& doc, int image, const ImageLimits& limits) {
+  if (image < 0 || static_cast<size_t>(image) >= doc.model().images.size())
+    throw VrmFormatException(fmt::format("image {} does not exist", image));
+  return DecodeImageBytes(doc.ImageBytes(image), fmt::format("image {}", image), limits);
+}
+
+DecodedImage DecodeTexture(const GltfDocument& doc, int texture, const ImageLimits& limits) {
+  if (texture < 0 || static_cast<size_t>(texture) >= doc.model().textures.size())
+    throw VrmFormatException(fmt::format("texture {} does not exist", texture));
+  const int source = doc.model().textures[static_cast<size_t>(texture)].source;
+  if (source < 0) throw VrmFormatException(fmt::format("texture {} has no image", texture));
+  return DecodeImage(doc, source, limits);
+}
+
+}  // namespace engine::vrm

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace engine::vrm {
+
+class GltfDocument;
+
+struct ImageLimits {
+  int maxSide = 8192;
+};
+
+// RGBA8 pixels, row 0 = the picture's bottom row (the engine's texture order).
+struct DecodedImage {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> rgba;
+};
+
+// Decodes PNG or JPEG bytes. The size is checked from the header before any pixel is decoded.
+// what names the image in errors ("image 3"). Throws VrmFormatException. Thread-safe.
+DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits = {});
+
+// Decodes image index of the document; for a worker thread.
+DecodedImage DecodeImage(const GltfDocument& doc, int image, const ImageLimits& limits = {});
+// The image of a texture, or an error when the texture has none.
+DecodedImage DecodeTexture(const GltfDocument& doc, int texture, const ImageLimits& limits = {});
+
+}  // namespace engine::vrm

@@ -1,0 +1,276 @@
+// Parse-layer behaviour on small hand-made documents: what is accepted, what is refused and why.
+#include <cstring>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "engine/vrm/GltfImage.h"
+#include "engine/vrm/GltfUnpack.h"
+#include "engine/vrm/VrmExtension.h"
+#include "stb_image_write.h"
+#include "tests/engine/vrm/VrmTestSupport.h"
+
+using namespace engine::vrm;
+using vrmtest::ExpectFormatError;
+using vrmtest::MiniGltf;
+using nlohmann::json;
+
+namespace {
+
+std::vector<uint8_t> Png(int w, int h, const std::function<uint32_t(int, int)>& pixel) {
+  std::vector<uint8_t> rgba;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint32_t p = pixel(x, y);
+      rgba.insert(rgba.end(), {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
+    }
+  std::vector<uint8_t> out;
+  stbi_write_png_to_func([](void* c, void* d, int n) { auto* v = static_cast<std::vector<uint8_t>*>(c); v->insert(v->end(), (uint8_t*)d, (uint8_t*)d + n); },
+                         &out, w, h, 4, rgba.data(), w * 4);
+  return out;
+}
+
+TEST(GltfParse, SelfContainedTextDocumentParsesAndUnpacks) {
+  const GltfDocument doc = Parse(MiniGltf::Triangle().Bytes());
+  EXPECT_FALSE(doc.binary());
+  const MeshData mesh = UnpackMesh(doc, 0);
+  ASSERT_EQ(mesh.primitives.size(), 1u);
+  EXPECT_EQ(mesh.primitives[0].positions[1], glm::vec3(1, 0, 0));
+  EXPECT_EQ(mesh.primitives[0].indices, (std::vector<uint32_t>{0, 1, 2}));
+}
+
+TEST(GltfParse, ExternalUrisAreRefusedNamingTheUri) {
+  struct Case {
+    const char* name;
+    std::function<void(MiniGltf&)> edit;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"buffer file", [](MiniGltf& g) { g.j["extraBuffer"] = true; }, "external URI refused: \"secret.bin\""},
+      {"image path", [](MiniGltf& g) { g.j["images"] = {{{"uri", "../textures/skin.png"}}}; }, "external URI refused: \"../textures/skin.png\""},
+      {"image http", [](MiniGltf& g) { g.j["images"] = {{{"uri", "http://example.com/a.png"}}}; }, "external URI refused: \"http://example.com/a.png\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MiniGltf g = MiniGltf::Triangle();
+    c.edit(g);
+    std::vector<uint8_t> bytes = g.Bytes();
+    if (g.j.contains("extraBuffer")) {
+      json j = json::parse(bytes.begin(), bytes.end());
+      j["buffers"].push_back({{"uri", "secret.bin"}, {"byteLength", 4}});
+      const std::string s = j.dump();
+      bytes.assign(s.begin(), s.end());
+    }
+    ExpectFormatError([&] { Parse(bytes); }, c.fragment);
+  }
+}
+
+TEST(GltfParse, StructuralFaultsAreNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(MiniGltf&)> edit;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"node cycle", [](MiniGltf& g) { g.j["nodes"] = {{{"children", {1}}}, {{"children", {0}}}}; g.j["scenes"] = json::array(); },
+       "the node hierarchy has a cycle"},
+      {"two parents", [](MiniGltf& g) { g.j["nodes"] = {{{"children", {2}}}, {{"children", {2}}}, json::object()}; g.j["scenes"] = {{{"nodes", {0, 1}}}}; },
+       "child 2 already has parent 0"},
+      {"missing child", [](MiniGltf& g) { g.j["nodes"][0]["children"] = {7}; }, "node 0: child 7 does not exist"},
+      {"missing material", [](MiniGltf& g) { g.j["meshes"][0]["primitives"][0]["material"] = 3; }, "material 3 does not exist"},
+      {"accessor past view", [](MiniGltf& g) { g.j["accessors"][0]["count"] = 4; }, "accessor 0: byte range 0..48 exceeds buffer view 0 (length 36)"},
+      {"huge count", [](MiniGltf& g) { g.j["accessors"][0]["count"] = 4000000000u; }, "accessor 0"},
+      {"view past buffer", [](MiniGltf& g) { g.j["bufferViews"][1]["byteLength"] = 400; }, "buffer view 1: byte range"},
+      {"stride below element", [](MiniGltf& g) { g.j["bufferViews"][0]["byteStride"] = 8; }, "smaller than its element"},
+      {"position type", [](MiniGltf& g) { g.j["accessors"][0]["type"] = "VEC2"; }, "attribute POSITION has an invalid type"},
+      {"index past vertices", [](MiniGltf& g) { g.View(std::vector<uint16_t>{0, 1, 9}); g.j["accessors"][1]["bufferView"] = 2; },
+       "index 9 in accessor 1 is out of range (vertex count 3)"},
+      {"scene root", [](MiniGltf& g) { g.j["scenes"][0]["nodes"] = {5}; }, "scene 0: node 5 does not exist"},
+      {"texture image", [](MiniGltf& g) { g.j["textures"] = {{{"source", 2}}}; }, "texture 0: image 2 does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MiniGltf g = MiniGltf::Triangle();
+    c.edit(g);
+    ExpectFormatError([&] { Parse(g.Bytes()); }, c.fragment);
+  }
+}
+
+TEST(GltfParse, JointIndexBeyondTheSkinIsRefused) {
+  MiniGltf g = MiniGltf::Triangle();
+  const int joints = g.Accessor(g.View(std::vector<uint8_t>{0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0}), 5121, 3, "VEC4");
+  g.j["meshes"][0]["primitives"][0]["attributes"]["JOINTS_0"] = joints;
+  g.j["nodes"] = {{{"mesh", 0}, {"skin", 0}, {"children", {1, 2}}}, json::object(), json::object()};
+  g.j["skins"] = {{{"joints", {1, 2}}}};
+  ExpectFormatError([&] { Parse(g.Bytes()); }, "uses joint 2 but skin 0 has 2 joints");
+  g.j["skins"][0]["joints"] = {0, 1, 2};
+  EXPECT_NO_THROW(Parse(g.Bytes()));
+}
+
+TEST(GltfParse, BadContainersAndJsonAreNamed) {
+  const std::vector<uint8_t> garbage = {'{', '"', 'a', '"', ':'};
+  ExpectFormatError([&] { Parse(garbage); }, "JSON:");
+  ExpectFormatError([&] { Parse(std::vector<uint8_t>{}); }, "empty file");
+  const std::string array = "[1,2]";
+  ExpectFormatError([&] { Parse(std::vector<uint8_t>(array.begin(), array.end())); }, "not an object");
+  std::vector<uint8_t> glb = {'g', 'l', 'T', 'F', 2, 0, 0, 0, 12, 0, 0, 0};
+  ExpectFormatError([&] { Parse(glb); }, "shorter than its header");
+  glb = {'g', 'l', 'T', 'F', 1, 0, 0, 0, 20, 0, 0, 0, 0, 0, 0, 0, 'J', 'S', 'O', 'N'};
+  ExpectFormatError([&] { Parse(glb); }, "version 1 is not supported");
+}
+
+TEST(GltfUnpackTest, InterleavedNormalisedAndSparseDataUnpack) {
+  MiniGltf g = MiniGltf::Triangle();
+  // Interleaved view: uv as normalised unsigned shorts at offset 0, stride 8.
+  const int view = g.View(std::vector<uint16_t>{0, 65535, 0, 0, 65535, 0, 0, 0, 32768, 32768, 0, 0}, 8);
+  const int uv = g.Accessor(view, 5123, 3, "VEC2");
+  g.j["accessors"][uv]["normalized"] = true;
+  g.j["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"] = uv;
+  // A morph target with no buffer view and one sparse element: vertex 2 moves by (0, 0, 0.5).
+  const int sIdx = g.View(std::vector<uint16_t>{2, 0});
+  const int sVal = g.View(std::vector<float>{0, 0, 0.5f});
+  json target = {{"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
+                 {"sparse", {{"count", 1}, {"indices", {{"bufferView", sIdx}, {"componentType", 5123}}}, {"values", {{"bufferView", sVal}}}}}};
+  g.j["accessors"].push_back(target);
+  g.j["meshes"][0]["primitives"][0]["targets"] = {{{"POSITION", static_cast<int>(g.j["accessors"].size() - 1)}}};
+  g.j["meshes"][0]["extras"] = {{"targetNames", {"Blink"}}};
+  const GltfDocument doc = Parse(g.Bytes());
+  MeshData mesh = UnpackMesh(doc, 0);
+  const PrimitiveData& p = mesh.primitives[0];
+  EXPECT_EQ(p.uv0[0], glm::vec2(0, 1));
+  EXPECT_EQ(p.uv0[1], glm::vec2(1, 0));
+  EXPECT_NEAR(p.uv0[2].x, 0.5f, 1e-4f);
+  ASSERT_EQ(mesh.targetNames, std::vector<std::string>{"Blink"});
+  EXPECT_EQ(p.targets[0].positions[0], glm::vec3(0));
+  EXPECT_EQ(p.targets[0].positions[2], glm::vec3(0, 0, 0.5f));
+
+  ToEngineSpace(mesh);
+  EXPECT_EQ(mesh.primitives[0].targets[0].positions[2], glm::vec3(0, 0, -0.5f));
+  EXPECT_EQ(mesh.primitives[0].indices, (std::vector<uint32_t>{0, 2, 1}));
+}
+
+TEST(GltfUnpackTest, SparseIndexPastCountIsRefused) {
+  MiniGltf g = MiniGltf::Triangle();
+  const int sIdx = g.View(std::vector<uint16_t>{3, 0});
+  const int sVal = g.View(std::vector<float>{0, 0, 0.5f});
+  g.j["accessors"].push_back({{"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
+                              {"sparse", {{"count", 1}, {"indices", {{"bufferView", sIdx}, {"componentType", 5123}}}, {"values", {{"bufferView", sVal}}}}}});
+  ExpectFormatError([&] { Parse(g.Bytes()); }, "sparse index 3 exceeds count 3");
+}
+
+TEST(GltfImageTest, DecodeFlipsRowsSoRowZeroIsTheBottom) {
+  // Top row red, bottom row blue.
+  const auto png = Png(2, 2, [](int, int y) { return y == 0 ? 0xff0000ffu : 0x0000ffffu; });
+  MiniGltf g = MiniGltf::Triangle();
+  g.j["images"] = {{{"bufferView", g.View(png)}, {"mimeType", "image/png"}}};
+  const GltfDocument doc = Parse(g.Bytes());
+  const DecodedImage img = DecodeImage(doc, 0);
+  ASSERT_EQ(img.width, 2);
+  ASSERT_EQ(img.height, 2);
+  EXPECT_EQ(img.rgba[0], 0);    // row 0: blue
+  EXPECT_EQ(img.rgba[2], 255);
+  EXPECT_EQ(img.rgba[8], 255);  // row 1: red
+  EXPECT_EQ(img.rgba[10], 0);
+}
+
+TEST(GltfImageTest, OversizedAndBrokenImagesAreRefusedBeforeDecoding) {
+  // A PNG header claiming 9000x9000 with no pixel data behind it.
+  auto png = Png(1, 1, [](int, int) { return 0xffffffffu; });
+  const uint32_t big = 9000;
+  const uint8_t be[4] = {uint8_t(big >> 24), uint8_t(big >> 16), uint8_t(big >> 8), uint8_t(big)};
+  std::memcpy(&png[16], be, 4);
+  std::memcpy(&png[20], be, 4);
+  ExpectFormatError([&] { DecodeImageBytes(png, "image 4"); }, "image 4: size 9000x9000 exceeds the limit of 8192x8192");
+  const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
+  ExpectFormatError([&] { DecodeImageBytes(gif, "image 1"); }, "image 1: not a PNG or JPEG image");
+  auto cut = Png(4, 4, [](int x, int y) { return uint32_t(x * 0x10203040 + y); });
+  cut.resize(cut.size() / 2);
+  ExpectFormatError([&] { DecodeImageBytes(cut, "image 2"); }, "image 2: cannot decode");
+}
+
+TEST(GltfImageTest, DataUriImagesDecode) {
+  const auto png = Png(3, 1, [](int x, int) { return x == 2 ? 0x00ff00ffu : 0x000000ffu; });
+  MiniGltf g = MiniGltf::Triangle();
+  g.j["images"] = {{{"uri", "data:image/png;base64," + vrmtest::Base64(png)}}};
+  const GltfDocument doc = Parse(g.Bytes());
+  const DecodedImage img = DecodeImage(doc, 0);
+  ASSERT_EQ(img.width, 3);
+  EXPECT_EQ(img.rgba[2 * 4 + 1], 255);
+}
+
+json MinimalVrm() {
+  json bones = json::array();
+  int node = 0;
+  for (const char* b : {"hips", "spine", "head", "leftUpperLeg", "leftLowerLeg", "leftFoot", "rightUpperLeg", "rightLowerLeg",
+                        "rightFoot", "leftUpperArm", "leftLowerArm", "leftHand", "rightUpperArm", "rightLowerArm", "rightHand"})
+    bones.push_back({{"bone", b}, {"node", node++}});
+  return {{"meta", {{"title", "Mini"}}}, {"humanoid", {{"humanBones", bones}}}};
+}
+
+MiniGltf MiniVrm() {
+  MiniGltf g = MiniGltf::Triangle();
+  g.j["nodes"] = json::array();
+  for (int i = 0; i < 15; ++i) g.j["nodes"].push_back({{"name", "n" + std::to_string(i)}});
+  g.j["scenes"] = {{{"nodes", json::array()}}};
+  for (int i = 0; i < 15; ++i) g.j["scenes"][0]["nodes"].push_back(i);
+  g.j["extensions"]["VRM"] = MinimalVrm();
+  return g;
+}
+
+TEST(VrmExtensionTest, MissingOrUnknownTermsReadAsTheMostRestrictive) {
+  MiniGltf g = MiniVrm();
+  g.j["extensions"]["VRM"]["meta"]["allowedUserName"] = "everyone";  // wrong case: not a known value
+  g.j["extensions"]["VRM"]["meta"]["commercialUssageName"] = "Yes";
+  g.j["extensions"]["VRM"]["meta"]["licenseName"] = "Public";
+  const auto bytes = g.Bytes();
+  const VRMMetaObject meta = ReadVrm(Parse(bytes)).meta;
+  EXPECT_EQ(meta.title, "Mini");
+  EXPECT_EQ(meta.allowedUser, AllowedUser::OnlyAuthor);
+  EXPECT_EQ(meta.violentUssage, UssageLicense::Disallow);
+  EXPECT_EQ(meta.commercialUssage, UssageLicense::Disallow);
+  EXPECT_EQ(meta.licenseType, LicenseType::Redistribution_Prohibited);
+  EXPECT_EQ(meta.texture, -1);
+  EXPECT_FALSE(ReadVrmMeta(bytes, true).thumbnail.has_value());
+}
+
+TEST(VrmExtensionTest, BadReferencesAreNamed) {
+  struct Case {
+    const char* name;
+    std::function<void(json&)> edit;
+    const char* fragment;
+  };
+  const Case cases[] = {
+      {"no extension", [](json& v) { v = nullptr; }, "extensions.VRM is missing"},
+      {"bone node", [](json& v) { v["humanoid"]["humanBones"][3]["node"] = 99; }, "bone leftUpperLeg refers to node 99, which does not exist"},
+      {"bone twice", [](json& v) { v["humanoid"]["humanBones"].push_back({{"bone", "hips"}, {"node", 14}}); }, "bone hips is listed twice"},
+      {"node twice", [](json& v) { v["humanoid"]["humanBones"].push_back({{"bone", "chest"}, {"node", 0}}); }, "node 0 is both hips and chest"},
+      {"required bone", [](json& v) { v["humanoid"]["humanBones"].erase(14); }, "required bone rightHand is missing"},
+      {"bind mesh", [](json& v) { v["blendShapeMaster"]["blendShapeGroups"] = {{{"name", "Joy"}, {"presetName", "joy"}, {"binds", {{{"mesh", 4}, {"index", 0}}}}}}; },
+       "(Joy) bind 0: mesh 4 does not exist"},
+      {"bind target", [](json& v) { v["blendShapeMaster"]["blendShapeGroups"] = {{{"name", "A"}, {"binds", {{{"mesh", 0}, {"index", 0}}}}}}; },
+       "morph target 0 exceeds the 0 targets of mesh 0"},
+      {"thumbnail", [](json& v) { v["meta"]["texture"] = 2; }, "thumbnail texture 2 does not exist"},
+      {"title type", [](json& v) { v["meta"]["title"] = 5; }, "VRM meta: title is not a string"},
+      {"first person", [](json& v) { v["firstPerson"] = {{"firstPersonBone", 40}}; }, "firstPersonBone 40 does not exist"},
+      {"mtoon texture", [](json& v) { v["materialProperties"] = {{{"name", "m"}, {"textureProperties", {{"_MainTex", 0}}}}}; },
+       "texture property _MainTex does not name an existing texture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MiniGltf g = MiniVrm();
+    c.edit(g.j["extensions"]["VRM"]);
+    if (g.j["extensions"]["VRM"].is_null()) g.j.erase("extensions");
+    ExpectFormatError([&] { ReadVrm(Parse(g.Bytes())); }, c.fragment);
+  }
+}
+
+TEST(VrmExtensionTest, PresetNamesMapToTheFormatNumbering) {
+  EXPECT_EQ(BlendShapePresetFromName("neutral"), BlendShapePreset::Neutral);
+  EXPECT_EQ(BlendShapePresetFromName("fun"), BlendShapePreset::Fun);
+  EXPECT_EQ(static_cast<int>(BlendShapePresetFromName("fun")), 11);
+  EXPECT_EQ(BlendShapePresetFromName("blink_r"), BlendShapePreset::Blink_R);
+  EXPECT_EQ(BlendShapePresetFromName("Blink_L"), BlendShapePreset::Blink_L);
+  EXPECT_EQ(BlendShapePresetFromName("smile"), BlendShapePreset::Unknown);
+}
+
+}  // namespace
