@@ -1,0 +1,37 @@
+#include "engine/ar/sim/SimulatorSetup.h"
+
+#include <filesystem>
+
+#include "engine/ar/ARPlatform.h"
+#include "engine/core/Debug.h"
+#include "engine/platform/Paths.h"
+
+namespace engine::sim {
+
+std::string ResolveWorldPath(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) return path;
+  if (fs::path(path).is_absolute()) return {};
+  std::string rest = path.rfind("assets/", 0) == 0 ? path.substr(7) : path;
+  fs::path packaged = fs::path(Paths::assetsPath()) / rest;
+  if (fs::is_regular_file(packaged, ec)) return packaged.string();
+  return {};
+}
+
+std::shared_ptr<ARSimulator> StartSimulatedAR(const std::string& worldFile, std::string* error) {
+  const std::string name = worldFile.empty() ? std::string("assets/worlds/room.json") : worldFile;
+  std::string path = ResolveWorldPath(name);
+  try {
+    if (path.empty()) throw WorldError("world: cannot read \"" + name + "\"");
+    auto device = std::make_shared<ARSimulator>(LoadWorldFile(path));
+    ARPlatform::Start(device);
+    return device;
+  } catch (const WorldError& e) {
+    Debug::LogError(e.what());
+    if (error) *error = e.what();
+    return nullptr;
+  }
+}
+
+}  // namespace engine::sim
