@@ -10,6 +10,8 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Screen.h"
+#include "engine/ar/sim/SimulatorSetup.h"
+#include "engine/ar/sim/World.h"
 #include "engine/render/Display.h"
 
 namespace quillora {
@@ -73,23 +75,46 @@ int RunApp(const AppOptions& options) {
                                 ? static_cast<int>(options.seed)
                                 : static_cast<int>(Clock::now().time_since_epoch().count()));
 
+  // The screen is the simulated device's unless the command line sets one.
+  int width = options.width > 0 ? options.width : 720;
+  int height = options.height > 0 ? options.height : 1280;
+  float dpi = options.dpi >= 0 ? options.dpi : 320;
+  if (options.scene == "ar") {
+    std::string path = engine::sim::ResolveWorldPath(options.world.empty() ? "assets/worlds/room.json" : options.world);
+    if (path.empty()) {
+      engine::Debug::LogError("World file not found: " + options.world);
+      return 1;
+    }
+    try {
+      engine::sim::World world = engine::sim::LoadWorldFile(path);
+      if (options.width <= 0 || options.height <= 0) {
+        width = world.device.screenSize.x;
+        height = world.device.screenSize.y;
+      }
+      if (options.dpi < 0) dpi = world.device.dpi;
+    } catch (const std::exception& e) {
+      engine::Debug::LogError(std::string("The AR world could not be read: ") + e.what());
+      return 1;
+    }
+  }
+
   bool headless = options.headless || !engine::Display::WindowAvailable();
-  auto display = engine::Display::Create({headless, options.width, options.height, "Quillora"});
+  auto display = engine::Display::Create({headless, width, height, "Quillora"});
   if (!display && !headless) {
     engine::Debug::LogWarning("No window could be opened; running headless");
     headless = true;
-    display = engine::Display::Create({true, options.width, options.height, "Quillora"});
+    display = engine::Display::Create({true, width, height, "Quillora"});
   }
   if (!display) {
     engine::Debug::LogError("No display backend could start");
     return 1;
   }
   engine::Screen::SetSize(display->width(), display->height());
-  engine::Screen::SetDpi(options.dpi);
+  engine::Screen::SetDpi(dpi);
   display->onEvent = Feed;
   engine::Application::SetPlaying(true);
 
-  BuildMainScene(options);
+  if (!BuildMainScene(options)) return 1;
 
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();

@@ -1,29 +1,140 @@
 #include "app/SceneBuilder.h"
 
-#include "app/TestScene.h"
+#include <cmath>
+#include <vector>
 
+#include "app/TestScene.h"
+#include "engine/ar/ARCameraBackground.h"
+#include "engine/ar/ARCameraManager.h"
+#include "engine/ar/ARPlaneManager.h"
+#include "engine/ar/ARPoseDriver.h"
+#include "engine/ar/ARRaycastManager.h"
+#include "engine/ar/ARSession.h"
+#include "engine/ar/ARTrackedImageManager.h"
+#include "engine/ar/sim/SimulatorSetup.h"
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
+#include "engine/math/Mathf.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Light.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
+#include "src/arview/ARCameraImageContainer.h"
+#include "src/character/CharacterPositionManager.h"
+#include "src/character/PlanePointer.h"
 #include "src/common/DebugScripts.h"
 #include "src/common/ScreenOrientationManager.h"
 #include "src/common/SetTargetFramerate.h"
 #include "src/common/SystemScript.h"
 
 namespace quillora {
+namespace {
 
-void BuildMainScene(const AppOptions&) {
-  engine::SceneLoadScope load;
+using engine::GameObject;
+using engine::Vector3;
 
-  auto* system = engine::GameObject::Create("SystemScript");
+// A flat ring on the local X-Z plane with a notch pointing at +Z: the plane pointer's look.
+std::shared_ptr<engine::Mesh> PointerMesh() {
+  constexpr int kSegments = 48;
+  constexpr float kInner = 0.11f, kOuter = 0.14f;
+  std::vector<Vector3> v, n;
+  std::vector<int> tri;
+  for (int i = 0; i <= kSegments; ++i) {
+    float a = 2 * engine::Mathf::PI * i / kSegments;
+    Vector3 dir(std::sin(a), 0, std::cos(a));
+    v.push_back(dir * kInner);
+    v.push_back(dir * kOuter);
+    n.insert(n.end(), 2, Vector3::up);
+  }
+  for (int i = 0; i < kSegments; ++i) {
+    int a = 2 * i;
+    tri.insert(tri.end(), {a, a + 1, a + 2, a + 2, a + 1, a + 3});
+  }
+  int tip = static_cast<int>(v.size());
+  v.insert(v.end(), {Vector3(-0.04f, 0, kOuter), Vector3(0, 0, kOuter + 0.06f), Vector3(0.04f, 0, kOuter)});
+  n.insert(n.end(), 3, Vector3::up);
+  tri.insert(tri.end(), {tip, tip + 1, tip + 2});
+  auto mesh = engine::Mesh::Create("PlanePointer");
+  mesh->SetVertices(std::move(v));
+  mesh->SetNormals(std::move(n));
+  mesh->SetTriangles(std::move(tri));
+  return mesh;
+}
+
+void BuildSystemObjects() {
+  auto* system = GameObject::Create("SystemScript");
   system->AddComponent<SystemScript>();
   system->AddComponent<SetTargetFramerate>();
   system->AddComponent<DebugScripts>();
 
   // The menu's orientation-aware pieces become this watcher's children.
-  auto* canvas = engine::GameObject::Create("Canvas");
+  auto* canvas = GameObject::Create("Canvas");
   canvas->AddComponent<ScreenOrientationManager>();
+}
 
-  BuildLitTestScene();
+bool BuildARScene(const AppOptions& options) {
+  std::string error;
+  if (!engine::sim::StartSimulatedAR(options.world, &error)) {
+    engine::Debug::LogError("The AR world could not start: " + error);
+    return false;
+  }
+
+  auto* origin = GameObject::Create("AR Session Origin");
+  origin->AddComponent<engine::ARSession>();
+  origin->AddComponent<engine::ARPlaneManager>();
+  auto* raycasts = origin->AddComponent<engine::ARRaycastManager>();
+  origin->AddComponent<engine::ARTrackedImageManager>();
+
+  auto* arCamera = GameObject::Create("AR Camera", origin->transform());
+  arCamera->setTag("MainCamera");
+  auto* camera = arCamera->AddComponent<engine::Camera>();
+  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  camera->backgroundColor = {0, 0, 0, 1};
+  camera->nearClipPlane = 0.05f;
+  camera->farClipPlane = 50;
+  arCamera->AddComponent<engine::ARPoseDriver>();
+  arCamera->AddComponent<engine::ARCameraManager>();
+  arCamera->AddComponent<engine::ARCameraBackground>();
+  arCamera->AddComponent<ARCameraImageContainer>();
+
+  auto* sun = GameObject::Create("Directional Light");
+  sun->transform()->setRotation(engine::Quaternion::Euler(50, -30, 0));
+  sun->AddComponent<engine::Light>();
+
+  auto* pointerObject = GameObject::Create("PlanePointer");
+  pointerObject->AddComponent<engine::MeshFilter>()->setSharedMesh(PointerMesh());
+  auto pointerMaterial = engine::Material::Create(engine::Shader::Find("Unlit/Color"));
+  pointerMaterial->SetColor("_Color", {1.0f, 0.85f, 0.25f, 1});
+  auto* pointerRenderer = pointerObject->AddComponent<engine::MeshRenderer>();
+  pointerRenderer->setSharedMaterial(pointerMaterial);
+  pointerRenderer->setEnabled(false);
+  auto* pointer = pointerObject->AddComponentWith<PlanePointer>([&](PlanePointer& p) {
+    p.arRaycastManager = raycasts;
+    p.lookAtTarget = arCamera->transform();
+  });
+
+  auto* anchor = GameObject::Create("CharacterAnchor");
+  GameObject::Create("CharacterPositionManager")->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
+    m.characterAnchor = anchor->transform();
+    m.planePointer = pointer;
+  });
+  return true;
+}
+
+}  // namespace
+
+bool BuildMainScene(const AppOptions& options) {
+  engine::SceneLoadScope load;
+  BuildSystemObjects();
+  if (options.scene == "lit") {
+    BuildLitTestScene();
+    return true;
+  }
+  return BuildARScene(options);
 }
 
 }  // namespace quillora

@@ -8,15 +8,17 @@ struct AppOptions {
   bool headless = false;
   int frames = 0;            // 0: until closed (window) or the headless default
   std::string capture;       // PNG of the final frame
-  int width = 720;
-  int height = 1280;
-  float dpi = 320;
-  std::string world;
+  int width = 0;             // 0: the simulated device's screen
+  int height = 0;
+  float dpi = -1;            // negative: the simulated device's
+  std::string world;         // empty: the packaged room
   std::string language;      // overrides the system language when set
   unsigned seed = 0;         // 0: seeded from the clock
+  std::string scene = "ar";  // "ar": the AR view; "lit": the renderer's still life
 };
 
 // Creates the main scene's objects and components and sets what a scene file would hold.
-void BuildMainScene(const AppOptions& options);
+// False, with the reason in the log, when the scene cannot be built (e.g. a bad world file).
+bool BuildMainScene(const AppOptions& options);
 
 }  // namespace quillora

@@ -12,9 +12,12 @@ int main(int argc, char** argv) {
   cli.add_option("--frames", options.frames, "Frames to run before quitting (0: until closed; headless: 120)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--capture", options.capture, "Write the final frame as PNG (in a window: on F12)");
-  cli.add_option("--size", size, "Screen size in pixels, WxH (default 720x1280)");
-  cli.add_option("--dpi", options.dpi, "Screen dots per inch (0: unknown)")->check(CLI::NonNegativeNumber);
-  cli.add_option("--world", options.world, "Simulated AR world file (default: the room)");
+  cli.add_option("--size", size, "Screen size in pixels, WxH (default: the simulated device's)");
+  cli.add_option("--dpi", options.dpi, "Screen dots per inch (0: unknown; default: the simulated device's)")
+      ->check(CLI::NonNegativeNumber);
+  cli.add_option("--world", options.world, "Simulated AR world file (default: assets/worlds/room.json)");
+  cli.add_option("--scene", options.scene, "Scene to show: ar (the AR view) or lit (a renderer still life)")
+      ->check(CLI::IsMember({"ar", "lit"}));
   cli.add_option("--language", options.language, "System language, e.g. English or Japanese");
   cli.add_option("--seed", options.seed, "Random seed (0: from the clock)");
   CLI11_PARSE(cli, argc, argv);

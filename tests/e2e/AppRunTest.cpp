@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "engine/render/ImageCodec.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct RunResult {
+  int exitCode = -1;  // -1: ended by a signal
+  std::string output;
+};
+
+fs::path EnvPath(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v ? v : fallback;
+}
+fs::path BuildDir() { return EnvPath("QUILLORA_BUILD_DIR", "."); }
+fs::path WorkDir() { return EnvPath("QUILLORA_TEST_ROOT", "/tmp"); }
+
+// Runs the app with the arguments (no shell words in them), stdout and stderr together.
+RunResult RunApp(const std::string& args) {
+  std::string cmd = (BuildDir() / "app" / "quillora").string() + " " + args + " 2>&1";
+  RunResult r;
+  FILE* pipe = ::popen(cmd.c_str(), "r");
+  if (!pipe) return r;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  int status = ::pclose(pipe);
+  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+std::optional<engine::DecodedImage> ReadPng(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return engine::ImageCodec::Decode(bytes);
+}
+
+bool IsPointerYellow(const uint8_t* p) { return p[0] > 200 && p[1] > 170 && p[2] < 120; }
+
+TEST(AppRun, HelpListsTheOptions) {
+  RunResult r = RunApp("--help");
+  EXPECT_EQ(r.exitCode, 0);
+  for (const char* option : {"--headless", "--frames", "--capture", "--size", "--dpi", "--world"})
+    EXPECT_NE(r.output.find(option), std::string::npos) << option;
+}
+
+// The scripted camera path starts looking down at the floor: after two seconds the floor is found and the
+// plane pointer is drawn around the screen centre over the rendered room.
+TEST(AppRun, HeadlessRunShowsThePointerOnTheFloor) {
+  fs::path out = WorkDir() / "pointer.png";
+  RunResult r = RunApp("--headless --frames 120 --size 270x585 --capture " + out.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto png = ReadPng(out);
+  ASSERT_TRUE(png) << "no capture";
+  ASSERT_EQ(png->width, 270);
+  ASSERT_EQ(png->height, 585);
+  const int ch = png->channels;
+  auto at = [&](int x, int y) { return &png->pixels[(static_cast<size_t>(y) * png->width + x) * ch]; };
+  int yellowOnCentreRow = 0;
+  for (int x = 0; x < png->width; ++x) yellowOnCentreRow += IsPointerYellow(at(x, png->height / 2 + 5)) ? 1 : 0;
+  EXPECT_GT(yellowOnCentreRow, 4) << "no pointer ring through the centre";
+  // Inside the ring and around it the camera picture shows the floor, not the clear colour.
+  const uint8_t* centre = at(png->width / 2, png->height / 2);
+  EXPECT_FALSE(IsPointerYellow(centre));
+  EXPECT_GT(centre[0] + centre[1] + centre[2], 60) << "the camera background is missing";
+}
+
+TEST(AppRun, BadWorldFileFailsCleanlyNamingTheField) {
+  fs::path world = WorkDir() / "bad-world.json";
+  std::ofstream(world) << R"({"surfaces": [{"name": "floor", "size": [1]}]})";
+  RunResult r = RunApp("--headless --frames 2 --world " + world.string());
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+  EXPECT_NE(r.output.find("surfaces[0]"), std::string::npos) << r.output;
+
+  fs::path notJson = WorkDir() / "not-json.json";
+  std::ofstream(notJson) << "{ surfaces: ";
+  r = RunApp("--headless --frames 2 --world " + notJson.string());
+  EXPECT_EQ(r.exitCode, 1) << r.output;
+}
+
+}  // namespace
