@@ -13,11 +13,12 @@
 #include "engine/ar/sim/SimulatorSetup.h"
 #include "engine/ar/sim/World.h"
 #include "engine/render/Display.h"
+#include "engine/tasks/ThreadPool.h"
 
 namespace quillora {
 namespace {
 
-constexpr int kHeadlessDefaultFrames = 120;
+constexpr int kHeadlessDefaultFrames = 240;
 constexpr float kHeadlessDelta = 1.0f / 60.0f;
 
 engine::KeyCode KeyFromName(const std::string& name) {
@@ -124,7 +125,11 @@ int RunApp(const AppOptions& options) {
     display->TakeEvents();
     engine::Input::BeginFrame();
     float dt = kHeadlessDelta;
-    if (!headless) {
+    if (headless) {
+      // Scripted runs are frame-stepped: worker jobs finish before the next frame, so every run of the same
+      // options shows the same frames however busy the machine is.
+      engine::ThreadPool::WaitIdle(std::chrono::seconds(30));
+    } else {
       dt = std::chrono::duration<float>(frameStart - last).count();
       last = frameStart;
     }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/BuiltInAvatarPresenter.h"
 #include "app/TestScene.h"
 #include "engine/ar/ARCameraBackground.h"
 #include "engine/ar/ARCameraManager.h"
@@ -30,6 +31,7 @@
 #include "src/common/ScreenOrientationManager.h"
 #include "src/common/SetTargetFramerate.h"
 #include "src/common/SystemScript.h"
+#include "src/models/VRMLoader.h"
 
 namespace quillora {
 namespace {
@@ -118,9 +120,16 @@ bool BuildARScene(const AppOptions& options) {
   });
 
   auto* anchor = GameObject::Create("CharacterAnchor");
-  GameObject::Create("CharacterPositionManager")->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
-    m.characterAnchor = anchor->transform();
-    m.planePointer = pointer;
+  auto* placement = GameObject::Create("CharacterPositionManager")
+                        ->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
+                          m.characterAnchor = anchor->transform();
+                          m.planePointer = pointer;
+                        });
+
+  auto* loader = GameObject::Create("VRMLoader")->AddComponent<VRMLoader>();
+  GameObject::Create("BuiltInAvatar")->AddComponentWith<BuiltInAvatarPresenter>([&](BuiltInAvatarPresenter& p) {
+    p.loader = loader;
+    p.positionManager = placement;
   });
   return true;
 }

@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   std::string size;
   CLI::App cli{"Quillora: a living avatar in an augmented-reality view"};
   cli.add_flag("--headless", options.headless, "Run without a window (the default when no display is present)");
-  cli.add_option("--frames", options.frames, "Frames to run before quitting (0: until closed; headless: 120)")
+  cli.add_option("--frames", options.frames, "Frames to run before quitting (0: until closed; headless: 240)")
       ->check(CLI::NonNegativeNumber);
   cli.add_option("--capture", options.capture, "Write the final frame as PNG (in a window: on F12)");
   cli.add_option("--size", size, "Screen size in pixels, WxH (default: the simulated device's)");

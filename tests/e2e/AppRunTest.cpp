@@ -56,11 +56,11 @@ TEST(AppRun, HelpListsTheOptions) {
     EXPECT_NE(r.output.find(option), std::string::npos) << option;
 }
 
-// The scripted camera path starts looking down at the floor: after two seconds the floor is found and the
-// plane pointer is drawn around the screen centre over the rendered room.
+// The scripted camera path starts looking down at the floor: the floor is found and the plane pointer is drawn
+// around the screen centre over the rendered room.
 TEST(AppRun, HeadlessRunShowsThePointerOnTheFloor) {
   fs::path out = WorkDir() / "pointer.png";
-  RunResult r = RunApp("--headless --frames 120 --size 270x585 --capture " + out.string());
+  RunResult r = RunApp("--headless --frames 80 --size 270x585 --capture " + out.string());
   ASSERT_EQ(r.exitCode, 0) << r.output;
   auto png = ReadPng(out);
   ASSERT_TRUE(png) << "no capture";
@@ -75,6 +75,31 @@ TEST(AppRun, HeadlessRunShowsThePointerOnTheFloor) {
   const uint8_t* centre = at(png->width / 2, png->height / 2);
   EXPECT_FALSE(IsPointerYellow(centre));
   EXPECT_GT(centre[0] + centre[1] + centre[2], 60) << "the camera background is missing";
+}
+
+// Then the camera steps back: the built-in avatar stands where the pointer was, facing the camera, and fills the
+// middle of the picture from head to feet.
+TEST(AppRun, HeadlessRunShowsTheAvatarStandingOnTheFloor) {
+  fs::path out = WorkDir() / "avatar.png";
+  RunResult r = RunApp("--headless --frames 240 --size 270x585 --capture " + out.string());
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  auto png = ReadPng(out);
+  ASSERT_TRUE(png) << "no capture";
+  const int ch = png->channels;
+  auto at = [&](int x, int y) { return &png->pixels[(static_cast<size_t>(y) * png->width + x) * ch]; };
+  // The floor's colour where nothing stands: the bottom corner of the picture.
+  const uint8_t* floor = at(4, 4);
+  auto differsFromFloor = [&](const uint8_t* p) {
+    return std::abs(p[0] - floor[0]) + std::abs(p[1] - floor[1]) + std::abs(p[2] - floor[2]) > 60;
+  };
+  int rowsWithFigure = 0;
+  for (int y = 0; y < png->height; ++y) {
+    int hits = 0;
+    for (int x = png->width * 2 / 5; x < png->width * 3 / 5; ++x) hits += differsFromFloor(at(x, y)) ? 1 : 0;
+    rowsWithFigure += hits > 3 ? 1 : 0;
+  }
+  // Head to feet spans well over half the picture's height.
+  EXPECT_GT(rowsWithFigure, png->height / 2) << r.output;
 }
 
 TEST(AppRun, BadWorldFileFailsCleanlyNamingTheField) {

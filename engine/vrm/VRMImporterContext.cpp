@@ -1,0 +1,651 @@
+#include "engine/vrm/VRMImporterContext.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <fmt/format.h>
+#define GLM_ENABLE_EXPERIMENTAL
+#include <glm/gtx/matrix_decompose.hpp>
+
+#include "engine/anim/Animator.h"
+#include "engine/anim/Avatar.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/tasks/Awaitables.h"
+#include "engine/tasks/TaskCombinators.h"
+#include "engine/vrm/GltfUnpack.h"
+#include "engine/vrm/VRMBlendShapeProxy.h"
+#include "engine/vrm/VRMHumanoid.h"
+#include "engine/vrm/VRMLookAt.h"
+
+namespace engine::vrm {
+
+struct VRMImporterContext::State {
+  std::shared_ptr<const VrmData> data;
+  ImporterSettings settings;
+  std::atomic<bool> disposed{false};
+};
+
+namespace {
+
+// Engine-ready arrays of one glTF mesh (its primitives as sub-meshes over one vertex list), made on a worker so
+// the main thread only moves them into a Mesh.
+struct PreparedShape {
+  std::string name;
+  std::vector<Vector3> dv, dn, dt;
+};
+struct PreparedMesh {
+  std::string name;
+  std::vector<Vector3> positions, normals;
+  std::vector<Vector4> tangents;
+  std::vector<Vector2> uv0, uv1;
+  std::vector<Color> colors;
+  std::vector<BoneWeight> weights;
+  std::vector<std::vector<int>> indices;
+  std::vector<MeshTopology> topology;
+  std::vector<int> materials;
+  std::vector<PreparedShape> shapes;
+  bool hasNormals = false;
+};
+struct PreparedNode {
+  Vector3 position;
+  Quaternion rotation;
+  Vector3 scale{1, 1, 1};
+};
+struct Prepared {
+  std::vector<PreparedMesh> meshes;
+  std::vector<SkinData> skins;
+  std::vector<PreparedNode> nodes;
+  std::vector<int> images;  // decoded image indices, in the order of `decoded`
+  std::vector<DecodedImage> decoded;
+};
+
+Vector3 V3(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+
+// Triangle strips and fans become lists so every triangle sub-mesh is a plain list (and its winding can be turned).
+void ToTriangleList(PrimitiveData& p) {
+  if (p.mode != TINYGLTF_MODE_TRIANGLE_STRIP && p.mode != TINYGLTF_MODE_TRIANGLE_FAN) return;
+  std::vector<uint32_t> out;
+  for (size_t i = 2; i < p.indices.size(); ++i) {
+    if (p.mode == TINYGLTF_MODE_TRIANGLE_FAN) out.insert(out.end(), {p.indices[0], p.indices[i - 1], p.indices[i]});
+    else if (i % 2 == 0) out.insert(out.end(), {p.indices[i - 2], p.indices[i - 1], p.indices[i]});
+    else out.insert(out.end(), {p.indices[i - 1], p.indices[i - 2], p.indices[i]});
+  }
+  p.indices = std::move(out);
+  p.mode = TINYGLTF_MODE_TRIANGLES;
+}
+
+MeshTopology TopologyOf(int mode) {
+  switch (mode) {
+    case TINYGLTF_MODE_POINTS: return MeshTopology::Points;
+    case TINYGLTF_MODE_LINE:
+    case TINYGLTF_MODE_LINE_LOOP: return MeshTopology::Lines;
+    case TINYGLTF_MODE_LINE_STRIP: return MeshTopology::LineStrip;
+    default: return MeshTopology::Triangles;
+  }
+}
+
+PreparedMesh PrepareMesh(const GltfDocument& doc, int index) {
+  MeshData md = UnpackMesh(doc, index);
+  for (auto& p : md.primitives) ToTriangleList(p);
+  ToEngineSpace(md);
+  PreparedMesh pm;
+  pm.name = md.name.empty() ? fmt::format("mesh{}", index) : md.name;
+  size_t total = 0;
+  bool anyNormals = false, anyTangents = false, anyUv1 = false, anyColors = false, anySkin = false;
+  for (const auto& p : md.primitives) {
+    total += p.positions.size();
+    anyNormals |= !p.normals.empty();
+    anyTangents |= !p.tangents.empty();
+    anyUv1 |= !p.uv1.empty();
+    anyColors |= !p.colors.empty();
+    anySkin |= !p.joints.empty() && !p.weights.empty();
+  }
+  if (total > static_cast<size_t>(INT32_MAX)) throw VrmFormatException(fmt::format("mesh {}: too many vertices", index));
+  pm.positions.reserve(total);
+  pm.uv0.reserve(total);
+  if (anyNormals) pm.normals.reserve(total);
+  if (anySkin) pm.weights.reserve(total);
+  const size_t targetCount = md.targetNames.size();
+  pm.shapes.resize(targetCount);
+  for (size_t t = 0; t < targetCount; ++t) pm.shapes[t].name = md.targetNames[t];
+  bool shapeNormals = false, shapeTangents = false;
+  for (const auto& p : md.primitives)
+    for (const auto& t : p.targets) shapeNormals |= !t.normals.empty(), shapeTangents |= !t.tangents.empty();
+
+  for (const auto& p : md.primitives) {
+    const size_t base = pm.positions.size(), n = p.positions.size();
+    for (const auto& v : p.positions) pm.positions.push_back(V3(v));
+    auto fill = [n](auto& out, const auto& in, auto convert, auto zero) {
+      if (in.size() == n) for (const auto& v : in) out.push_back(convert(v));
+      else out.insert(out.end(), n, zero);
+    };
+    // glTF's v runs down the picture; textures here start at the bottom row.
+    fill(pm.uv0, p.uv0, [](const glm::vec2& v) { return Vector2(v.x, 1.0f - v.y); }, Vector2());
+    if (anyUv1) fill(pm.uv1, p.uv1, [](const glm::vec2& v) { return Vector2(v.x, 1.0f - v.y); }, Vector2());
+    if (anyNormals) fill(pm.normals, p.normals, V3, Vector3());
+    if (anyTangents) fill(pm.tangents, p.tangents, [](const glm::vec4& v) { return Vector4(v.x, v.y, v.z, v.w); }, Vector4(1, 0, 0, 1));
+    if (anyColors) fill(pm.colors, p.colors, [](const glm::vec4& v) { return Color(v.x, v.y, v.z, v.w); }, Color(1, 1, 1, 1));
+    if (anySkin) {
+      const bool has = p.joints.size() == n && p.weights.size() == n;
+      for (size_t i = 0; i < n; ++i) {
+        BoneWeight w;
+        if (has) {
+          w.boneIndex0 = p.joints[i].x, w.boneIndex1 = p.joints[i].y, w.boneIndex2 = p.joints[i].z, w.boneIndex3 = p.joints[i].w;
+          w.weight0 = p.weights[i].x, w.weight1 = p.weights[i].y, w.weight2 = p.weights[i].z, w.weight3 = p.weights[i].w;
+        }
+        pm.weights.push_back(w);
+      }
+    }
+    for (size_t t = 0; t < targetCount; ++t) {
+      auto& s = pm.shapes[t];
+      const MorphTargetData* m = t < p.targets.size() ? &p.targets[t] : nullptr;
+      auto add = [n](std::vector<Vector3>& out, const std::vector<glm::vec3>* in) {
+        if (in && in->size() == n) for (const auto& v : *in) out.push_back(V3(v));
+        else out.insert(out.end(), n, Vector3());
+      };
+      add(s.dv, m ? &m->positions : nullptr);
+      if (shapeNormals) add(s.dn, m ? &m->normals : nullptr);
+      if (shapeTangents) add(s.dt, m ? &m->tangents : nullptr);
+    }
+    std::vector<int> idx(p.indices.size());
+    for (size_t i = 0; i < idx.size(); ++i) idx[i] = static_cast<int>(base + p.indices[i]);
+    pm.indices.push_back(std::move(idx));
+    pm.topology.push_back(TopologyOf(p.mode));
+    pm.materials.push_back(p.material);
+  }
+  pm.hasNormals = anyNormals;
+  return pm;
+}
+
+PreparedNode PrepareNode(const GltfDocument& doc, int index) {
+  NodeTransform t = UnpackNodeTransform(doc, index);
+  ToEngineSpace(t);
+  PreparedNode n;
+  if (t.hasMatrix) {
+    glm::vec3 scale, translation, skew;
+    glm::quat rotation;
+    glm::vec4 perspective;
+    if (!glm::decompose(t.matrix, scale, rotation, translation, skew, perspective))
+      throw VrmFormatException(fmt::format("node {}: its matrix cannot be decomposed", index));
+    t.translation = translation, t.rotation = rotation, t.scale = scale;
+  }
+  n.position = V3(t.translation);
+  n.rotation = Quaternion::Normalize(Quaternion(t.rotation.x, t.rotation.y, t.rotation.z, t.rotation.w));
+  n.scale = V3(t.scale);
+  return n;
+}
+
+// Texture indices that the model's materials sample.
+std::set<int> UsedTextures(const VrmData& data) {
+  std::set<int> used;
+  const auto& model = data.document().model();
+  for (const auto& m : model.materials) {
+    for (int t : {m.pbrMetallicRoughness.baseColorTexture.index, m.normalTexture.index, m.emissiveTexture.index})
+      if (t >= 0) used.insert(t);
+  }
+  for (const auto& mp : data.vrm().materialProperties)
+    for (const auto& [name, t] : mp.textureProperties)
+      if (t >= 0) used.insert(t);
+  std::set<int> valid;
+  for (int t : used)
+    if (static_cast<size_t>(t) < model.textures.size() && model.textures[static_cast<size_t>(t)].source >= 0) valid.insert(t);
+  return valid;
+}
+
+Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits) {
+  co_await SwitchToThreadPool();
+  co_return DecodeImage(data->document(), image, limits);
+}
+
+bool IsTextureProperty(const VrmMaterialProperty& mp, const std::string& name) {
+  static const std::set<std::string> known = {"_MainTex", "_ShadeTexture", "_BumpMap", "_RimTexture", "_EmissionMap",
+                                              "_SphereAdd", "_OutlineWidthTexture", "_ReceiveShadowTexture",
+                                              "_ShadingGradeTexture", "_UvAnimMaskTexture"};
+  return mp.textureProperties.count(name) || known.count(name);
+}
+
+void ApplyAlphaMode(Material& m, int blendMode) {
+  m.SetFloat("_BlendMode", static_cast<float>(blendMode));
+  if (blendMode == 1) m.EnableKeyword("_ALPHATEST_ON");
+  if (blendMode >= 2) {
+    m.EnableKeyword("_ALPHABLEND_ON");
+    m.SetFloat("_SrcBlend", static_cast<float>(BlendMode::SrcAlpha));
+    m.SetFloat("_DstBlend", static_cast<float>(BlendMode::OneMinusSrcAlpha));
+    if (blendMode == 2) m.SetFloat("_ZWrite", 0);
+    if (m.renderQueue() < 0) m.setRenderQueue(3000);
+  }
+}
+
+class SceneBuilder {
+ public:
+  SceneBuilder(const VrmData& data, Prepared& prepared, const ImporterSettings& settings)
+      : data_(data), doc_(data.document()), model_(doc_.model()), vrm_(data.vrm()), prep_(prepared), settings_(settings) {}
+
+  std::shared_ptr<RuntimeGltfInstance> Build() {
+    try {
+      BuildTextures();
+      BuildMaterials();
+      BuildNodes();
+      BuildMeshes();
+      BuildVrmComponents();
+    } catch (...) {
+      if (root_) Object::DestroyImmediate(root_.get());
+      throw;
+    }
+    auto* root = root_.get();
+    return std::make_shared<RuntimeGltfInstance>(root, std::move(meshes_), std::move(textureList_), std::move(materials_));
+  }
+
+ private:
+  void BuildTextures() {
+    for (size_t k = 0; k < prep_.images.size(); ++k) {
+      DecodedImage& img = prep_.decoded[k];
+      auto tex = Texture2D::Create(img.width, img.height, TextureFormat::RGBA32, settings_.mipmaps);
+      if (!tex->valid() || !tex->LoadRawTextureData(img.rgba))
+        throw VrmFormatException(fmt::format("image {}: cannot make a {}x{} texture", prep_.images[k], img.width, img.height));
+      tex->name = model_.images[static_cast<size_t>(prep_.images[k])].name;
+      tex->Apply(true, true);
+      std::vector<uint8_t>().swap(img.rgba);  // the GPU holds it now
+      imageTextures_[prep_.images[k]] = tex;
+      textureList_.push_back(tex);
+    }
+  }
+
+  // The texture object of a glTF texture (its image's texture with that texture's sampler), null when none.
+  std::shared_ptr<Texture2D> TextureOf(int texture) {
+    if (texture < 0 || static_cast<size_t>(texture) >= model_.textures.size()) return nullptr;
+    const auto& t = model_.textures[static_cast<size_t>(texture)];
+    auto it = imageTextures_.find(t.source);
+    if (it == imageTextures_.end()) return nullptr;
+    if (t.sampler >= 0 && static_cast<size_t>(t.sampler) < model_.samplers.size()) {
+      const auto& s = model_.samplers[static_cast<size_t>(t.sampler)];
+      auto wrap = [](int w) {
+        return w == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE ? TextureWrapMode::Clamp
+               : w == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT ? TextureWrapMode::Mirror : TextureWrapMode::Repeat;
+      };
+      it->second->setWrapModeUV(wrap(s.wrapS), wrap(s.wrapT));
+      if (s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST) it->second->setFilterMode(FilterMode::Point);
+      else if (settings_.mipmaps && s.minFilter == TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR) it->second->setFilterMode(FilterMode::Trilinear);
+    }
+    return it->second;
+  }
+
+  void BuildMaterials() {
+    for (size_t i = 0; i < model_.materials.size(); ++i) {
+      const auto& gm = model_.materials[i];
+      const VrmMaterialProperty* mp = i < vrm_.materialProperties.size() ? &vrm_.materialProperties[i] : nullptr;
+      std::shared_ptr<Material> m;
+      if (mp && mp->shader == "VRM/MToon") m = MToon(*mp);
+      else if ((mp && (mp->shader.rfind("UniGLTF/UniUnlit", 0) == 0 || mp->shader.rfind("Unlit/", 0) == 0 || mp->shader.rfind("VRM/Unlit", 0) == 0)) ||
+               gm.extensions.count("KHR_materials_unlit"))
+        m = Gltf(gm, true);
+      else m = Gltf(gm, false);
+      m->name = gm.name.empty() ? (mp ? mp->name : fmt::format("material{}", i)) : gm.name;
+      materials_.push_back(m);
+    }
+  }
+
+  std::shared_ptr<Material> MToon(const VrmMaterialProperty& mp) {
+    auto m = Material::Create(Shader::Find("VRM/MToon"));
+    for (const auto& [name, v] : mp.floatProperties) m->SetFloat(name, v);
+    for (const auto& [name, v] : mp.vectorProperties) {
+      if (v.size() < 4) continue;
+      // A texture's vector is its offset (xy) and scale (zw).
+      if (IsTextureProperty(mp, name)) m->SetVector(name + "_ST", Vector4(v[2], v[3], v[0], v[1]));
+      else m->SetVector(name, Vector4(v[0], v[1], v[2], v[3]));
+    }
+    for (const auto& [name, t] : mp.textureProperties)
+      if (auto tex = TextureOf(t)) m->SetTexture(name, tex);
+    for (const auto& [k, on] : mp.keywordMap)
+      if (on) m->EnableKeyword(k);
+    if (mp.renderQueue >= 0) m->setRenderQueue(mp.renderQueue);
+    auto blend = mp.floatProperties.find("_BlendMode");
+    if (blend != mp.floatProperties.end()) ApplyAlphaMode(*m, static_cast<int>(blend->second + 0.5f));
+    return m;
+  }
+
+  // Unlit as the unlit shader; lit PBR as the toon shader with a darker shade of the base colour, the nearest the
+  // renderer's programs come to it.
+  std::shared_ptr<Material> Gltf(const tinygltf::Material& gm, bool unlit) {
+    auto m = Material::Create(Shader::Find(unlit ? "Unlit/Texture" : "VRM/MToon"));
+    const auto& f = gm.pbrMetallicRoughness.baseColorFactor;
+    const Color base = f.size() == 4 ? Color(static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]), static_cast<float>(f[3])) : Color(1, 1, 1, 1);
+    m->SetColor("_Color", base);
+    if (auto tex = TextureOf(gm.pbrMetallicRoughness.baseColorTexture.index)) {
+      m->SetTexture("_MainTex", tex);
+      if (!unlit) m->SetTexture("_ShadeTexture", tex);
+    }
+    if (!unlit) {
+      m->SetColor("_ShadeColor", Color(base.r * 0.6f, base.g * 0.6f, base.b * 0.65f, base.a));
+      if (auto e = TextureOf(gm.emissiveTexture.index)) m->SetTexture("_EmissionMap", e);
+      if (gm.emissiveFactor.size() == 3)
+        m->SetColor("_EmissionColor", Color(static_cast<float>(gm.emissiveFactor[0]), static_cast<float>(gm.emissiveFactor[1]), static_cast<float>(gm.emissiveFactor[2]), 1));
+    }
+    if (gm.alphaMode == "MASK") {
+      m->SetFloat("_Cutoff", static_cast<float>(gm.alphaCutoff));
+      ApplyAlphaMode(*m, 1);
+    } else if (gm.alphaMode == "BLEND") {
+      ApplyAlphaMode(*m, 2);
+    }
+    m->SetFloat("_CullMode", gm.doubleSided ? static_cast<float>(CullMode::Off) : static_cast<float>(CullMode::Back));
+    return m;
+  }
+
+  void BuildNodes() {
+    std::string rootName = data_.sourceName().empty() ? std::string("VRM") : std::filesystem::path(data_.sourceName()).stem().string();
+    root_ = GameObject::Create(rootName);
+    const size_t n = model_.nodes.size();
+    objects_.assign(n, nullptr);
+    std::vector<int> parent(n, -1);
+    for (size_t i = 0; i < n; ++i)
+      for (int c : model_.nodes[i].children) {
+        if (c < 0 || static_cast<size_t>(c) >= n) throw VrmFormatException(fmt::format("node {}: child {} does not exist", i, c));
+        if (parent[static_cast<size_t>(c)] >= 0) throw VrmFormatException(fmt::format("node {} has two parents", c));
+        parent[static_cast<size_t>(c)] = static_cast<int>(i);
+      }
+    std::unordered_map<std::string, int> used;
+    std::vector<std::pair<int, Transform*>> stack;
+    for (size_t i = n; i-- > 0;)
+      if (parent[i] < 0) stack.emplace_back(static_cast<int>(i), root_->transform());
+    while (!stack.empty()) {
+      auto [node, under] = stack.back();
+      stack.pop_back();
+      const auto& gn = model_.nodes[static_cast<size_t>(node)];
+      std::string name = gn.name.empty() ? fmt::format("node{}", node) : gn.name;
+      if (int& count = used[name]; count++ > 0) name = fmt::format("{}__{}", name, count - 1);  // paths stay unique
+      GameObject* go = GameObject::Create(name, under);
+      const PreparedNode& p = prep_.nodes[static_cast<size_t>(node)];
+      go->transform()->setLocalPosition(p.position);
+      go->transform()->setLocalRotation(p.rotation);
+      go->transform()->setLocalScale(p.scale);
+      objects_[static_cast<size_t>(node)] = go;
+      for (auto it = gn.children.rbegin(); it != gn.children.rend(); ++it) stack.emplace_back(*it, go->transform());
+    }
+    for (size_t i = 0; i < n; ++i)
+      if (!objects_[i]) throw VrmFormatException(fmt::format("node {} is part of a cycle", i));
+  }
+
+  Transform* NodeTransform(int node) const {
+    return node >= 0 && static_cast<size_t>(node) < objects_.size() ? objects_[static_cast<size_t>(node)]->transform() : nullptr;
+  }
+
+  std::shared_ptr<Mesh> MeshOf(int index) {
+    auto it = meshByIndex_.find(index);
+    if (it != meshByIndex_.end()) return it->second;
+    PreparedMesh& pm = prep_.meshes[static_cast<size_t>(index)];
+    auto mesh = Mesh::Create(pm.name);
+    mesh->SetVertices(std::move(pm.positions));
+    if (!pm.normals.empty()) mesh->SetNormals(std::move(pm.normals));
+    if (!pm.tangents.empty()) mesh->SetTangents(std::move(pm.tangents));
+    mesh->SetUVs(0, std::move(pm.uv0));
+    if (!pm.uv1.empty()) mesh->SetUVs(1, std::move(pm.uv1));
+    if (!pm.colors.empty()) mesh->SetColors(std::move(pm.colors));
+    if (!pm.weights.empty()) mesh->SetBoneWeights(std::move(pm.weights));
+    mesh->setSubMeshCount(static_cast<int>(pm.indices.size()));
+    for (size_t s = 0; s < pm.indices.size(); ++s) mesh->SetIndices(std::move(pm.indices[s]), pm.topology[s], static_cast<int>(s));
+    if (!pm.hasNormals) mesh->RecalculateNormals();
+    for (auto& shape : pm.shapes)
+      if (!mesh->AddBlendShapeFrame(shape.name, 100.0f, std::move(shape.dv), std::move(shape.dn), std::move(shape.dt)))
+        throw VrmFormatException(fmt::format("mesh {}: morph target \"{}\" does not fit the mesh", index, shape.name));
+    meshByIndex_[index] = mesh;
+    meshes_.push_back(mesh);
+    return mesh;
+  }
+
+  std::vector<std::shared_ptr<Material>> MaterialsOf(const PreparedMesh& pm) {
+    std::vector<std::shared_ptr<Material>> out;
+    for (int mi : pm.materials) {
+      if (mi >= 0 && static_cast<size_t>(mi) < materials_.size()) {
+        out.push_back(materials_[static_cast<size_t>(mi)]);
+      } else {
+        if (!defaultMaterial_) {
+          defaultMaterial_ = Material::Create(Shader::Find("VRM/MToon"));
+          defaultMaterial_->name = "default";
+          materials_.push_back(defaultMaterial_);
+        }
+        out.push_back(defaultMaterial_);
+      }
+    }
+    return out;
+  }
+
+  void BuildMeshes() {
+    for (size_t i = 0; i < model_.nodes.size(); ++i) {
+      const auto& gn = model_.nodes[i];
+      if (gn.mesh < 0) continue;
+      const PreparedMesh& pm = prep_.meshes[static_cast<size_t>(gn.mesh)];
+      const bool skinned = gn.skin >= 0 && !pm.weights.empty();
+      const bool morphs = !pm.shapes.empty();
+      auto materials = MaterialsOf(pm);
+      auto mesh = MeshOf(gn.mesh);
+      GameObject* go = objects_[i];
+      if (skinned || morphs) {
+        std::vector<Ref<Transform>> bones;
+        Transform* rootBone = go->transform();
+        if (skinned) {
+          const SkinData& skin = prep_.skins[static_cast<size_t>(gn.skin)];
+          std::vector<Matrix4x4> bind(skin.inverseBindMatrices.size());
+          for (size_t j = 0; j < bind.size(); ++j) std::memcpy(bind[j].data(), &skin.inverseBindMatrices[j][0][0], sizeof(float) * 16);
+          if (mesh->bindposes().empty()) mesh->SetBindposes(std::move(bind));
+          for (int j : skin.joints) bones.emplace_back(NodeTransform(j));
+          const int hips = vrm_.humanoid.NodeOf(HumanBodyBones::Hips);
+          rootBone = NodeTransform(skin.skeleton >= 0 ? skin.skeleton : hips >= 0 ? hips : skin.joints.empty() ? static_cast<int>(i) : skin.joints[0]);
+        }
+        auto* r = go->AddComponentWith<SkinnedMeshRenderer>([&](SkinnedMeshRenderer& s) {
+          s.setEnabled(false);
+          s.setSharedMesh(mesh);
+          s.setBones(std::move(bones));
+          s.setRootBone(rootBone);
+          s.setSharedMaterials(materials);
+        });
+        if (firstRenderer_.find(gn.mesh) == firstRenderer_.end()) firstRenderer_[gn.mesh] = r;
+      } else {
+        go->AddComponent<MeshFilter>()->setSharedMesh(mesh);
+        go->AddComponentWith<MeshRenderer>([&](MeshRenderer& r) {
+          r.setEnabled(false);
+          r.setSharedMaterials(materials);
+        });
+      }
+    }
+  }
+
+  std::string PathOf(const Transform* t) const {
+    std::string path;
+    for (; t && t != root_->transform(); t = t->parent()) path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
+    return path;
+  }
+
+  void BuildVrmComponents() {
+    GameObject* root = root_.get();
+    root->AddComponentWith<VRMMeta>([&](VRMMeta& m) { m.Meta = vrm_.meta; });
+
+    auto* humanoid = root->AddComponentWith<VRMHumanoid>([&](VRMHumanoid& h) {
+      for (int b = 0; b < kHumanBoneCount; ++b)
+        if (Transform* t = NodeTransform(vrm_.humanoid.boneNodes[static_cast<size_t>(b)])) h.bones[static_cast<size_t>(b)] = t;
+    });
+    auto avatar = AvatarBuilder::BuildHumanAvatar(root, humanoid->BonePaths());
+    avatar->setName(root->name() + "Avatar");
+    root->AddComponentWith<Animator>([&](Animator& a) { a.setAvatar(avatar); });
+
+    auto clips = std::make_shared<BlendShapeAvatar>();
+    for (const auto& g : vrm_.blendShapeGroups) {
+      BlendShapeClip clip;
+      clip.BlendShapeName = g.name;
+      clip.Preset = g.preset;
+      clip.IsBinary = g.isBinary;
+      for (const auto& b : g.binds) {
+        auto it = firstRenderer_.find(b.mesh);
+        if (it == firstRenderer_.end()) continue;  // a mesh no node shows
+        BlendShapeBinding binding;
+        binding.renderer = it->second;
+        binding.RelativePath = PathOf(it->second->transform());
+        binding.Index = b.index;
+        binding.Weight = b.weight;
+        clip.Values.push_back(std::move(binding));
+      }
+      for (const auto& mv : g.materialValues) {
+        MaterialValueBinding binding;
+        binding.MaterialName = mv.materialName;
+        binding.ValueName = mv.propertyName;
+        const auto& v = mv.targetValue;
+        binding.TargetValue = Vector4(v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, v.size() > 2 ? v[2] : 0, v.size() > 3 ? v[3] : 0);
+        for (const auto& m : materials_)
+          if (m->name == mv.materialName) binding.BaseValue = m->GetVector(mv.propertyName);
+        clip.MaterialValues.push_back(std::move(binding));
+      }
+      clips->Clips.push_back(std::move(clip));
+    }
+    auto* proxy = root->AddComponentWith<VRMBlendShapeProxy>([&](VRMBlendShapeProxy& p) { p.BlendShapeAvatar = clips; });
+    proxy->SetMaterials(materials_);
+
+    const auto& fp = vrm_.firstPerson;
+    Transform* head = NodeTransform(fp.firstPersonBone >= 0 ? fp.firstPersonBone : vrm_.humanoid.NodeOf(HumanBodyBones::Head));
+    if (!head) return;
+    if (fp.lookAtType == LookAtType::Bone) {
+      root->AddComponentWith<VRMLookAtBoneApplyer>([&](VRMLookAtBoneApplyer& a) {
+        a.LeftEye = humanoid->GetBoneTransform(HumanBodyBones::LeftEye);
+        a.RightEye = humanoid->GetBoneTransform(HumanBodyBones::RightEye);
+        a.HorizontalOuter = CurveMapper(fp.lookAtHorizontalOuter);
+        a.HorizontalInner = CurveMapper(fp.lookAtHorizontalInner);
+        a.VerticalDown = CurveMapper(fp.lookAtVerticalDown);
+        a.VerticalUp = CurveMapper(fp.lookAtVerticalUp);
+      });
+    } else {
+      root->AddComponentWith<VRMLookAtBlendShapeApplyer>([&](VRMLookAtBlendShapeApplyer& a) {
+        a.Horizontal = CurveMapper(fp.lookAtHorizontalOuter);
+        a.VerticalDown = CurveMapper(fp.lookAtVerticalDown);
+        a.VerticalUp = CurveMapper(fp.lookAtVerticalUp);
+      });
+    }
+    root->AddComponentWith<VRMLookAtHead>([&](VRMLookAtHead& h) {
+      h.Head = head;
+      h.FirstPersonOffset = Vector3(fp.firstPersonBoneOffset.x, fp.firstPersonBoneOffset.y, -fp.firstPersonBoneOffset.z);
+    });
+  }
+
+  const VrmData& data_;
+  const GltfDocument& doc_;
+  const tinygltf::Model& model_;
+  const VrmExtension& vrm_;
+  Prepared& prep_;
+  const ImporterSettings& settings_;
+  Ref<GameObject> root_;
+  std::vector<GameObject*> objects_;
+  std::unordered_map<int, std::shared_ptr<Texture2D>> imageTextures_;
+  std::vector<std::shared_ptr<Texture2D>> textureList_;
+  std::vector<std::shared_ptr<Material>> materials_;
+  std::shared_ptr<Material> defaultMaterial_;
+  std::unordered_map<int, std::shared_ptr<Mesh>> meshByIndex_;
+  std::vector<std::shared_ptr<Mesh>> meshes_;
+  std::unordered_map<int, SkinnedMeshRenderer*> firstRenderer_;
+};
+
+Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterContext::State> state);
+
+}  // namespace
+
+VRMImporterContext::VRMImporterContext(std::shared_ptr<const VrmData> data, ImporterSettings settings)
+    : state_(std::make_shared<State>()) {
+  if (!data) throw std::invalid_argument("VRMImporterContext: no data");
+  state_->data = std::move(data);
+  state_->settings = settings;
+}
+
+std::unique_ptr<VRMImporterContext> VRMImporterContext::FromFile(const std::string& path, ImporterSettings settings) {
+  return std::make_unique<VRMImporterContext>(VrmData::ParseFile(path), settings);
+}
+
+VRMImporterContext::~VRMImporterContext() { Dispose(); }
+
+const VrmData& VRMImporterContext::data() const {
+  if (!state_->data) throw std::logic_error("VRMImporterContext: disposed");
+  return *state_->data;
+}
+
+bool VRMImporterContext::disposed() const { return state_->disposed.load(); }
+
+void VRMImporterContext::Dispose() {
+  // A load in flight keeps its own reference to the data and sees the flag when it comes back.
+  state_->disposed.store(true);
+  state_->data.reset();
+}
+
+VRMMetaWithThumbnail VRMImporterContext::ReadMeta(bool createThumbnail) const {
+  const VrmData& d = data();
+  VRMMetaWithThumbnail out;
+  out.meta = d.vrm().meta;
+  if (createThumbnail && out.meta.texture >= 0) {
+    DecodedImage img = DecodeTexture(d.document(), out.meta.texture, state_->settings.imageLimits);
+    auto tex = Texture2D::Create(img.width, img.height, TextureFormat::RGBA32, false);
+    if (!tex->valid() || !tex->LoadRawTextureData(img.rgba)) throw VrmFormatException("thumbnail: cannot make its texture");
+    tex->name = "thumbnail";
+    tex->Apply(false, false);
+    out.thumbnail = tex;
+  }
+  return out;
+}
+
+namespace {
+
+// The import itself: only the shared state is captured, so the context may be destroyed while it runs.
+Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterContext::State> state) {
+  std::shared_ptr<const VrmData> data = state->data;
+  if (!data || state->disposed.load()) throw std::logic_error("VRMImporterContext: load after Dispose");
+  const ImporterSettings settings = state->settings;
+  auto prepared = std::make_shared<Prepared>();
+
+  co_await SwitchToThreadPool();
+  {
+    const GltfDocument& doc = data->document();
+    const auto& model = doc.model();
+    // Images first, each on its own worker, while this one unpacks the buffers.
+    std::set<int> images;
+    for (int t : UsedTextures(*data)) images.insert(model.textures[static_cast<size_t>(t)].source);
+    std::vector<Task<DecodedImage>> decodes;
+    for (int img : images) {
+      prepared->images.push_back(img);
+      decodes.push_back(DecodeOnWorker(data, img, settings.imageLimits));
+    }
+    std::exception_ptr error;
+    try {
+      for (size_t i = 0; i < model.meshes.size(); ++i) prepared->meshes.push_back(PrepareMesh(doc, static_cast<int>(i)));
+      for (size_t i = 0; i < model.skins.size(); ++i) {
+        prepared->skins.push_back(UnpackSkin(doc, static_cast<int>(i)));
+        ToEngineSpace(prepared->skins.back());
+      }
+      for (size_t i = 0; i < model.nodes.size(); ++i) prepared->nodes.push_back(PrepareNode(doc, static_cast<int>(i)));
+    } catch (...) {
+      error = std::current_exception();
+    }
+    // Every decode ends before this frame goes, also after an error (they read `data`).
+    auto all = WhenAll(std::move(decodes));
+    try {
+      auto decoded = co_await std::move(all);
+      if (!error) prepared->decoded = std::move(decoded);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    if (error) {
+      co_await SwitchToMainThread();  // the caller sees the fault on the main thread
+      std::rethrow_exception(error);
+    }
+  }
+  co_await SwitchToMainThread();
+  if (state->disposed.load()) throw std::runtime_error("VRM import canceled: the import context was disposed");
+  co_return SceneBuilder(*data, *prepared, settings).Build();
+}
+
+}  // namespace
+
+Task<std::shared_ptr<RuntimeGltfInstance>> VRMImporterContext::LoadAsync() { return Load(state_); }
+
+}  // namespace engine::vrm

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "engine/render/Texture2D.h"
+#include "engine/tasks/Task.h"
+#include "engine/vrm/GltfImage.h"
+#include "engine/vrm/RuntimeGltfInstance.h"
+#include "engine/vrm/VrmData.h"
+
+namespace engine::vrm {
+
+struct VRMMetaWithThumbnail {
+  VRMMetaObject meta;
+  std::shared_ptr<Texture2D> thumbnail;  // null when not asked for or the model has none
+};
+
+struct ImporterSettings {
+  ImageLimits imageLimits;
+  bool mipmaps = true;
+};
+
+// Imports one parsed VRM file into the scene. The heavy steps (buffer unpacking, image decoding, in parallel on
+// the worker pool) run off the main thread; objects, meshes, textures and materials are made on the main thread.
+// One context may load its model any number of times; Dispose ends it (a load still running then fails).
+class VRMImporterContext {
+ public:
+  explicit VRMImporterContext(std::shared_ptr<const VrmData> data, ImporterSettings settings = {});
+  // Parses the file at path (see VrmData::ParseFile). Throws VrmFormatException.
+  static std::unique_ptr<VRMImporterContext> FromFile(const std::string& path, ImporterSettings settings = {});
+  ~VRMImporterContext();
+  VRMImporterContext(const VRMImporterContext&) = delete;
+  VRMImporterContext& operator=(const VRMImporterContext&) = delete;
+
+  const VrmData& data() const;
+  // The meta; with createThumbnail its thumbnail decoded into a texture (main thread). Throws VrmFormatException
+  // for a thumbnail that cannot be decoded.
+  VRMMetaWithThumbnail ReadMeta(bool createThumbnail) const;
+
+  // Builds the model; completes on the main thread with the instance, its renderers disabled (ShowMeshes).
+  // On failure every object and asset made so far is released before the task faults.
+  Task<std::shared_ptr<RuntimeGltfInstance>> LoadAsync();
+
+  void Dispose();
+  bool disposed() const;
+
+  struct State;  // shared with a load in flight
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+}  // namespace engine::vrm

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/vrm/GltfDocument.h"
+#include "engine/vrm/VrmExtension.h"
+
+namespace engine::vrm {
+
+// A parsed and validated VRM file: the glTF document and its VRM extension. Immutable once made, so the
+// import's worker steps may read it while the main thread holds it.
+class VrmData {
+ public:
+  // Parses GLB/glTF bytes (the container is detected from the bytes). Throws VrmFormatException.
+  static std::shared_ptr<const VrmData> Parse(std::span<const uint8_t> bytes, std::string sourceName = {});
+  // Reads the whole file, then parses it. A file that cannot be read is a VrmFormatException too.
+  static std::shared_ptr<const VrmData> ParseFile(const std::string& path);
+
+  const GltfDocument& document() const { return doc_; }
+  const VrmExtension& vrm() const { return vrm_; }
+  const std::string& sourceName() const { return source_; }
+
+ private:
+  VrmData() = default;
+  GltfDocument doc_;
+  VrmExtension vrm_;
+  std::string source_;
+};
+
+}  // namespace engine::vrm

@@ -1,0 +1,74 @@
+#include "src/models/VRMLoader.h"
+
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+
+namespace quillora {
+
+bool VRMLoader::Load(IVRMImporter* importer) {
+  if (busy_ || (loadModelTask && !loadModelTask->IsCompleted())) return false;
+  if (loadModelTask && loadModelTask->Status() == engine::TaskStatus::Faulted) {
+    try {
+      loadModelTask->GetResult();  // already logged by the sequence; observed so it is not reported twice
+    } catch (...) {
+    }
+  }
+  busy_ = true;  // before step 1, so a handler inside the sequence cannot start a second one
+  loadModelTask.emplace(LoadAsync(importer));
+  return true;
+}
+
+engine::Task<void> VRMLoader::LoadAsync(IVRMImporter* importer) {
+  busy_ = true;
+  const engine::Ref<VRMLoader> self(this);
+  struct Idle {
+    const engine::Ref<VRMLoader>& loader;
+    ~Idle() {
+      if (loader) loader->busy_ = false;
+    }
+  } idle{self};
+
+  try {
+    if (importer == _lastLoadedImporterContext) co_return;
+    if (IVRMImporter* old = _lastLoadedImporterContext) {
+      if (engine::GameObject* root = old->Root()) root->SetActive(false);
+      old->setCurrentState(VrmLoadState::Loaded);
+      UnloadEvents.Invoke(old);
+      try {
+        old->Unload();
+      } catch (const std::exception& e) {
+        engine::Debug::LogErrorFormat("VRMLoader: unloading the shown model failed: {}", e.what());
+      }
+      // Assets nothing holds any more were freed with their last holder; there is no separate sweep to start.
+      _lastLoadedImporterContext = nullptr;
+    }
+    BeforeLoadEvents.Invoke(importer);
+
+    bool loaded = false;
+    try {
+      co_await importer->LoadAsync();
+      loaded = true;
+    } catch (...) {
+      engine::Debug::LogException(std::current_exception());
+    }
+    if (!self) co_return;
+    if (!loaded) {
+      importer->setCurrentState(VrmLoadState::NotLoaded);
+      LoadFailedEvents.Invoke(importer);
+      co_return;
+    }
+
+    _lastLoadedImporterContext = importer;
+    if (engine::GameObject* root = importer->Root())
+      for (auto* r : root->GetComponentsInChildren<engine::SkinnedMeshRenderer>(false)) r->setEnabled(true);
+    AfterLoadEvents.Invoke(importer);
+    importer->setCurrentState(VrmLoadState::Loaded);
+  } catch (...) {
+    // Outside the guarded step: logged here at error level; the fault also stays in the stored task.
+    engine::Debug::LogException(std::current_exception());
+    throw;
+  }
+}
+
+}  // namespace quillora

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Event.h"
+#include "engine/tasks/Task.h"
+#include "src/models/IVRMImporter.h"
+
+namespace quillora {
+
+// The one place where an avatar enters or leaves the scene: at most one model shown, one load at a time.
+class VRMLoader : public engine::Behaviour {
+ public:
+  VRMLoader() = default;
+  VRMLoader(const VRMLoader&) = delete;
+
+  engine::Event<IVRMImporter*> BeforeLoadEvents;
+  engine::Event<IVRMImporter*> AfterLoadEvents;
+  engine::Event<IVRMImporter*> UnloadEvents;
+  // Raised after a failed import, once the importer is back at NotLoaded (the menu releases its list lock on it).
+  engine::Event<IVRMImporter*> LoadFailedEvents;
+
+  // The importer whose model is in the scene, or null.
+  IVRMImporter* lastDisplayedImporter() const { return _lastLoadedImporterContext; }
+  // False, doing nothing, while a load runs (also from inside one of its event handlers); else starts one.
+  bool Load(IVRMImporter* importer);
+  // The load sequence itself.
+  engine::Task<void> LoadAsync(IVRMImporter* importer);
+  // Kept for the menu, which registers every list item; nothing to do.
+  void AddVRMImporterContext(IVRMImporter*) {}
+  bool isLoading() const { return busy_; }
+
+ private:
+  IVRMImporter* _lastLoadedImporterContext = nullptr;
+  std::optional<engine::Task<void>> loadModelTask;
+  bool busy_ = false;
+};
+
+}  // namespace quillora

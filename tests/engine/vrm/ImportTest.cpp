@@ -1,0 +1,191 @@
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/anim/Animator.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Scene.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/vrm/VRMBlendShapeProxy.h"
+#include "engine/vrm/VRMHumanoid.h"
+#include "engine/vrm/VRMLookAt.h"
+#include "tests/engine/vrm/ImportTestSupport.h"
+#include "tests/engine/vrm/VrmTestSupport.h"
+
+namespace {
+
+using namespace engine;
+using namespace engine::vrm;
+using vrmtest::ImportFixture;
+
+class TessalineImport : public ImportFixture {
+ protected:
+  void SetUp() override {
+    ImportFixture::SetUp();
+    instance = vrmtest::ImportFile(vrmtest::Asset("Tessaline.vrm"));
+    ASSERT_TRUE(instance && instance->Root());
+    root = instance->Root();
+    proxy = root->GetComponent<VRMBlendShapeProxy>();
+    ASSERT_NE(proxy, nullptr);
+  }
+  // The renderer and shape index a preset's first bind drives.
+  std::pair<SkinnedMeshRenderer*, int> BindOf(BlendShapePreset p) {
+    const BlendShapeClip* clip = proxy->BlendShapeAvatar->GetClip(BlendShapeKey::CreateFromPreset(p));
+    EXPECT_TRUE(clip && !clip->Values.empty());
+    return {clip->Values[0].renderer.get(), clip->Values[0].Index};
+  }
+  std::shared_ptr<RuntimeGltfInstance> instance;
+  GameObject* root = nullptr;
+  VRMBlendShapeProxy* proxy = nullptr;
+};
+
+TEST_F(TessalineImport, BuildsTheSkinnedHumanoidWithItsExpressions) {
+  EXPECT_EQ(root->name(), "Tessaline");
+  auto renderers = root->GetComponentsInChildren<SkinnedMeshRenderer>(true);
+  ASSERT_FALSE(renderers.empty());
+  int shapes = 0;
+  for (auto* r : renderers) {
+    EXPECT_FALSE(r->enabled()) << "renderers wait for ShowMeshes";
+    ASSERT_TRUE(r->sharedMesh());
+    EXPECT_EQ(r->sharedMesh()->subMeshCount(), static_cast<int>(r->sharedMaterials().size()));
+    if (!r->sharedMesh()->boneWeights().empty()) {
+      EXPECT_EQ(r->bones().size(), r->sharedMesh()->bindposes().size());
+      for (const auto& b : r->bones()) EXPECT_TRUE(b && b->IsChildOf(root->transform()));
+    }
+    shapes += r->sharedMesh()->blendShapeCount();
+    for (const auto& m : r->sharedMaterials()) EXPECT_EQ(m->shader()->name(), "VRM/MToon") << m->name;
+  }
+  EXPECT_GT(shapes, 0);
+  EXPECT_FALSE(instance->Textures().empty());
+  bool textured = false;
+  for (const auto& m : instance->Materials()) textured |= m->mainTexture() != nullptr;
+  EXPECT_TRUE(textured);
+
+  // Every humanoid bone of the file maps to the node of that name, both on the humanoid and on the animator.
+  auto data = VrmData::ParseFile(vrmtest::Asset("Tessaline.vrm"));
+  auto* humanoid = root->GetComponent<VRMHumanoid>();
+  auto* animator = root->GetComponent<Animator>();
+  ASSERT_TRUE(humanoid && animator);
+  EXPECT_TRUE(animator->isHuman());
+  for (int b = 0; b < kHumanBoneCount; ++b) {
+    const auto bone = static_cast<HumanBodyBones>(b);
+    const int node = data->vrm().humanoid.NodeOf(bone);
+    Transform* t = humanoid->GetBoneTransform(bone);
+    if (node < 0) {
+      EXPECT_EQ(t, nullptr);
+      continue;
+    }
+    ASSERT_NE(t, nullptr) << VrmHumanBoneName(bone);
+    EXPECT_EQ(t->gameObject()->name(), data->document().model().nodes[static_cast<size_t>(node)].name);
+    EXPECT_EQ(animator->GetBoneTransform(bone), t) << VrmHumanBoneName(bone);
+  }
+  // Faces +Z with its left at -X, standing on the floor.
+  Transform* head = humanoid->GetBoneTransform(HumanBodyBones::Head);
+  EXPECT_GT(humanoid->GetBoneTransform(HumanBodyBones::LeftEye)->position().z, head->position().z);
+  EXPECT_LT(humanoid->GetBoneTransform(HumanBodyBones::LeftHand)->position().x, 0.0f);
+  EXPECT_GT(head->position().y, 1.2f);
+}
+
+TEST_F(TessalineImport, ProxySetsTheBoundWeightsImmediatelyOrSummedOnApply) {
+  ASSERT_EQ(proxy->BlendShapeAvatar->Clips.size(), 13u);
+  auto [blinkR, blinkI] = BindOf(BlendShapePreset::Blink);
+  auto [joyR, joyI] = BindOf(BlendShapePreset::Joy);
+
+  proxy->ImmediatelySetValue(BlendShapeKey::CreateFromPreset(BlendShapePreset::Blink), 0.25f);
+  EXPECT_FLOAT_EQ(proxy->GetValue(BlendShapeKey::CreateFromPreset(BlendShapePreset::Blink)), 0.25f);
+  EXPECT_FLOAT_EQ(blinkR->GetBlendShapeWeight(blinkI), 25.0f);
+  EXPECT_FLOAT_EQ(joyR->GetBlendShapeWeight(joyI), 0.0f);
+  // A custom key by a preset clip's name is another key.
+  EXPECT_FLOAT_EQ(proxy->GetValue(BlendShapeKey::CreateUnknown("Blink")), 0.0f);
+
+  proxy->AccumulateValue(BlendShapePreset::Joy, 0.5f);
+  EXPECT_FLOAT_EQ(joyR->GetBlendShapeWeight(joyI), 0.0f) << "accumulated values wait for Apply";
+  proxy->AccumulateValue(BlendShapePreset::Blink, 1.0f);
+  proxy->Apply();
+  EXPECT_FLOAT_EQ(joyR->GetBlendShapeWeight(joyI), 50.0f);
+  EXPECT_FLOAT_EQ(blinkR->GetBlendShapeWeight(blinkI), 100.0f);
+
+  proxy->SetValues({{BlendShapeKey::CreateFromPreset(BlendShapePreset::Joy), 0.0f}});
+  EXPECT_FLOAT_EQ(joyR->GetBlendShapeWeight(joyI), 0.0f);
+  EXPECT_FLOAT_EQ(proxy->GetValue(BlendShapeKey::CreateFromPreset(BlendShapePreset::Joy)), 0.0f);
+}
+
+TEST_F(TessalineImport, EyeLookAtTurnsBothEyesTowardThePoint) {
+  auto* look = root->GetComponent<VRMLookAtHead>();
+  auto* humanoid = root->GetComponent<VRMHumanoid>();
+  ASSERT_TRUE(look && root->GetComponent<VRMLookAtBoneApplyer>());
+  look->UpdateType = UpdateType::None;
+  Transform* eyes[2] = {humanoid->GetBoneTransform(HumanBodyBones::LeftEye), humanoid->GetBoneTransform(HumanBodyBones::RightEye)};
+  const Vector3 head = humanoid->GetBoneTransform(HumanBodyBones::Head)->position();
+  struct Case { const char* name; Vector3 offset; float sx, sy; };
+  for (const Case& c : {Case{"right", {1, 0, 1}, 1, 0}, Case{"left", {-1, 0, 1}, -1, 0}, Case{"up", {0, 0.8f, 1}, 0, 1},
+                        Case{"down", {0, -0.8f, 1}, 0, -1}}) {
+    look->LookWorldPosition(head + c.offset);
+    for (Transform* e : eyes) {
+      const Vector3 f = e->forward();
+      if (c.sx != 0) {
+        EXPECT_GT(f.x * c.sx, 0.05f) << c.name;
+      }
+      if (c.sy != 0) {
+        EXPECT_GT(f.y * c.sy, 0.05f) << c.name;
+      }
+      EXPECT_GT(f.z, 0.9f) << c.name << ": eyes stay within their range";
+    }
+  }
+  // Straight ahead returns them to rest; with a target and UpdateType None nothing moves until asked.
+  look->LookWorldPosition(head + Vector3(0, 0, 2));
+  EXPECT_NEAR(eyes[0]->forward().x, 0.0f, 1e-4f);
+  auto* target = GameObject::Create("target");
+  target->transform()->setPosition(head + Vector3(1, 0, 1));
+  look->Target = target->transform();
+  PlayerLoop::Step();
+  EXPECT_NEAR(eyes[0]->forward().x, 0.0f, 1e-4f);
+  look->LookWorldPosition();
+  EXPECT_GT(eyes[0]->forward().x, 0.05f);
+}
+
+TEST_F(ImportFixture, DisposeReleasesEveryObjectAndAsset) {
+  const int before = Scene::active().rootCount();
+  auto instance = vrmtest::ImportFile(vrmtest::Asset("Tessaline.vrm"));
+  std::vector<std::weak_ptr<void>> assets;
+  for (const auto& m : instance->Meshes()) assets.push_back(m);
+  for (const auto& t : instance->Textures()) assets.push_back(t);
+  for (const auto& m : instance->Materials()) assets.push_back(m);
+  ASSERT_GT(assets.size(), 5u);
+  Ref<GameObject> root = instance->Root();
+  instance->Dispose();
+  instance->Dispose();
+  EXPECT_FALSE(root);
+  EXPECT_EQ(instance->Root(), nullptr);
+  EXPECT_EQ(Scene::active().rootCount(), before);
+  for (const auto& a : assets) EXPECT_TRUE(a.expired());
+}
+
+TEST_F(ImportFixture, FailedImportLeavesNothingBehindAndTheContextCanRetry) {
+  auto ctx = VRMImporterContext::FromFile(vrmtest::TestModel("broken-image-data.vrm"));
+  const int before = Scene::active().rootCount();
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto task = ctx->LoadAsync();
+    ASSERT_TRUE(vrmtest::RunUntilDone(task));
+    EXPECT_EQ(task.Status(), TaskStatus::Faulted);
+    vrmtest::ExpectFormatError([&] { task.GetResult(); }, "image");
+    EXPECT_EQ(Scene::active().rootCount(), before);
+  }
+  ctx->Dispose();
+  auto late = ctx->LoadAsync();
+  EXPECT_EQ(late.Status(), TaskStatus::Faulted);
+  EXPECT_THROW(late.GetResult(), std::logic_error);
+}
+
+TEST_F(ImportFixture, ThumbnailOnlyWhenAsked) {
+  auto ctx = VRMImporterContext::FromFile(vrmtest::Asset("Tessaline.vrm"));
+  EXPECT_EQ(ctx->ReadMeta(false).thumbnail, nullptr);
+  auto full = ctx->ReadMeta(true);
+  ASSERT_NE(full.thumbnail, nullptr);
+  EXPECT_EQ(full.thumbnail->width(), 256);
+  EXPECT_EQ(full.meta.title, "Tessaline");
+}
+
+}  // namespace
