@@ -1,6 +1,7 @@
 #include "app/BuiltInAvatarPresenter.h"
 
 #include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
 #include "src/character/CharacterPositionManager.h"
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMImporter.h"
@@ -21,7 +22,8 @@ void BuiltInAvatarPresenter::Start() {
 }
 
 void BuiltInAvatarPresenter::Update() {
-  if (shown_ || !importer_ || !positionManager || !positionManager->CanInitPosition()) return;
+  if (shown_ || engine::Time::time() < appearAfter) return;
+  if (!importer_ || !positionManager || !positionManager->CanInitPosition()) return;
   engine::GameObject* root = importer_->Root();
   if (!root || !positionManager->characterAnchor) return;
   positionManager->InitTransform();

@@ -17,6 +17,8 @@ class BuiltInAvatarPresenter : public engine::Behaviour {
  public:
   engine::Ref<VRMLoader> loader;                            // scene
   engine::Ref<CharacterPositionManager> positionManager;    // scene
+  // Scripted runs call the character this many seconds after start (the menu's call button does it later).
+  float appearAfter = 2.0f;
 
   void Start() override;
   void Update() override;
