@@ -1,0 +1,3 @@
+#pragma once
+
+enum class AnimationPhase : int { NotBegin = 0, Began = 1, Animating = 2, Finished = 3 };

@@ -1,0 +1,7 @@
+#include "src/character/ManpuResources.h"
+
+engine::GameObject* ManpuResources::GetEffectTemplate(std::string_view name) const {
+  for (const auto& t : manpuTemplates)
+    if (t && t->name() == name) return t.get();
+  return nullptr;
+}

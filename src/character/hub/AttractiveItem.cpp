@@ -1,0 +1,11 @@
+#include "src/character/hub/AttractiveItem.h"
+
+#include "src/character/hub/CharacterManager.h"
+
+void AttractiveItem::Init(CharacterManager* characterManager) {
+  if (characterManager) characterManager->RegisterAttractiveObject(this);
+}
+
+void AttractiveItem::SetTarget(CharacterManager* characterManager) {
+  if (characterManager) characterManager->SetLookAtTarget(transform());
+}

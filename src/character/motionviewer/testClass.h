@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/core/Behaviour.h"
+
+// A test setting that nothing reads.
+class testClass : public engine::Behaviour {
+ public:
+  float highcolorPower() const { return highcolorPower_; }
+
+ private:
+  float highcolorPower_ = 1;
+};
