@@ -2,7 +2,11 @@
 // memory it takes (peak, and after repeated load/unload cycles).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
+#include <thread>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -18,13 +22,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const std::vector<uint8_t>& HeavyBytes() {
-  static const std::vector<uint8_t> bytes = [] {
+const std::shared_ptr<const std::vector<uint8_t>>& HeavyFile() {
+  static const auto bytes = [] {
     std::ifstream in(std::string(QUILLORA_TEST_MODELS_DIR) + "/heavy.vrm", std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
   return bytes;
 }
+const std::vector<uint8_t>& HeavyBytes() { return *HeavyFile(); }
 
 double StatusKb(const char* key) {
   std::ifstream in("/proc/self/status");
@@ -38,24 +43,36 @@ struct LoadTimes {
   double total = 0, main = 0;
 };
 
-// Parse on the calling (main) thread, then the import; the frames the main thread runs are timed apart from the
-// waits for worker results.
-std::shared_ptr<engine::vrm::RuntimeGltfInstance> Import(LoadTimes& t, bool mipmaps = true) {
-  const auto start = Clock::now();
-  engine::vrm::ImporterSettings settings;
-  settings.mipmaps = mipmaps;
-  auto ctx = std::make_unique<engine::vrm::VRMImporterContext>(engine::vrm::VrmData::Parse(HeavyBytes()), settings);
-  auto task = ctx->LoadAsync();
-  double main = std::chrono::duration<double>(Clock::now() - start).count();
+// Runs frames until the task ends; the frames the main thread runs are timed apart from the waits for workers.
+template <class T>
+T RunFrames(engine::Task<T> task, double& main) {
   while (!task.IsCompleted()) {
     engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(50));
     const auto f = Clock::now();
     engine::PlayerLoop::Step();
     main += std::chrono::duration<double>(Clock::now() - f).count();
   }
+  return task.GetResult();
+}
+
+// Bytes in memory to scene objects: parse on the worker, then the import.
+std::shared_ptr<engine::vrm::RuntimeGltfInstance> Import(LoadTimes& t, bool mipmaps = true) {
+  const auto start = Clock::now();
+  engine::vrm::ImporterSettings settings;
+  settings.mipmaps = mipmaps;
+  double main = 0;
+  auto mark = Clock::now();
+  auto parse = engine::vrm::VrmData::ParseAsync(HeavyFile(), "heavy.vrm");
+  main += std::chrono::duration<double>(Clock::now() - mark).count();
+  auto data = RunFrames(std::move(parse), main);
+  mark = Clock::now();
+  auto ctx = std::make_unique<engine::vrm::VRMImporterContext>(std::move(data), settings);
+  auto load = ctx->LoadAsync();
+  main += std::chrono::duration<double>(Clock::now() - mark).count();
+  auto instance = RunFrames(std::move(load), main);
   t.total = std::chrono::duration<double>(Clock::now() - start).count();
   t.main = main;
-  return task.GetResult();
+  return instance;
 }
 
 void BM_ImportHeavyToScene(benchmark::State& state) {
@@ -76,25 +93,67 @@ void BM_ImportHeavyToScene(benchmark::State& state) {
   state.counters["file_MB"] = HeavyBytes().size() / 1e6;
 }
 
-// One run: peak resident growth over one load as a multiple of the file size; resident memory after 20
-// load/unload cycles against the value after the first.
+// Samples VmRSS every millisecond on its own thread and keeps the highest value: the kernel updates VmHWM only
+// lazily (at unmaps), so it cannot bound a peak inside one load.
+class RssSampler {
+ public:
+  RssSampler() : thread_([this] {
+    while (!stop_.load()) {
+      const double v = StatusKb("VmRSS:");
+      if (v > peak_.load()) peak_.store(v);
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }) {}
+  ~RssSampler() { Stop(); }
+  double Stop() {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+    return std::max(peak_.load(), StatusKb("VmRSS:"));
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::atomic<double> peak_{0};
+  std::thread thread_;
+};
+
+// Disposes the instance and counts the meshes, textures and materials it made that are still alive after it.
+int DisposeCountingSurvivors(const std::shared_ptr<engine::vrm::RuntimeGltfInstance>& instance) {
+  std::vector<std::weak_ptr<const void>> assets;
+  for (const auto& m : instance->Meshes()) assets.emplace_back(m);
+  for (const auto& t : instance->Textures()) assets.emplace_back(t);
+  for (const auto& m : instance->Materials()) assets.emplace_back(m);
+  instance->Dispose();
+  engine::PlayerLoop::Step();  // let deferred destruction run
+  int alive = 0;
+  for (const auto& a : assets) alive += a.expired() ? 0 : 1;
+  return alive;
+}
+
+// One run: resident growth during one load (peak over the value before it, the file's bytes already in memory) and
+// the peak itself, both as multiples of the file size; resident memory after 20 load/unload cycles against the value
+// after the first; meshes, textures and materials still alive after their instance was disposed.
 void BM_ImportHeavyMemory(benchmark::State& state) {
   engine::Debug::SetConsoleEnabled(false);
   if (HeavyBytes().empty()) return state.SkipWithError("heavy.vrm missing");
   if (!engine::RenderDevice::EnsureContext()) return state.SkipWithError("no GLES context");
   for (auto _ : state) {
     LoadTimes t;
-    Import(t)->Dispose();  // warm: shader programs, driver pools
-    std::ofstream("/proc/self/clear_refs") << "5";
+    int survivors = DisposeCountingSurvivors(Import(t));  // warm: shader programs, driver pools
     const double base = StatusKb("VmRSS:");
-    Import(t)->Dispose();
-    const double peak = StatusKb("VmHWM:");
+    RssSampler sampler;
+    auto first = Import(t);
+    const double peak = sampler.Stop();
+    survivors += DisposeCountingSurvivors(first);
     const double afterFirst = StatusKb("VmRSS:");
-    for (int i = 1; i < 20; ++i) Import(t)->Dispose();
+    for (int i = 1; i < 20; ++i) survivors += DisposeCountingSurvivors(Import(t));
     const double afterTwenty = StatusKb("VmRSS:");
-    const double fileKb = HeavyBytes().size() / 1024.0;
-    state.counters["peak_over_file"] = (peak - base) / fileKb;
+    const double fileKb = static_cast<double>(HeavyBytes().size()) / 1024.0;
+    state.counters["peak_growth_over_file"] = (peak - base) / fileKb;
+    state.counters["peak_rss_over_file"] = peak / fileKb;
+    state.counters["rss_MB_before"] = base / 1024.0;
     state.counters["rss20_over_rss1"] = afterTwenty / afterFirst;
+    state.counters["assets_alive_after_dispose"] = survivors;
   }
 }
 

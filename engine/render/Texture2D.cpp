@@ -113,11 +113,23 @@ std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, TextureForma
   return t;
 }
 
+std::shared_ptr<Texture2D> Texture2D::CreateFromRawData(int width, int height, TextureFormat format, bool mipChain,
+                                                        std::vector<uint8_t>&& data) {
+  std::shared_ptr<Texture2D> t(new Texture2D());
+  const size_t need = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(BytesPerPixel(format)) : 0;
+  if (data.size() != need || need == 0) {
+    Debug::LogErrorFormat("Texture2D::CreateFromRawData: {} bytes given for {}x{}", data.size(), width, height);
+    return t;
+  }
+  t->Allocate(width, height, format, mipChain, &data);
+  return t;
+}
+
 Texture2D::~Texture2D() {
   if (tex_ && RenderDevice::HasContext()) glDeleteTextures(1, &tex_);
 }
 
-bool Texture2D::Allocate(int width, int height, TextureFormat format, bool mipChain) {
+bool Texture2D::Allocate(int width, int height, TextureFormat format, bool mipChain, std::vector<uint8_t>* data) {
   int maxSize = RenderDevice::HasContext() || RenderDevice::EnsureContext() ? RenderDevice::MaxTextureSize() : 16384;
   if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {
     Debug::LogErrorFormat("Texture2D: size {}x{} refused (each side must be 1 to {})", width, height, maxSize);
@@ -131,7 +143,9 @@ bool Texture2D::Allocate(int width, int height, TextureFormat format, bool mipCh
   format_ = format;
   mipChain_ = mipChain && !IsFloat(format);
   mipLevels_ = 1 + static_cast<int>(std::floor(std::log2(std::max(width, height))));
-  data_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(BytesPerPixel(format)), 0);
+  if (data) data_ = std::move(*data);  // size checked by the caller
+  else data_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(BytesPerPixel(format)), 0);
+  pendingMips_.clear();
   readable_ = true;
   valid_ = true;
   gpuDirty_ = true;
@@ -237,6 +251,68 @@ bool Texture2D::LoadRawTextureData(std::span<const uint8_t> data) {
   return true;
 }
 
+bool Texture2D::LoadRawTextureData(std::vector<uint8_t>&& data) {
+  size_t need = static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(BytesPerPixel(format_));
+  if (!valid_ || data.size() != need) {
+    Debug::LogErrorFormat("Texture2D::LoadRawTextureData: {} bytes given, {} needed", data.size(), need);
+    return false;
+  }
+  data_ = std::move(data);
+  readable_ = true;
+  return true;
+}
+
+bool Texture2D::SetMipChain(std::vector<std::vector<uint8_t>> levels) {
+  if (!valid_ || !mipChain_) {
+    Debug::LogError("Texture2D::SetMipChain: the texture has no mip chain");
+    return false;
+  }
+  if (levels.size() != static_cast<size_t>(mipLevels_ - 1)) {
+    Debug::LogErrorFormat("Texture2D::SetMipChain: {} levels given, {} needed", levels.size(), mipLevels_ - 1);
+    return false;
+  }
+  const size_t bpp = static_cast<size_t>(BytesPerPixel(format_));
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const int level = static_cast<int>(i) + 1;
+    const size_t need = static_cast<size_t>(std::max(1, width_ >> level)) * static_cast<size_t>(std::max(1, height_ >> level)) * bpp;
+    if (levels[i].size() != need) {
+      Debug::LogErrorFormat("Texture2D::SetMipChain: level {} has {} bytes, {} needed", level, levels[i].size(), need);
+      return false;
+    }
+  }
+  pendingMips_ = std::move(levels);
+  return true;
+}
+
+std::vector<std::vector<uint8_t>> Texture2D::BuildMipChain(std::span<const uint8_t> level0, int width, int height,
+                                                           TextureFormat format) {
+  std::vector<std::vector<uint8_t>> out;
+  if (IsFloat(format) || width <= 0 || height <= 0) return out;
+  const size_t bpp = static_cast<size_t>(BytesPerPixel(format));
+  if (level0.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * bpp) return out;
+  std::span<const uint8_t> src = level0;
+  int sw = width, sh = height;
+  while (sw > 1 || sh > 1) {
+    const int dw = std::max(1, sw / 2), dh = std::max(1, sh / 2);
+    std::vector<uint8_t> dst(static_cast<size_t>(dw) * static_cast<size_t>(dh) * bpp);
+    for (int y = 0; y < dh; ++y) {
+      const size_t y0 = static_cast<size_t>(std::min(2 * y, sh - 1)), y1 = static_cast<size_t>(std::min(2 * y + 1, sh - 1));
+      const uint8_t* r0 = src.data() + y0 * static_cast<size_t>(sw) * bpp;
+      const uint8_t* r1 = src.data() + y1 * static_cast<size_t>(sw) * bpp;
+      uint8_t* d = dst.data() + static_cast<size_t>(y) * static_cast<size_t>(dw) * bpp;
+      for (int x = 0; x < dw; ++x) {
+        const size_t x0 = static_cast<size_t>(std::min(2 * x, sw - 1)) * bpp, x1 = static_cast<size_t>(std::min(2 * x + 1, sw - 1)) * bpp;
+        for (size_t c = 0; c < bpp; ++c)
+          *d++ = static_cast<uint8_t>((unsigned{r0[x0 + c]} + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+      }
+    }
+    out.push_back(std::move(dst));
+    src = out.back();
+    sw = dw, sh = dh;
+  }
+  return out;
+}
+
 void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
   if (!valid_) return;
   if (!readable_) {
@@ -271,7 +347,16 @@ void Texture2D::Upload(bool updateMipmaps) {
   } else {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, f.type, data_.data());
   }
-  if (mipChain_ && updateMipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+  if (mipChain_ && !pendingMips_.empty()) {
+    for (size_t i = 0; i < pendingMips_.size(); ++i) {
+      const int level = static_cast<int>(i) + 1;
+      glTexImage2D(GL_TEXTURE_2D, level, f.internal, std::max(1, width_ >> level), std::max(1, height_ >> level), 0, f.format,
+                   f.type, pendingMips_[i].data());
+    }
+    std::vector<std::vector<uint8_t>>().swap(pendingMips_);
+  } else if (mipChain_ && updateMipmaps) {
+    glGenerateMipmap(GL_TEXTURE_2D);
+  }
   ApplySamplerState(mipChain_);
   samplerDirty_ = false;
   gpuDirty_ = false;

@@ -25,6 +25,10 @@ class Texture2D : public Texture {
   // the texture is invalid (0×0, draws as nothing). Check valid().
   static std::shared_ptr<Texture2D> Create(int width, int height, TextureFormat format = TextureFormat::RGBA32,
                                            bool mipChain = false, bool linear = false);
+  // The same holding data (rows bottom first, tightly packed) from the start, without zeroing a copy first. An
+  // invalid texture (and an error) when data's size does not match.
+  static std::shared_ptr<Texture2D> CreateFromRawData(int width, int height, TextureFormat format, bool mipChain,
+                                                      std::vector<uint8_t>&& data);
   ~Texture2D() override;
 
   bool valid() const { return valid_; }
@@ -44,6 +48,12 @@ class Texture2D : public Texture {
   std::span<const uint8_t> GetRawTextureData() const;
   // False (and an error) when the size does not match width × height × bytes per pixel.
   bool LoadRawTextureData(std::span<const uint8_t> data);
+  // The same, taking the buffer over instead of copying it.
+  bool LoadRawTextureData(std::vector<uint8_t>&& data);
+  // Levels 1 to mipmapCount()-1 of the chain, made by the caller (e.g. BuildMipChain on a worker), each tightly
+  // packed in the texture's format, rows bottom first. The next Apply uploads them as they are in place of
+  // generating the chain, then lets them go. False (and an error) without a mip chain or for a wrong level size.
+  bool SetMipChain(std::vector<std::vector<uint8_t>> levels);
   // Uploads the CPU copy. makeNoLongerReadable drops the copy afterwards.
   void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
   // New size and format; the contents are cleared. False for refused sizes.
@@ -62,6 +72,12 @@ class Texture2D : public Texture {
 
   uint32_t NativeTexture() override;
 
+  // Levels 1.. of the mip chain of width × height pixels (rows bottom first) in an 8-bit format, each pixel the
+  // average of the 2×2 block above it (edges clamped on odd sizes), as GL's generated chain samples. Empty for
+  // float formats. Pure CPU work: safe on any thread.
+  static std::vector<std::vector<uint8_t>> BuildMipChain(std::span<const uint8_t> level0, int width, int height,
+                                                         TextureFormat format);
+
   // One white, black, grey or flat-normal pixel.
   static std::shared_ptr<Texture2D> whiteTexture();
   static std::shared_ptr<Texture2D> blackTexture();
@@ -70,7 +86,7 @@ class Texture2D : public Texture {
 
  private:
   Texture2D() = default;
-  bool Allocate(int width, int height, TextureFormat format, bool mipChain);
+  bool Allocate(int width, int height, TextureFormat format, bool mipChain, std::vector<uint8_t>* data = nullptr);
   void Upload(bool updateMipmaps);
   Color Read(int x, int y) const;
 
@@ -80,6 +96,7 @@ class Texture2D : public Texture {
   bool mipChain_ = false;
   int mipLevels_ = 1;
   std::vector<uint8_t> data_;
+  std::vector<std::vector<uint8_t>> pendingMips_;  // levels 1.. for the next upload (SetMipChain)
   uint32_t tex_ = 0;
   bool gpuDirty_ = true;
   bool gpuAllocated_ = false;

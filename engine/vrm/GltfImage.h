@@ -18,6 +18,7 @@ struct DecodedImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
+  std::vector<std::vector<uint8_t>> mips;  // levels 1.. of the mip chain when the importer built it (else empty)
 };
 
 // Decodes PNG or JPEG bytes. The size is checked from the header before any pixel is decoded.

@@ -1,5 +1,7 @@
 #include "engine/vrm/RuntimeGltfInstance.h"
 
+#include <malloc.h>
+
 #include "engine/render/Renderer.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
@@ -35,6 +37,11 @@ void RuntimeGltfInstance::Dispose() {
   meshes_.clear();
   textures_.clear();
   materials_.clear();
+  // A model's buffers are tens of MB spread over the workers' heaps; hand them back so repeated loads and unloads
+  // do not leave the process holding the freed memory.
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace engine::vrm

@@ -201,9 +201,17 @@ std::set<int> UsedTextures(const VrmData& data) {
   return valid;
 }
 
-Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits) {
+// The mip chain is built beside the decode so the main thread only uploads levels.
+Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
-  co_return DecodeImage(data->document(), image, limits);
+  DecodedImage img = DecodeImage(data->document(), image, limits);
+  if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
+  co_return img;
+}
+
+Task<PreparedMesh> PrepareMeshOnWorker(std::shared_ptr<const VrmData> data, int mesh) {
+  co_await SwitchToThreadPool();
+  co_return PrepareMesh(data->document(), mesh);
 }
 
 bool IsTextureProperty(const VrmMaterialProperty& mp, const std::string& name) {
@@ -249,12 +257,11 @@ class SceneBuilder {
   void BuildTextures() {
     for (size_t k = 0; k < prep_.images.size(); ++k) {
       DecodedImage& img = prep_.decoded[k];
-      auto tex = Texture2D::Create(img.width, img.height, TextureFormat::RGBA32, settings_.mipmaps);
-      if (!tex->valid() || !tex->LoadRawTextureData(img.rgba))
+      auto tex = Texture2D::CreateFromRawData(img.width, img.height, TextureFormat::RGBA32, settings_.mipmaps, std::move(img.rgba));
+      if (!tex->valid() || (!img.mips.empty() && !tex->SetMipChain(std::move(img.mips))))
         throw VrmFormatException(fmt::format("image {}: cannot make a {}x{} texture", prep_.images[k], img.width, img.height));
       tex->name = model_.images[static_cast<size_t>(prep_.images[k])].name;
-      tex->Apply(true, true);
-      std::vector<uint8_t>().swap(img.rgba);  // the GPU holds it now
+      tex->Apply(true, true);  // the GPU holds it now; the CPU copies go
       imageTextures_[prep_.images[k]] = tex;
       textureList_.push_back(tex);
     }
@@ -607,17 +614,18 @@ Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterConte
   {
     const GltfDocument& doc = data->document();
     const auto& model = doc.model();
-    // Images first, each on its own worker, while this one unpacks the buffers.
+    // Images and meshes each on their own worker, while this one unpacks skins and nodes.
     std::set<int> images;
     for (int t : UsedTextures(*data)) images.insert(model.textures[static_cast<size_t>(t)].source);
     std::vector<Task<DecodedImage>> decodes;
     for (int img : images) {
       prepared->images.push_back(img);
-      decodes.push_back(DecodeOnWorker(data, img, settings.imageLimits));
+      decodes.push_back(DecodeOnWorker(data, img, settings.imageLimits, settings.mipmaps));
     }
+    std::vector<Task<PreparedMesh>> meshes;
+    for (size_t i = 0; i < model.meshes.size(); ++i) meshes.push_back(PrepareMeshOnWorker(data, static_cast<int>(i)));
     std::exception_ptr error;
     try {
-      for (size_t i = 0; i < model.meshes.size(); ++i) prepared->meshes.push_back(PrepareMesh(doc, static_cast<int>(i)));
       for (size_t i = 0; i < model.skins.size(); ++i) {
         prepared->skins.push_back(UnpackSkin(doc, static_cast<int>(i)));
         ToEngineSpace(prepared->skins.back());
@@ -626,10 +634,17 @@ Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterConte
     } catch (...) {
       error = std::current_exception();
     }
-    // Every decode ends before this frame goes, also after an error (they read `data`).
-    auto all = WhenAll(std::move(decodes));
+    // Every worker step ends before this frame goes, also after an error (they read `data`).
+    auto allMeshes = WhenAll(std::move(meshes));
+    auto allDecodes = WhenAll(std::move(decodes));
     try {
-      auto decoded = co_await std::move(all);
+      auto prepMeshes = co_await std::move(allMeshes);
+      if (!error) prepared->meshes = std::move(prepMeshes);
+    } catch (...) {
+      if (!error) error = std::current_exception();
+    }
+    try {
+      auto decoded = co_await std::move(allDecodes);
       if (!error) prepared->decoded = std::move(decoded);
     } catch (...) {
       if (!error) error = std::current_exception();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/tasks/Task.h"
 #include "engine/vrm/GltfDocument.h"
 #include "engine/vrm/VrmExtension.h"
 
@@ -19,6 +20,10 @@ class VrmData {
   static std::shared_ptr<const VrmData> Parse(std::span<const uint8_t> bytes, std::string sourceName = {});
   // Reads the whole file, then parses it. A file that cannot be read is a VrmFormatException too.
   static std::shared_ptr<const VrmData> ParseFile(const std::string& path);
+  // Parse and ParseFile on the worker pool (reading the file too), completing on the main thread, so a load
+  // from bytes keeps the main thread free. The bytes are kept alive by the task.
+  static Task<std::shared_ptr<const VrmData>> ParseAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName = {});
+  static Task<std::shared_ptr<const VrmData>> ParseFileAsync(std::string path);
 
   const GltfDocument& document() const { return doc_; }
   const VrmExtension& vrm() const { return vrm_; }
