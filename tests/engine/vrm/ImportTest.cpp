@@ -179,6 +179,33 @@ TEST_F(ImportFixture, FailedImportLeavesNothingBehindAndTheContextCanRetry) {
   EXPECT_THROW(late.GetResult(), std::logic_error);
 }
 
+// Parse on the worker, then import: the textures arrive with their whole chain uploaded and no CPU copy left.
+TEST_F(ImportFixture, BytesParsedOnTheWorkerImportWithTheirMipChains) {
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::Asset("Tessaline.vrm")));
+  auto parse = VrmData::ParseAsync(bytes, "Tessaline.vrm");
+  ASSERT_TRUE(vrmtest::RunUntilDone(parse));
+  VRMImporterContext ctx(parse.GetResult());
+  auto load = ctx.LoadAsync();
+  ASSERT_TRUE(vrmtest::RunUntilDone(load));
+  auto instance = load.GetResult();
+  ASSERT_FALSE(instance->Textures().empty());
+  for (const auto& t : instance->Textures()) {
+    if (t->width() < 2 && t->height() < 2) continue;
+    EXPECT_GT(t->mipmapCount(), 1) << t->name;
+    EXPECT_FALSE(t->isReadable()) << t->name;
+    EXPECT_NE(t->NativeTexture(), 0u) << t->name;
+  }
+  instance->Dispose();
+
+  // Faults come back on the main thread, named as the synchronous parse names them.
+  for (const char* name : {"broken-bin-chunk-length.vrm", "missing-file.vrm"}) {
+    auto bad = VrmData::ParseFileAsync(vrmtest::TestModel(name));
+    ASSERT_TRUE(vrmtest::RunUntilDone(bad));
+    EXPECT_EQ(bad.Status(), TaskStatus::Faulted) << name;
+    vrmtest::ExpectFormatError([&] { bad.GetResult(); }, name);
+  }
+}
+
 TEST_F(ImportFixture, ThumbnailOnlyWhenAsked) {
   auto ctx = VRMImporterContext::FromFile(vrmtest::Asset("Tessaline.vrm"));
   EXPECT_EQ(ctx->ReadMeta(false).thumbnail, nullptr);
