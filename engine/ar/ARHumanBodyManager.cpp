@@ -3,6 +3,7 @@
 #include "engine/ar/sim/ARSimulator.h"
 #include "engine/ar/sim/GlmBridge.h"
 #include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/sim/PersonMotion.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
@@ -42,8 +43,8 @@ void ARHumanBodyManager::OnARUpdate(sim::ARSimulator& device) {
   const auto& person = device.world().person;
   if (!device.running() || !device.world().device.features.bodyTracking3D || !pose3DRequested || !person) return;
   const float t = static_cast<float>(device.timestamp());
-  const sim::WorldPose root = sim::SamplePersonRoot(*person, t);
-  const std::vector<sim::HumanJointPose> joints = sim::PoseHumanSkeleton(person->height, person->jointRotations);
+  sim::WorldPose root;
+  const std::vector<sim::HumanJointPose> joints = sim::PersonJoints(*person, t, &root);
   const bool inView = PersonInView(device, root, joints);
 
   ARHumanBodiesChangedEventArgs args;

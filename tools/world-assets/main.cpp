@@ -66,6 +66,109 @@ void RandomColour(Rng& r, uint8_t c[3]) {
   for (int i = 0; i < 3; ++i) c[i] = static_cast<uint8_t>(dark ? r.Range(0, 90) : r.Range(160, 256));
 }
 
+// A one-second walking cycle in place for the person world: the common BVH joint names, offsets in centimetres
+// matching the simulated body's rest pose (arms hanging), so its angles are the body's local rotations. The root
+// only bobs; the world's timed poses carry the person across the room.
+bool WriteWalk(const std::filesystem::path& path) {
+  struct J {
+    const char* name;
+    int depth;
+    float x, y, z;
+    bool end;
+  };
+  // Depth-first, with the nesting depth of each entry; end sites close a chain.
+  const J joints[] = {
+      {"Hips", 0, 0, 0, 0, false},
+      {"Spine", 1, 0, 5, 0, false},
+      {"Chest", 2, 0, 19.5f, 0, false},
+      {"Neck", 3, 0, 23.5f, 0, false},
+      {"Head", 4, 0, 15, 0, false},
+      {"", 5, 0, 20, 0, true},
+      {"LeftShoulder", 3, -4, 20.5f, 0, false},
+      {"LeftArm", 4, -14, 0, 0, false},
+      {"LeftForeArm", 5, -2, -28, 0, false},
+      {"LeftHand", 6, -2, -26, 0, false},
+      {"", 7, -0.5f, -10, 0, true},
+      {"RightShoulder", 3, 4, 20.5f, 0, false},
+      {"RightArm", 4, 14, 0, 0, false},
+      {"RightForeArm", 5, 2, -28, 0, false},
+      {"RightHand", 6, 2, -26, 0, false},
+      {"", 7, 0.5f, -10, 0, true},
+      {"LeftUpLeg", 1, -9, -5, 0, false},
+      {"LeftLeg", 2, 0, -40, 1, false},
+      {"LeftFoot", 3, 0, -42, -1, false},
+      {"", 4, 0, -6, 13, true},
+      {"RightUpLeg", 1, 9, -5, 0, false},
+      {"RightLeg", 2, 0, -40, 1, false},
+      {"RightFoot", 3, 0, -42, -1, false},
+      {"", 4, 0, -6, 13, true},
+  };
+  std::FILE* f = std::fopen(path.string().c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "HIERARCHY\n");
+  int open = 0;
+  auto indent = [&](int d) {
+    for (int i = 0; i < d; ++i) std::fputs("  ", f);
+  };
+  std::vector<std::string> order;
+  for (const J& j : joints) {
+    while (open > j.depth) {
+      --open;
+      indent(open);
+      std::fputs("}\n", f);
+    }
+    indent(j.depth);
+    if (j.end) std::fputs("End Site\n", f);
+    else std::fprintf(f, "%s %s\n", j.depth == 0 ? "ROOT" : "JOINT", j.name);
+    indent(j.depth);
+    std::fputs("{\n", f);
+    indent(j.depth + 1);
+    std::fprintf(f, "OFFSET %.2f %.2f %.2f\n", j.x, j.y, j.z);
+    if (!j.end) {
+      indent(j.depth + 1);
+      std::fputs(j.depth == 0 ? "CHANNELS 6 Xposition Yposition Zposition Zrotation Xrotation Yrotation\n"
+                              : "CHANNELS 3 Zrotation Xrotation Yrotation\n",
+                 f);
+      order.emplace_back(j.name);
+    }
+    open = j.depth + 1;
+  }
+  while (open > 0) {
+    --open;
+    indent(open);
+    std::fputs("}\n", f);
+  }
+  const int frames = 30;
+  std::fprintf(f, "MOTION\nFrames: %d\nFrame Time: %.6f\n", frames, 1.0 / frames);
+  const float pi = 3.14159265f;
+  for (int i = 0; i < frames; ++i) {
+    const float ph = 2.0f * pi * static_cast<float>(i) / frames, s = std::sin(ph);
+    // Angles in degrees, Z X Y per joint. Rotating about +X by a positive angle swings a hanging limb backward.
+    auto zxy = [&](float z, float x, float y) { std::fprintf(f, " %.3f %.3f %.3f", z, x, y); };
+    std::fprintf(f, "%.3f %.3f %.3f", 0.0f, 95.0f + 1.2f * std::cos(2.0f * ph), 0.0f);
+    zxy(0, 0, 4.0f * s);  // hips turn with the stride
+    for (const std::string& n : order) {
+      if (n == "Hips") continue;
+      if (n == "Spine" || n == "Chest") zxy(0, 2, -3.0f * s);
+      else if (n == "Neck" || n == "Head") zxy(0, 0, -1.0f * s);
+      else if (n == "LeftShoulder" || n == "RightShoulder") zxy(0, 0, 0);
+      else if (n == "LeftArm") zxy(-6, 22.0f * s, 0);
+      else if (n == "RightArm") zxy(6, -22.0f * s, 0);
+      else if (n == "LeftForeArm") zxy(0, -12.0f - 10.0f * std::max(0.0f, -s), 0);
+      else if (n == "RightForeArm") zxy(0, -12.0f - 10.0f * std::max(0.0f, s), 0);
+      else if (n == "LeftUpLeg") zxy(0, -25.0f * s, 0);
+      else if (n == "RightUpLeg") zxy(0, 25.0f * s, 0);
+      else if (n == "LeftLeg") zxy(0, 5.0f + 35.0f * std::max(0.0f, std::sin(ph - 0.6f)), 0);
+      else if (n == "RightLeg") zxy(0, 5.0f + 35.0f * std::max(0.0f, -std::sin(ph - 0.6f)), 0);
+      else if (n == "LeftFoot") zxy(0, 5.0f * s, 0);
+      else if (n == "RightFoot") zxy(0, -5.0f * s, 0);
+      else zxy(0, 0, 0);
+    }
+    std::fputc('\n', f);
+  }
+  return std::fclose(f) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -116,6 +219,10 @@ int main(int argc, char** argv) {
   std::string path = (out / "pemvik_marker.png").string();
   if (!stbi_write_png(path.c_str(), c.w, c.h, 3, c.px.data(), c.w * 3)) {
     std::fprintf(stderr, "world-assets: cannot write %s\n", path.c_str());
+    return 1;
+  }
+  if (!WriteWalk(out / "walk.bvh")) {
+    std::fprintf(stderr, "world-assets: cannot write %s\n", (out / "walk.bvh").string().c_str());
     return 1;
   }
   return 0;

@@ -9,12 +9,15 @@
 namespace engine::sim {
 
 // One camera frame as the sensor delivers it: RGBA, 8 bits a channel, tightly packed, row 0 the top of the
-// picture; depth in metres along the optical axis per pixel, 0 where nothing was hit.
+// picture; depth in metres along the optical axis per pixel, 0 where nothing was hit. personDepth is the same where
+// the person is seen (0 where it is not, or where something stands in front of it); empty when the world has no
+// person or the source made no depth.
 struct CameraImageFrame {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> rgba;
   std::vector<float> depth;
+  std::vector<float> personDepth;
 };
 
 // Where the simulator gets its camera pictures. The renderer gives real rendered frames; the software source
@@ -28,10 +31,15 @@ class ICameraImageSource {
   virtual void SetSceneTime(double /*seconds*/) {}
 };
 
-// Ray casts every pixel against the world's surfaces: flat surface colours, QR prints with their modules.
+// Ray casts every pixel against the world's surfaces and the person's boxes: flat colours, QR prints with their
+// modules.
 class SoftwareCameraImageSource : public ICameraImageSource {
  public:
   bool Render(const WorldScene& scene, const SimCamera& camera, CameraImageFrame& out) override;
+  void SetSceneTime(double seconds) override { time_ = seconds; }
+
+ private:
+  double time_ = 0.0;
 };
 
 }  // namespace engine::sim

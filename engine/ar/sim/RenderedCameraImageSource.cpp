@@ -213,19 +213,32 @@ bool RenderedCameraImageSource::Render(const WorldScene& scene, const SimCamera&
   if (!m.Targets(size)) return false;
 
   std::vector<Impl::Draw> draws = m.statics;
+  std::vector<Impl::Draw> personDraws;
   if (const auto& person = scene.world().person) {
     std::vector<PersonBox> boxes = PersonBoxes(*person, static_cast<float>(time_));
     while (m.personMaterials.size() < boxes.size()) m.personMaterials.push_back(Material::Create(m.colourShader));
     for (size_t i = 0; i < boxes.size(); ++i) {
       m.personMaterials[i]->SetColor("_Color", Color(boxes[i].colour.r, boxes[i].colour.g, boxes[i].colour.b, 1.0f));
-      draws.push_back({m.cube, m.personMaterials[i], boxes[i].model});
+      personDraws.push_back({m.cube, m.personMaterials[i], boxes[i].model});
     }
+    draws.insert(draws.end(), personDraws.begin(), personDraws.end());
   }
 
   const glm::mat4 vp = SensorViewProjection(camera);
   std::shared_ptr<RenderTexture> previous = RenderTexture::active();
   const Rect all(0, 0, static_cast<float>(size.x), static_cast<float>(size.y));
   const size_t pixels = static_cast<size_t>(size.x) * size.y;
+  auto readDepth = [&](std::vector<float>& into) {
+    RenderTexture::setActive(m.depthTarget);
+    m.depthRead->ReadPixels(all, 0, 0, false);
+    std::span<const uint8_t> d = std::as_const(*m.depthRead).GetRawTextureData();
+    into.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+      const uint8_t* b = &d[i * 4];
+      uint32_t q = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+      into[i] = static_cast<float>(q) * (1.0f / 65536.0f);
+    }
+  };
 
   m.Pass(m.colourTarget, Color(0.55f, 0.6f, 0.65f, 1.0f), vp, draws, nullptr);
   RenderTexture::setActive(m.colourTarget);
@@ -237,17 +250,20 @@ bool RenderedCameraImageSource::Render(const WorldScene& scene, const SimCamera&
 
   if (renderDepth_) {
     m.Pass(m.depthTarget, Color(0, 0, 0, 0), vp, draws, m.depthMaterial);
-    RenderTexture::setActive(m.depthTarget);
-    m.depthRead->ReadPixels(all, 0, 0, false);
-    std::span<const uint8_t> d = std::as_const(*m.depthRead).GetRawTextureData();
-    out.depth.resize(pixels);
-    for (size_t i = 0; i < pixels; ++i) {
-      const uint8_t* b = &d[i * 4];
-      uint32_t q = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-      out.depth[i] = static_cast<float>(q) * (1.0f / 65536.0f);
+    readDepth(out.depth);
+    // The person alone, kept where it is what the camera sees: the same geometry gives the same depths, so a
+    // person pixel in front matches the full pass to the quantisation step.
+    if (scene.world().person) {
+      m.Pass(m.depthTarget, Color(0, 0, 0, 0), vp, personDraws, m.depthMaterial);
+      readDepth(out.personDepth);
+      for (size_t i = 0; i < pixels; ++i)
+        if (out.personDepth[i] > out.depth[i] + 1e-3f) out.personDepth[i] = 0.0f;
+    } else {
+      out.personDepth.clear();
     }
   } else {
     out.depth.clear();
+    out.personDepth.clear();
   }
   RenderTexture::setActive(previous);
   return out.rgba.size() == pixels * 4;

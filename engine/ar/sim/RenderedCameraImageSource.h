@@ -17,7 +17,8 @@ class RenderedCameraImageSource : public ICameraImageSource {
 
   bool Render(const WorldScene& scene, const SimCamera& camera, CameraImageFrame& out) override;
 
-  // The depth pass costs a second render and read-back; a frame without it has an empty depth.
+  // The depth pass costs a second render and read-back (a third for a world with a person, drawn alone for its
+  // stencil); a frame without it has empty depths.
   void SetRenderDepth(bool on) { renderDepth_ = on; }
   bool renderDepth() const { return renderDepth_; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -8,6 +9,10 @@
 
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
+
+namespace engine {
+struct BvhMotion;
+}
 
 namespace engine::sim {
 
@@ -54,16 +59,18 @@ struct WorldPersonKey {
   WorldPose pose;
 };
 
-// A humanoid in the room, moved by a motion file or by a list of timed root poses.
+// A humanoid in the room: a body moved by a motion file, its root by a list of timed poses (see PersonMotion.h).
 struct WorldPerson {
   float height = 1.7f;
   WorldPose pose;
   std::string motion;                  // BVH file, relative to the world file
-  std::vector<WorldPersonKey> poses;   // root poses over time (used when there is no motion file)
+  std::vector<WorldPersonKey> poses;   // root poses over time (in place of `pose` when given)
   bool loop = true;
   // The fixed body pose: local rotation per joint of the body skeleton (see HumanSkeleton.h), identity where the
   // world gives none; empty when the world gives no pose.
   std::vector<glm::quat> jointRotations;
+  // The motion file read (by WorldScene); null without one.
+  std::shared_ptr<const BvhMotion> motionData;
 };
 
 enum class WorldOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };

@@ -3,6 +3,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/sim/PersonMotion.h"
 #include "engine/render/Mesh.h"
 
 namespace engine::sim {
@@ -57,9 +58,8 @@ std::shared_ptr<Mesh> MakeUnitCubeMesh() {
 }
 
 std::vector<PersonBox> PersonBoxes(const WorldPerson& person, float t) {
-  std::vector<glm::quat> rotations = person.jointRotations;
-  std::vector<HumanJointPose> joints = PoseHumanSkeleton(person.height, rotations);
-  WorldPose root = SamplePersonRoot(person, t);
+  WorldPose root;
+  std::vector<HumanJointPose> joints = PersonJoints(person, t, &root);
   auto world = [&](int j) { return root.position + root.rotation * joints[static_cast<size_t>(j)].bodyPosition; };
   const float k = person.height / 1.7f;
   const glm::vec3 shirt(0.22f, 0.34f, 0.58f), skin(0.86f, 0.68f, 0.56f), trousers(0.18f, 0.18f, 0.24f),

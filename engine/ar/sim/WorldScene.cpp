@@ -8,6 +8,7 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
+#include "engine/anim/BvhImporter.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/ImageCodec.h"
 
@@ -78,6 +79,16 @@ WorldScene::WorldScene(World world) : world_(std::move(world)) {
     const WorldSurface& s = world_.surfaces[i];
     inverse_.push_back(glm::inverse(s.pose.rotation));
     textures_.push_back(s.texture.empty() ? nullptr : load(s.texture, "world.surfaces[" + std::to_string(i) + "].texture"));
+  }
+  if (world_.person && !world_.person->motion.empty()) {
+    const std::string& file = world_.person->motion;
+    std::string path = ResolveFile(file);
+    if (path.empty()) throw WorldError("world.person.motion: cannot read the motion file \"" + file + "\"");
+    try {
+      world_.person->motionData = std::make_shared<const BvhMotion>(LoadBvhFile(path));
+    } catch (const BvhError& e) {
+      throw WorldError("world.person.motion: " + std::string(e.what()));
+    }
   }
   for (size_t i = 0; i < world_.prints.size(); ++i) {
     const WorldPrint& p = world_.prints[i];
