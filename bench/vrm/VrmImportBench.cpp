@@ -24,8 +24,12 @@ using Clock = std::chrono::steady_clock;
 
 const std::shared_ptr<const std::vector<uint8_t>>& HeavyFile() {
   static const auto bytes = [] {
-    std::ifstream in(std::string(QUILLORA_TEST_MODELS_DIR) + "/heavy.vrm", std::ios::binary);
-    return std::make_shared<const std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Read at its exact size: a vector grown by appending holds up to twice the file.
+    std::ifstream in(std::string(QUILLORA_TEST_MODELS_DIR) + "/heavy.vrm", std::ios::binary | std::ios::ate);
+    auto bytes = std::make_shared<std::vector<uint8_t>>(in ? static_cast<size_t>(in.tellg()) : 0);
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    return std::shared_ptr<const std::vector<uint8_t>>(std::move(bytes));
   }();
   return bytes;
 }
@@ -55,24 +59,18 @@ T RunFrames(engine::Task<T> task, double& main) {
   return task.GetResult();
 }
 
-// Bytes in memory to scene objects: parse on the worker, then the import.
-std::shared_ptr<engine::vrm::RuntimeGltfInstance> Import(LoadTimes& t, bool mipmaps = true) {
+// Bytes in memory to scene objects: the parse on the worker (the first image decodes starting beside it), then
+// the import.
+std::shared_ptr<engine::vrm::RuntimeGltfInstance> Import(LoadTimes& t, engine::vrm::ImporterSettings settings = {}) {
   const auto start = Clock::now();
-  engine::vrm::ImporterSettings settings;
-  settings.mipmaps = mipmaps;
   double main = 0;
   auto mark = Clock::now();
-  auto parse = engine::vrm::VrmData::ParseAsync(HeavyFile(), "heavy.vrm");
+  auto load = engine::vrm::VRMImporterContext::ParseAndLoadAsync(HeavyFile(), "heavy.vrm", settings);
   main += std::chrono::duration<double>(Clock::now() - mark).count();
-  auto data = RunFrames(std::move(parse), main);
-  mark = Clock::now();
-  auto ctx = std::make_unique<engine::vrm::VRMImporterContext>(std::move(data), settings);
-  auto load = ctx->LoadAsync();
-  main += std::chrono::duration<double>(Clock::now() - mark).count();
-  auto instance = RunFrames(std::move(load), main);
+  auto loaded = RunFrames(std::move(load), main);
   t.total = std::chrono::duration<double>(Clock::now() - start).count();
   t.main = main;
-  return instance;
+  return loaded.instance;
 }
 
 void BM_ImportHeavyToScene(benchmark::State& state) {
@@ -82,7 +80,10 @@ void BM_ImportHeavyToScene(benchmark::State& state) {
   double total = 0, main = 0;
   for (auto _ : state) {
     LoadTimes t;
-    auto instance = Import(t, state.range(0) != 0);
+    engine::vrm::ImporterSettings settings;
+    settings.mipmaps = state.range(0) != 0;
+    settings.imagesInFlight = static_cast<int>(state.range(1));
+    auto instance = Import(t, settings);
     state.SetIterationTime(t.total);
     total += t.total, main += t.main;
     state.PauseTiming();
@@ -137,16 +138,18 @@ void BM_ImportHeavyMemory(benchmark::State& state) {
   engine::Debug::SetConsoleEnabled(false);
   if (HeavyBytes().empty()) return state.SkipWithError("heavy.vrm missing");
   if (!engine::RenderDevice::EnsureContext()) return state.SkipWithError("no GLES context");
+  engine::vrm::ImporterSettings settings;
+  settings.imagesInFlight = static_cast<int>(state.range(0));
   for (auto _ : state) {
     LoadTimes t;
-    int survivors = DisposeCountingSurvivors(Import(t));  // warm: shader programs, driver pools
+    int survivors = DisposeCountingSurvivors(Import(t, settings));  // warm: shader programs, driver pools
     const double base = StatusKb("VmRSS:");
     RssSampler sampler;
-    auto first = Import(t);
+    auto first = Import(t, settings);
     const double peak = sampler.Stop();
     survivors += DisposeCountingSurvivors(first);
     const double afterFirst = StatusKb("VmRSS:");
-    for (int i = 1; i < 20; ++i) survivors += DisposeCountingSurvivors(Import(t));
+    for (int i = 1; i < 20; ++i) survivors += DisposeCountingSurvivors(Import(t, settings));
     const double afterTwenty = StatusKb("VmRSS:");
     const double fileKb = static_cast<double>(HeavyBytes().size()) / 1024.0;
     state.counters["peak_growth_over_file"] = (peak - base) / fileKb;
@@ -159,6 +162,7 @@ void BM_ImportHeavyMemory(benchmark::State& state) {
 
 }  // namespace
 
-// Argument: 1 with mipmap chains (the default), 0 without.
-BENCHMARK(BM_ImportHeavyToScene)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(BM_ImportHeavyMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Arguments: mipmap chains (1, the default) or not (0); decoded images in flight (2 is the default).
+BENCHMARK(BM_ImportHeavyToScene)->Args({1, 2})->Args({0, 2})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Argument: decoded images in flight.
+BENCHMARK(BM_ImportHeavyMemory)->Arg(2)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);

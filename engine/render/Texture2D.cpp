@@ -330,12 +330,31 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
 void Texture2D::Upload(bool updateMipmaps) {
   if (!RenderDevice::EnsureContext()) return;
   GLFormat f = FormatOf(format_);
+  const bool wholeChain = mipChain_ && pendingMips_.size() == static_cast<size_t>(mipLevels_ - 1);
+  if (tex_ && immutable_ && !gpuAllocated_) {
+    // Storage made once cannot be re-specified: a new size or format needs a new texture object.
+    glDeleteTextures(1, &tex_);
+    tex_ = 0;
+    immutable_ = false;
+  }
   if (!tex_) glGenTextures(1, &tex_);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, tex_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  auto level = [&](int l) {
+    const int w = std::max(1, width_ >> l), h = std::max(1, height_ >> l);
+    const void* pixels = l == 0 ? static_cast<const void*>(data_.data()) : pendingMips_[static_cast<size_t>(l - 1)].data();
+    if (immutable_) glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, w, h, f.format, f.type, pixels);
+    else glTexImage2D(GL_TEXTURE_2D, l, f.internal, w, h, 0, f.format, f.type, pixels);
+  };
   if (!gpuAllocated_) {
-    glTexImage2D(GL_TEXTURE_2D, 0, f.internal, width_, height_, 0, f.format, f.type, data_.data());
+    if (wholeChain) {
+      // Every level is known: one allocation of the whole chain. Specifying level by level lets the driver keep
+      // level 0 apart and copy it into a full-chain allocation later, twice the memory until then.
+      glTexStorage2D(GL_TEXTURE_2D, mipLevels_, f.internal, width_, height_);
+      immutable_ = true;
+    }
+    level(0);
     if (format_ == TextureFormat::ARGB32) {
       // Bytes are A,R,G,B: read them back into place when sampling.
       glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_GREEN);
@@ -348,11 +367,7 @@ void Texture2D::Upload(bool updateMipmaps) {
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width_, height_, f.format, f.type, data_.data());
   }
   if (mipChain_ && !pendingMips_.empty()) {
-    for (size_t i = 0; i < pendingMips_.size(); ++i) {
-      const int level = static_cast<int>(i) + 1;
-      glTexImage2D(GL_TEXTURE_2D, level, f.internal, std::max(1, width_ >> level), std::max(1, height_ >> level), 0, f.format,
-                   f.type, pendingMips_[i].data());
-    }
+    for (int l = 1; l <= static_cast<int>(pendingMips_.size()); ++l) level(l);
     std::vector<std::vector<uint8_t>>().swap(pendingMips_);
   } else if (mipChain_ && updateMipmaps) {
     glGenerateMipmap(GL_TEXTURE_2D);

@@ -100,6 +100,7 @@ class Texture2D : public Texture {
   uint32_t tex_ = 0;
   bool gpuDirty_ = true;
   bool gpuAllocated_ = false;
+  bool immutable_ = false;  // storage of the whole chain made at once (glTexStorage2D)
 };
 
 }  // namespace engine

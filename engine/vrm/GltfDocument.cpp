@@ -389,7 +389,7 @@ GltfChunks SplitGltfContainer(std::span<const uint8_t> bytes) {
 
 std::span<const uint8_t> GltfDocument::BufferViewBytes(int view) const {
   const auto& v = model_.bufferViews.at(static_cast<size_t>(view));
-  return std::span<const uint8_t>(model_.buffers[static_cast<size_t>(v.buffer)].data).subspan(v.byteOffset, v.byteLength);
+  return buffers_.at(static_cast<size_t>(v.buffer)).subspan(v.byteOffset, v.byteLength);
 }
 
 std::span<const uint8_t> GltfDocument::ImageBytes(int image) const {
@@ -399,7 +399,7 @@ std::span<const uint8_t> GltfDocument::ImageBytes(int image) const {
   return {};
 }
 
-GltfDocument Parse(std::span<const uint8_t> bytes) {
+GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked) {
   const GltfChunks chunks = SplitGltfContainer(bytes);
   GltfDocument doc;
   doc.binary_ = chunks.binary;
@@ -414,6 +414,7 @@ GltfDocument Parse(std::span<const uint8_t> bytes) {
     for (const auto& b : doc.json_["buffers"])
       if (b.is_object() && !b.contains("uri")) Fail("GLB: a buffer uses the BIN chunk, but the file has none");
   }
+  if (onJsonChecked) onJsonChecked(doc.json_, chunks);
 
   tinygltf::TinyGLTF loader;
   tinygltf::FsCallbacks fs{&RefuseFileExists, &RefuseExpand, &RefuseRead, &RefuseWrite, nullptr};
@@ -444,6 +445,24 @@ GltfDocument Parse(std::span<const uint8_t> bytes) {
   v.Nodes();
   v.MaterialsAndTextures();
   v.Animations();
+  doc.buffers_.reserve(doc.model_.buffers.size());
+  for (const auto& b : doc.model_.buffers) doc.buffers_.emplace_back(b.data);
+  return doc;
+}
+
+GltfDocument Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, const JsonCheckedHook& onJsonChecked) {
+  if (!bytes) throw std::invalid_argument("Parse: no bytes");
+  GltfDocument doc = Parse(std::span<const uint8_t>(*bytes), onJsonChecked);
+  if (!doc.binary_) return doc;
+  const GltfChunks chunks = SplitGltfContainer(*bytes);
+  // The buffer without a URI is the BIN chunk; tinygltf copied its first byteLength bytes.
+  for (size_t i = 0; i < doc.model_.buffers.size(); ++i) {
+    auto& b = doc.model_.buffers[i];
+    if (!b.uri.empty() || b.data.size() > chunks.bin.size()) continue;
+    doc.buffers_[i] = chunks.bin.first(b.data.size());
+    std::vector<unsigned char>().swap(b.data);
+  }
+  doc.file_ = std::move(bytes);
   return doc;
 }
 

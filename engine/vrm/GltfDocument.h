@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -22,10 +24,27 @@ struct GltfChunks {
 // Checks the GLB header and chunk lengths (or accepts the bytes as glTF text).
 GltfChunks SplitGltfContainer(std::span<const uint8_t> bytes);
 
+// Called once the JSON is read and its URIs and image ranges are checked, before tinygltf's parse, so a caller may
+// start work on the file's bytes (image decodes) meanwhile. On the parsing thread; must not throw.
+using JsonCheckedHook = std::function<void(const nlohmann::json&, const GltfChunks&)>;
+
+class GltfDocument;
+// Parses GLB or glTF bytes from memory. Refuses external URIs, checks every index, byte range and vertex index;
+// images are not decoded (see DecodeImage). Throws VrmFormatException.
+GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked = {});
+// The same, keeping the file's bytes alive and reading the BIN chunk in place rather than from a second copy.
+GltfDocument Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, const JsonCheckedHook& onJsonChecked = {});
+
 // A parsed, validated, self-contained glTF document. Every index and byte range in it has been checked, so
 // readers may index buffers, views and accessors without further checks. Safe to use from a worker thread.
 class GltfDocument {
  public:
+  GltfDocument() = default;
+  GltfDocument(GltfDocument&&) = default;
+  GltfDocument& operator=(GltfDocument&&) = default;
+  GltfDocument(const GltfDocument&) = delete;  // buffers_ may point into model_'s own buffers
+  GltfDocument& operator=(const GltfDocument&) = delete;
+
   const tinygltf::Model& model() const { return model_; }
   // The document's JSON; the VRM extension is read from it.
   const nlohmann::json& json() const { return json_; }
@@ -36,16 +55,17 @@ class GltfDocument {
   std::span<const uint8_t> ImageBytes(int image) const;
 
  private:
-  friend GltfDocument Parse(std::span<const uint8_t> bytes);
+  friend GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked);
+  friend GltfDocument Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, const JsonCheckedHook& onJsonChecked);
   tinygltf::Model model_;
+  // Per buffer: its bytes, in model_.buffers or, for the GLB's BIN chunk when the file's bytes are shared, in
+  // those bytes (tinygltf's copy of the chunk is then released).
+  std::vector<std::span<const uint8_t>> buffers_;
+  std::shared_ptr<const std::vector<uint8_t>> file_;
   nlohmann::json json_;
   bool binary_ = false;
   std::vector<std::vector<uint8_t>> dataUriImages_;  // by image index; empty for buffer-view images
 };
-
-// Parses GLB or glTF bytes from memory. Refuses external URIs, checks every index, byte range and vertex index;
-// images are not decoded (see DecodeImage). Throws VrmFormatException.
-GltfDocument Parse(std::span<const uint8_t> bytes);
 
 // Element size in bytes of an accessor's (componentType, type), 0 when either is invalid.
 size_t AccessorElementSize(int componentType, int type);

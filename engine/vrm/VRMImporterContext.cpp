@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <map>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -64,8 +66,7 @@ struct Prepared {
   std::vector<PreparedMesh> meshes;
   std::vector<SkinData> skins;
   std::vector<PreparedNode> nodes;
-  std::vector<int> images;  // decoded image indices, in the order of `decoded`
-  std::vector<DecodedImage> decoded;
+  std::vector<int> images;  // image indices the materials use, in the order of their textures
 };
 
 Vector3 V3(const glm::vec3& v) { return {v.x, v.y, v.z}; }
@@ -235,8 +236,10 @@ void ApplyAlphaMode(Material& m, int blendMode) {
 
 class SceneBuilder {
  public:
-  SceneBuilder(const VrmData& data, Prepared& prepared, const ImporterSettings& settings)
-      : data_(data), doc_(data.document()), model_(doc_.model()), vrm_(data.vrm()), prep_(prepared), settings_(settings) {}
+  // textures: one uploaded texture per entry of prepared.images.
+  SceneBuilder(const VrmData& data, Prepared& prepared, std::vector<std::shared_ptr<Texture2D>> textures, const ImporterSettings& settings)
+      : data_(data), doc_(data.document()), model_(doc_.model()), vrm_(data.vrm()), prep_(prepared), settings_(settings),
+        textureList_(std::move(textures)) {}
 
   std::shared_ptr<RuntimeGltfInstance> Build() {
     try {
@@ -255,16 +258,8 @@ class SceneBuilder {
 
  private:
   void BuildTextures() {
-    for (size_t k = 0; k < prep_.images.size(); ++k) {
-      DecodedImage& img = prep_.decoded[k];
-      auto tex = Texture2D::CreateFromRawData(img.width, img.height, TextureFormat::RGBA32, settings_.mipmaps, std::move(img.rgba));
-      if (!tex->valid() || (!img.mips.empty() && !tex->SetMipChain(std::move(img.mips))))
-        throw VrmFormatException(fmt::format("image {}: cannot make a {}x{} texture", prep_.images[k], img.width, img.height));
-      tex->name = model_.images[static_cast<size_t>(prep_.images[k])].name;
-      tex->Apply(true, true);  // the GPU holds it now; the CPU copies go
-      imageTextures_[prep_.images[k]] = tex;
-      textureList_.push_back(tex);
-    }
+    if (textureList_.size() != prep_.images.size()) throw std::logic_error("SceneBuilder: textures and images differ");
+    for (size_t k = 0; k < prep_.images.size(); ++k) imageTextures_[prep_.images[k]] = textureList_[k];
   }
 
   // The texture object of a glTF texture (its image's texture with that texture's sampler), null when none.
@@ -556,7 +551,8 @@ class SceneBuilder {
   std::unordered_map<int, SkinnedMeshRenderer*> firstRenderer_;
 };
 
-Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterContext::State> state);
+using EarlyDecodes = std::map<int, Task<DecodedImage>>;
+Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterContext::State> state, EarlyDecodes early);
 
 }  // namespace
 
@@ -603,64 +599,209 @@ VRMMetaWithThumbnail VRMImporterContext::ReadMeta(bool createThumbnail) const {
 
 namespace {
 
+// Skins and node transforms, on a worker; writes only those fields of `prepared`.
+Task<void> PrepareSkinsAndNodesOnWorker(std::shared_ptr<const VrmData> data, std::shared_ptr<Prepared> prepared) {
+  co_await SwitchToThreadPool();
+  const GltfDocument& doc = data->document();
+  for (size_t i = 0; i < doc.model().skins.size(); ++i) {
+    prepared->skins.push_back(UnpackSkin(doc, static_cast<int>(i)));
+    ToEngineSpace(prepared->skins.back());
+  }
+  for (size_t i = 0; i < doc.model().nodes.size(); ++i) prepared->nodes.push_back(PrepareNode(doc, static_cast<int>(i)));
+}
+
+// Main thread: the texture of a decoded image; its CPU copies go once the GPU holds them.
+std::shared_ptr<Texture2D> MakeTexture(const tinygltf::Model& model, int image, DecodedImage img, bool mipmaps) {
+  auto tex = Texture2D::CreateFromRawData(img.width, img.height, TextureFormat::RGBA32, mipmaps, std::move(img.rgba));
+  if (!tex->valid() || (!img.mips.empty() && !tex->SetMipChain(std::move(img.mips))))
+    throw VrmFormatException(fmt::format("image {}: cannot make a {}x{} texture", image, img.width, img.height));
+  tex->name = model.images[static_cast<size_t>(image)].name;
+  tex->Apply(true, true);
+  return tex;
+}
+
 // The import itself: only the shared state is captured, so the context may be destroyed while it runs.
-Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterContext::State> state) {
+Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterContext::State> state, EarlyDecodes early) {
   std::shared_ptr<const VrmData> data = state->data;
   if (!data || state->disposed.load()) throw std::logic_error("VRMImporterContext: load after Dispose");
   const ImporterSettings settings = state->settings;
   auto prepared = std::make_shared<Prepared>();
+  const auto& model = data->document().model();
 
-  co_await SwitchToThreadPool();
-  {
-    const GltfDocument& doc = data->document();
-    const auto& model = doc.model();
-    // Images and meshes each on their own worker, while this one unpacks skins and nodes.
-    std::set<int> images;
-    for (int t : UsedTextures(*data)) images.insert(model.textures[static_cast<size_t>(t)].source);
-    std::vector<Task<DecodedImage>> decodes;
-    for (int img : images) {
-      prepared->images.push_back(img);
-      decodes.push_back(DecodeOnWorker(data, img, settings.imageLimits, settings.mipmaps));
-    }
-    std::vector<Task<PreparedMesh>> meshes;
-    for (size_t i = 0; i < model.meshes.size(); ++i) meshes.push_back(PrepareMeshOnWorker(data, static_cast<int>(i)));
-    std::exception_ptr error;
-    try {
-      for (size_t i = 0; i < model.skins.size(); ++i) {
-        prepared->skins.push_back(UnpackSkin(doc, static_cast<int>(i)));
-        ToEngineSpace(prepared->skins.back());
+  // Meshes each on their own worker and skins and nodes on another, while the images stream through below.
+  std::vector<Task<PreparedMesh>> meshTasks;
+  for (size_t i = 0; i < model.meshes.size(); ++i) meshTasks.push_back(PrepareMeshOnWorker(data, static_cast<int>(i)));
+  Task<void> rest = PrepareSkinsAndNodesOnWorker(data, prepared);
+
+  std::set<int> imageSet;
+  for (int t : UsedTextures(*data)) imageSet.insert(model.textures[static_cast<size_t>(t)].source);
+  prepared->images.assign(imageSet.begin(), imageSet.end());
+  const size_t imageCount = prepared->images.size();
+  std::vector<std::shared_ptr<Texture2D>> textures;
+  std::deque<Task<DecodedImage>> window;
+  size_t next = 0;
+  const size_t inFlight = static_cast<size_t>(std::max(1, settings.imagesInFlight));
+  std::exception_ptr error;
+  for (size_t k = 0; k < imageCount && !error; ++k) {
+    for (; next < imageCount && next < k + inFlight; ++next) {
+      const int image = prepared->images[next];
+      if (auto it = early.find(image); it != early.end()) {
+        window.push_back(std::move(it->second));
+        early.erase(it);
+      } else {
+        window.push_back(DecodeOnWorker(data, image, settings.imageLimits, settings.mipmaps));
       }
-      for (size_t i = 0; i < model.nodes.size(); ++i) prepared->nodes.push_back(PrepareNode(doc, static_cast<int>(i)));
+    }
+    Task<DecodedImage> decode = std::move(window.front());
+    window.pop_front();
+    try {
+      DecodedImage img = co_await std::move(decode);
+      co_await SwitchToMainThread();
+      if (state->disposed.load()) throw std::runtime_error("VRM import canceled: the import context was disposed");
+      textures.push_back(MakeTexture(model, prepared->images[k], std::move(img), settings.mipmaps));
     } catch (...) {
       error = std::current_exception();
     }
-    // Every worker step ends before this frame goes, also after an error (they read `data`).
-    auto allMeshes = WhenAll(std::move(meshes));
-    auto allDecodes = WhenAll(std::move(decodes));
+  }
+  // Every worker step ends before this frame goes, also after an error (they read `data`).
+  for (auto& t : window) {
     try {
-      auto prepMeshes = co_await std::move(allMeshes);
-      if (!error) prepared->meshes = std::move(prepMeshes);
+      co_await std::move(t);
     } catch (...) {
-      if (!error) error = std::current_exception();
-    }
-    try {
-      auto decoded = co_await std::move(allDecodes);
-      if (!error) prepared->decoded = std::move(decoded);
-    } catch (...) {
-      if (!error) error = std::current_exception();
-    }
-    if (error) {
-      co_await SwitchToMainThread();  // the caller sees the fault on the main thread
-      std::rethrow_exception(error);
     }
   }
-  co_await SwitchToMainThread();
+  window.clear();
+  for (auto& [image, t] : early) {  // started for images the materials turned out not to use
+    try {
+      co_await std::move(t);
+    } catch (...) {
+    }
+  }
+  early.clear();
+  auto allMeshes = WhenAll(std::move(meshTasks));
+  try {
+    auto meshes = co_await std::move(allMeshes);
+    if (!error) prepared->meshes = std::move(meshes);
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+  try {
+    co_await std::move(rest);
+  } catch (...) {
+    if (!error) error = std::current_exception();
+  }
+  co_await SwitchToMainThread();  // textures are released and the caller sees the result on the main thread
+  if (error) std::rethrow_exception(error);
   if (state->disposed.load()) throw std::runtime_error("VRM import canceled: the import context was disposed");
-  co_return SceneBuilder(*data, *prepared, settings).Build();
+  co_return SceneBuilder(*data, *prepared, std::move(textures), settings).Build();
 }
 
 }  // namespace
 
-Task<std::shared_ptr<RuntimeGltfInstance>> VRMImporterContext::LoadAsync() { return Load(state_); }
+Task<std::shared_ptr<RuntimeGltfInstance>> VRMImporterContext::LoadAsync() { return Load(state_, {}); }
+
+namespace {
+
+// The decode of an image's bytes in the file, before the document exists; the frame keeps `bytes` alive.
+Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const std::vector<uint8_t>> bytes, std::span<const uint8_t> image,
+                                       int index, ImageLimits limits, bool mipmaps) {
+  co_await SwitchToThreadPool();
+  DecodedImage img = DecodeImageBytes(image, fmt::format("image {}", index), limits);
+  if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
+  co_return img;
+}
+
+const nlohmann::json* Member(const nlohmann::json& o, const char* key) {
+  if (!o.is_object()) return nullptr;
+  auto it = o.find(key);
+  return it == o.end() ? nullptr : &*it;
+}
+
+int IndexOf(const nlohmann::json* v) { return v && v->is_number_integer() ? v->get<int>() : -1; }
+
+// From the checked JSON: the first `count` images the materials sample (as UsedTextures picks them) whose bytes lie
+// in the BIN chunk, each with its decode started.
+void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks, const std::shared_ptr<const std::vector<uint8_t>>& bytes,
+                       const ImporterSettings& settings, EarlyDecodes& early) {
+  if (!chunks.binary) return;
+  const nlohmann::json* textures = Member(j, "textures");
+  const nlohmann::json* images = Member(j, "images");
+  const nlohmann::json* views = Member(j, "bufferViews");
+  const nlohmann::json* buffers = Member(j, "buffers");
+  if (!textures || !textures->is_array() || !images || !images->is_array() || !views || !views->is_array() || !buffers || !buffers->is_array()) return;
+  std::set<int> used;
+  auto useTexture = [&](int t) {
+    if (t < 0 || static_cast<size_t>(t) >= textures->size()) return;
+    const int source = IndexOf(Member((*textures)[static_cast<size_t>(t)], "source"));
+    if (source >= 0 && static_cast<size_t>(source) < images->size()) used.insert(source);
+  };
+  if (const auto* materials = Member(j, "materials"); materials && materials->is_array())
+    for (const auto& m : *materials) {
+      if (const auto* pbr = Member(m, "pbrMetallicRoughness"))
+        if (const auto* t = Member(*pbr, "baseColorTexture")) useTexture(IndexOf(Member(*t, "index")));
+      for (const char* key : {"normalTexture", "emissiveTexture"})
+        if (const auto* t = Member(m, key)) useTexture(IndexOf(Member(*t, "index")));
+    }
+  if (const auto* ext = Member(j, "extensions"))
+    if (const auto* vrm = Member(*ext, "VRM"))
+      if (const auto* props = Member(*vrm, "materialProperties"); props && props->is_array())
+        for (const auto& p : *props)
+          if (const auto* tp = Member(p, "textureProperties"); tp && tp->is_object())
+            for (const auto& [name, t] : tp->items()) useTexture(IndexOf(&t));
+  const size_t count = static_cast<size_t>(std::max(1, settings.imagesInFlight));
+  for (int image : used) {
+    if (early.size() >= count) break;
+    const int view = IndexOf(Member((*images)[static_cast<size_t>(image)], "bufferView"));
+    if (view < 0 || static_cast<size_t>(view) >= views->size()) continue;
+    const auto& v = (*views)[static_cast<size_t>(view)];
+    const int buffer = IndexOf(Member(v, "buffer"));
+    if (buffer < 0 || static_cast<size_t>(buffer) >= buffers->size() || Member((*buffers)[static_cast<size_t>(buffer)], "uri")) continue;
+    const auto* off = Member(v, "byteOffset");
+    const auto* len = Member(v, "byteLength");
+    const int64_t offset = off && off->is_number_integer() ? off->get<int64_t>() : 0;
+    const int64_t length = len && len->is_number_integer() ? len->get<int64_t>() : -1;
+    if (offset < 0 || length < 0 || static_cast<uint64_t>(offset) > chunks.bin.size() ||
+        static_cast<uint64_t>(length) > chunks.bin.size() - static_cast<uint64_t>(offset))
+      continue;
+    early.emplace(image, DecodeBytesOnWorker(bytes, chunks.bin.subspan(static_cast<size_t>(offset), static_cast<size_t>(length)),
+                                             image, settings.imageLimits, settings.mipmaps));
+  }
+}
+
+}  // namespace
+
+Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName,
+                                                            ImporterSettings settings) {
+  if (!bytes) throw std::invalid_argument("VRMImporterContext::ParseAndLoadAsync: no bytes");
+  EarlyDecodes early;
+  co_await SwitchToThreadPool();
+  std::shared_ptr<const VrmData> data;
+  std::exception_ptr error;
+  try {
+    data = VrmData::Parse(bytes, std::move(sourceName), [&](const nlohmann::json& j, const GltfChunks& chunks) {
+      try {
+        StartEarlyDecodes(j, chunks, bytes, settings, early);
+      } catch (...) {
+        // Only a head start: the import decodes whatever was not started here.
+      }
+    });
+  } catch (...) {
+    error = std::current_exception();
+  }
+  if (error) {
+    for (auto& [image, t] : early) {
+      try {
+        co_await std::move(t);
+      } catch (...) {
+      }
+    }
+    co_await SwitchToMainThread();
+    std::rethrow_exception(error);
+  }
+  co_await SwitchToMainThread();
+  auto context = std::make_unique<VRMImporterContext>(std::move(data), settings);
+  auto instance = co_await Load(context->state_, std::move(early));
+  co_return ParsedAndLoaded{std::move(context), std::move(instance)};
+}
 
 }  // namespace engine::vrm

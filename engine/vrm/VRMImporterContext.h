@@ -20,11 +20,18 @@ struct VRMMetaWithThumbnail {
 struct ImporterSettings {
   ImageLimits imageLimits;
   bool mipmaps = true;
+  // Decoded images alive at once, each with its mip chain (at least 1): the main thread uploads and frees each as
+  // it arrives, so the pixels of all images never sit in memory beside the GPU's copies. More is faster with many
+  // cores and costs one decoded image of memory each.
+  int imagesInFlight = 2;
 };
 
 // Imports one parsed VRM file into the scene. The heavy steps (buffer unpacking, image decoding, in parallel on
 // the worker pool) run off the main thread; objects, meshes, textures and materials are made on the main thread.
 // One context may load its model any number of times; Dispose ends it (a load still running then fails).
+class VRMImporterContext;
+struct ParsedAndLoaded;
+
 class VRMImporterContext {
  public:
   explicit VRMImporterContext(std::shared_ptr<const VrmData> data, ImporterSettings settings = {});
@@ -43,6 +50,12 @@ class VRMImporterContext {
   // On failure every object and asset made so far is released before the task faults.
   Task<std::shared_ptr<RuntimeGltfInstance>> LoadAsync();
 
+  // Bytes to scene in one go: the parse on the worker pool, with the first images' decodes started as soon as the
+  // file's JSON is checked (beside tinygltf's parse), then the import. Completes on the main thread; a parse
+  // error faults it as VrmData::Parse names it.
+  static Task<ParsedAndLoaded> ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName = {},
+                                                 ImporterSettings settings = {});
+
   void Dispose();
   bool disposed() const;
 
@@ -50,6 +63,11 @@ class VRMImporterContext {
 
  private:
   std::shared_ptr<State> state_;
+};
+
+struct ParsedAndLoaded {
+  std::unique_ptr<VRMImporterContext> context;
+  std::shared_ptr<RuntimeGltfInstance> instance;
 };
 
 }  // namespace engine::vrm

@@ -14,9 +14,13 @@ float CurveMapper::Map(float src) const {
   const float x = CurveXRangeDegree > 0 ? std::clamp(src / CurveXRangeDegree, 0.0f, 1.0f) : 0.0f;
   float y = x;
   if (Curve.size() >= 8) {
-    std::vector<Keyframe> keys;
-    for (size_t i = 0; i + 3 < Curve.size(); i += 4) keys.emplace_back(Curve[i], Curve[i + 1], Curve[i + 2], Curve[i + 3]);
-    y = AnimationCurve(std::move(keys)).Evaluate(x);
+    if (builtFrom_ != Curve) {
+      std::vector<Keyframe> keys;
+      for (size_t i = 0; i + 3 < Curve.size(); i += 4) keys.emplace_back(Curve[i], Curve[i + 1], Curve[i + 2], Curve[i + 3]);
+      built_ = AnimationCurve(std::move(keys));
+      builtFrom_ = Curve;
+    }
+    y = built_.Evaluate(x);
   }
   return y * CurveYRangeDegree;
 }

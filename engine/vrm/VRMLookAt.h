@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "engine/anim/AnimationCurve.h"
 #include "engine/core/Behaviour.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
@@ -24,6 +25,11 @@ struct CurveMapper {
   CurveMapper(float xRange, float yRange) : CurveXRangeDegree(xRange), CurveYRangeDegree(yRange) {}
   explicit CurveMapper(const VrmCurveMapper& m) : CurveXRangeDegree(m.xRange), CurveYRangeDegree(m.yRange), Curve(m.curve) {}
   float Map(float src) const;
+
+ private:
+  // The eyes map every frame: the curve is rebuilt only when Curve changes.
+  mutable std::vector<float> builtFrom_;
+  mutable AnimationCurve built_;
 };
 
 enum class UpdateType { None = 0, Update = 1, LateUpdate = 2 };

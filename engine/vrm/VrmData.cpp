@@ -1,5 +1,6 @@
 #include "engine/vrm/VrmData.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -17,13 +18,30 @@ std::shared_ptr<const VrmData> VrmData::Parse(std::span<const uint8_t> bytes, st
   return data;
 }
 
+std::shared_ptr<const VrmData> VrmData::Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName,
+                                              const JsonCheckedHook& onJsonChecked) {
+  std::shared_ptr<VrmData> data(new VrmData());
+  data->doc_ = engine::vrm::Parse(std::move(bytes), onJsonChecked);
+  data->vrm_ = ReadVrm(data->doc_);
+  data->source_ = std::move(sourceName);
+  return data;
+}
+
 std::shared_ptr<const VrmData> VrmData::ParseFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw VrmFormatException(fmt::format("cannot open \"{}\"", path));
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw VrmFormatException(fmt::format("cannot read \"{}\"", path));
+  std::error_code ec;
+  // A directory or device opens too, with no meaningful size.
+  if (!std::filesystem::is_regular_file(path, ec)) throw VrmFormatException(fmt::format("cannot read \"{}\": not a regular file", path));
+  const std::streamoff size = in.tellg();
+  if (size < 0) throw VrmFormatException(fmt::format("cannot read \"{}\"", path));
+  auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes->data()), size);
+  if (in.gcount() != size) throw VrmFormatException(fmt::format("cannot read \"{}\"", path));
   try {
-    return Parse(bytes, path);
+    // The document reads the BIN chunk from these bytes, so they are its only copy.
+    return Parse(std::shared_ptr<const std::vector<uint8_t>>(std::move(bytes)), path);
   } catch (const VrmFormatException& e) {
     throw VrmFormatException(fmt::format("{}: {}", path, e.what()));
   }
@@ -35,7 +53,7 @@ Task<std::shared_ptr<const VrmData>> VrmData::ParseAsync(std::shared_ptr<const s
   std::shared_ptr<const VrmData> data;
   std::exception_ptr error;
   try {
-    data = Parse(*bytes, std::move(sourceName));
+    data = Parse(std::move(bytes), std::move(sourceName));
   } catch (...) {
     error = std::current_exception();
   }

@@ -18,6 +18,9 @@ class VrmData {
  public:
   // Parses GLB/glTF bytes (the container is detected from the bytes). Throws VrmFormatException.
   static std::shared_ptr<const VrmData> Parse(std::span<const uint8_t> bytes, std::string sourceName = {});
+  // The same reading the BIN chunk in place: the data keeps the bytes alive instead of a copy of them.
+  static std::shared_ptr<const VrmData> Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName = {},
+                                              const JsonCheckedHook& onJsonChecked = {});
   // Reads the whole file, then parses it. A file that cannot be read is a VrmFormatException too.
   static std::shared_ptr<const VrmData> ParseFile(const std::string& path);
   // Parse and ParseFile on the worker pool (reading the file too), completing on the main thread, so a load

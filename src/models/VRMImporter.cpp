@@ -3,10 +3,12 @@
 #include <stdexcept>
 
 #include "engine/core/Debug.h"
+#include "engine/tasks/Awaitables.h"
 
 namespace quillora {
 
 using engine::vrm::VRMImporterContext;
+using engine::vrm::VrmData;
 
 VRMImporter::VRMImporter(std::unique_ptr<VRMImporterContext> context, StateAction onStateChanged, std::string path,
                          bool isPreIn)
@@ -20,22 +22,71 @@ std::unique_ptr<VRMImporter> VRMImporter::FromFile(const std::string& path, Stat
   return std::make_unique<VRMImporter>(VRMImporterContext::FromFile(path), std::move(onStateChanged), path, isPreIn);
 }
 
+engine::Task<std::unique_ptr<VRMImporter>> VRMImporter::FromFileAsync(std::string path, StateAction onStateChanged, bool isPreIn) {
+  auto data = co_await VrmData::ParseFileAsync(path);
+  co_return std::make_unique<VRMImporter>(std::make_unique<VRMImporterContext>(std::move(data)), std::move(onStateChanged),
+                                          path, isPreIn);
+}
+
 VRMImporter::~VRMImporter() {
+  *alive_ = false;
   if (vrmInstance) vrmInstance->Dispose();
 }
 
 engine::GameObject* VRMImporter::Root() const { return vrmInstance ? vrmInstance->Root() : nullptr; }
 
-void VRMImporter::Reparse() {
-  vrmImporterContext = VRMImporterContext::FromFile(filePath);
-  vrmItemInfo->UpdateMeta(vrmImporterContext->ReadMeta(false));
+void VRMImporter::TakeContext(std::shared_ptr<const VrmData> data) {
+  auto context = std::make_unique<VRMImporterContext>(std::move(data));
+  vrmItemInfo->UpdateMeta(context->ReadMeta(false));
+  vrmImporterContext = std::move(context);
+}
+
+// A file that vanished or changed must not leave the importer stuck: the error is logged and the next load
+// tries again.
+engine::Task<void> VRMImporter::ReparseAfterUnload() {
+  // Copied in the body, before the first suspension: the frame then owns its own reference.
+  const std::shared_ptr<bool> alive = alive_;
+  const std::string path = filePath;
+  std::shared_ptr<const VrmData> data;
+  std::string error;
+  try {
+    data = co_await VrmData::ParseFileAsync(path);
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+  if (!*alive) co_return;
+  reparsing_ = false;
+  if (error.empty() && !vrmImporterContext) {
+    try {
+      TakeContext(std::move(data));
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  if (!error.empty()) {
+    engine::Debug::LogErrorFormat("VRMImporter: \"{}\" cannot be read again after unloading; the next load retries: {}", path, error);
+  }
 }
 
 engine::Task<void> VRMImporter::LoadAsync() {
   setCurrentState(VrmLoadState::Loading);
-  // After an unload whose re-read failed, or a failed import, the file is parsed now; an error faults the task.
-  if (!vrmImporterContext) Reparse();
   const uint64_t unloadsAtStart = unloads_;
+  const std::shared_ptr<bool> alive = alive_;
+  if (reparsing_) {
+    // Raw pointers in the awaited lambda: the frame's `alive` owns the flag.
+    const bool* const flag = alive.get();
+    const bool* const reparsing = &reparsing_;
+    co_await engine::WaitUntil([flag, reparsing] { return !*flag || !*reparsing; });
+    if (!*alive) throw std::runtime_error("VRMImporter: destroyed while it loaded");
+  }
+  // After an unload whose re-read failed, or a failed import, the file is parsed now (on the worker pool); an
+  // error faults the task.
+  if (!vrmImporterContext) {
+    auto data = co_await VrmData::ParseFileAsync(filePath);
+    if (!*alive) throw std::runtime_error("VRMImporter: destroyed while it loaded");
+    if (unloadsAtStart != unloads_) throw std::runtime_error("VRMImporter: the model was unloaded while it loaded");
+    if (!vrmImporterContext) TakeContext(std::move(data));
+  }
   std::shared_ptr<engine::vrm::RuntimeGltfInstance> instance;
   std::exception_ptr error;
   try {
@@ -70,14 +121,12 @@ void VRMImporter::Unload() {
     vrmImporterContext->Dispose();
     vrmImporterContext.reset();
   }
-  // A file that vanished or changed must not leave the importer stuck: the error is logged and the next load
-  // tries again. The thumbnail is read only once, at construction.
-  try {
-    Reparse();
-  } catch (const std::exception& e) {
-    vrmItemInfo->vrmMeta.thumbnail.reset();
-    engine::Debug::LogErrorFormat("VRMImporter: \"{}\" cannot be read again after unloading; the next load retries: {}",
-                                  filePath, e.what());
+  // The thumbnail is read only once, at construction. The file is read again on the worker pool, so an unload
+  // keeps the main thread free.
+  vrmItemInfo->vrmMeta.thumbnail.reset();
+  if (!reparsing_) {
+    reparsing_ = true;
+    reparse_ = ReparseAfterUnload();
   }
 }
 

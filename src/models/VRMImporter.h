@@ -20,6 +20,8 @@ class VRMImporter : public VRMImporterBase {
               bool isPreIn);
   // Parses the file, then constructs. Throws engine::vrm::VrmFormatException.
   static std::unique_ptr<VRMImporter> FromFile(const std::string& filePath, StateAction onStateChanged, bool isPreIn);
+  // The same with the file read and parsed on the worker pool; completes on the main thread.
+  static engine::Task<std::unique_ptr<VRMImporter>> FromFileAsync(std::string filePath, StateAction onStateChanged, bool isPreIn);
   ~VRMImporter() override;
 
   engine::Task<void> LoadAsync() override;
@@ -31,15 +33,21 @@ class VRMImporter : public VRMImporterBase {
   engine::vrm::RuntimeGltfInstance* instance() const { return vrmInstance.get(); }
   // False after an unload whose re-read failed, or after a failed import: the next load parses the file again.
   bool hasContext() const { return vrmImporterContext != nullptr; }
+  // True while the file is read again after an unload (on the worker pool; a load waits for it).
+  bool reparsing() const { return reparsing_; }
 
  private:
-  void Reparse();
+  void TakeContext(std::shared_ptr<const engine::vrm::VrmData> data);
+  engine::Task<void> ReparseAfterUnload();
 
   std::unique_ptr<engine::vrm::VRMImporterContext> vrmImporterContext;
   std::unique_ptr<VRMItemInfoFromVRMMeta> vrmItemInfo;
   std::shared_ptr<engine::vrm::RuntimeGltfInstance> vrmInstance;
   std::string filePath;
   uint64_t unloads_ = 0;  // a load that sees this change was overtaken by an unload
+  bool reparsing_ = false;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // false once destroyed, for the re-read in flight
+  engine::Task<void> reparse_;
 };
 
 }  // namespace quillora

@@ -104,6 +104,27 @@ TEST(MipChainTest, GivenLevelsAreUploadedInPlaceOfGeneratedOnes) {
   EXPECT_EQ(ReadLevel(*again, 1), std::vector<uint8_t>(4, 0));
 }
 
+// A texture whose whole chain came at once holds storage that cannot be re-specified: later chains, new data
+// and a new size must still reach the GPU without GL errors.
+TEST(MipChainTest, AGivenChainCanBeReplacedAndTheTextureResized) {
+  ASSERT_TRUE(RenderDevice::EnsureContext());
+  LogCapture log;
+  auto t = Texture2D::CreateFromRawData(4, 4, TextureFormat::RGBA32, true, Checker(4, 4));
+  ASSERT_TRUE(t->SetMipChain({std::vector<uint8_t>(16, 10), std::vector<uint8_t>(4, 200)}));
+  t->Apply(false);
+  ASSERT_TRUE(t->SetMipChain({std::vector<uint8_t>(16, 33), std::vector<uint8_t>(4, 44)}));
+  t->Apply(false);
+  EXPECT_EQ(ReadLevel(*t, 1), std::vector<uint8_t>(16, 33));
+  EXPECT_EQ(ReadLevel(*t, 2), std::vector<uint8_t>(4, 44));
+
+  ASSERT_TRUE(t->Reinitialize(8, 2));
+  ASSERT_TRUE(t->LoadRawTextureData(Checker(8, 2)));
+  t->Apply(true);
+  EXPECT_EQ(ReadLevel(*t, 0), Checker(8, 2));
+  EXPECT_EQ(ReadLevel(*t, 3).size(), 4u);  // 1×1 at the chain's end
+  EXPECT_EQ(log.Count(LogLevel::Error), 0u);
+}
+
 TEST(MipChainTest, WrongChainsAndDataAreRefused) {
   ASSERT_TRUE(RenderDevice::EnsureContext());
   auto mipped = Texture2D::Create(4, 4, TextureFormat::RGBA32, true);

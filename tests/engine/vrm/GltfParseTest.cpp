@@ -2,6 +2,7 @@
 #include <cstring>
 #include <functional>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "engine/vrm/GltfImage.h"
@@ -119,6 +120,28 @@ TEST(GltfParse, BadContainersAndJsonAreNamed) {
   ExpectFormatError([&] { Parse(glb); }, "version 1 is not supported");
 }
 
+// From shared bytes the BIN chunk is read where it lies: tinygltf's copy is released, every view points into the
+// file's bytes, and what unpacks is what the copying parse gives.
+TEST(GltfParse, SharedBytesAreReadInPlace) {
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::Asset("Tessaline.vrm")));
+  const GltfDocument copied = Parse(*bytes);
+  const GltfDocument shared = Parse(bytes);
+  ASSERT_TRUE(shared.binary());
+  ASSERT_FALSE(shared.model().buffers.empty());
+  EXPECT_TRUE(shared.model().buffers[0].data.empty());
+  EXPECT_EQ(bytes.use_count(), 2) << "the document keeps the bytes alive";
+  const uint8_t* begin = bytes->data();
+  const uint8_t* end = begin + bytes->size();
+  for (size_t v = 0; v < shared.model().bufferViews.size(); ++v) {
+    const auto view = shared.BufferViewBytes(static_cast<int>(v));
+    EXPECT_TRUE(view.data() >= begin && view.data() + view.size() <= end) << "view " << v;
+    const auto other = copied.BufferViewBytes(static_cast<int>(v));
+    ASSERT_EQ(view.size(), other.size());
+    EXPECT_EQ(std::memcmp(view.data(), other.data(), view.size()), 0) << "view " << v;
+  }
+  EXPECT_EQ(UnpackMesh(shared, 0).primitives[0].positions, UnpackMesh(copied, 0).primitives[0].positions);
+}
+
 TEST(GltfUnpackTest, InterleavedNormalisedAndSparseDataUnpack) {
   MiniGltf g = MiniGltf::Triangle();
   // Interleaved view: uv as normalised unsigned shorts at offset 0, stride 8.
@@ -210,7 +233,7 @@ json MinimalVrm() {
 MiniGltf MiniVrm() {
   MiniGltf g = MiniGltf::Triangle();
   g.j["nodes"] = json::array();
-  for (int i = 0; i < 15; ++i) g.j["nodes"].push_back({{"name", "n" + std::to_string(i)}});
+  for (int i = 0; i < 15; ++i) g.j["nodes"].push_back({{"name", fmt::format("n{}", i)}});
   g.j["scenes"] = {{{"nodes", json::array()}}};
   for (int i = 0; i < 15; ++i) g.j["scenes"][0]["nodes"].push_back(i);
   g.j["extensions"]["VRM"] = MinimalVrm();

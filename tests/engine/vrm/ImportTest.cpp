@@ -204,6 +204,73 @@ TEST_F(ImportFixture, BytesParsedOnTheWorkerImportWithTheirMipChains) {
     EXPECT_EQ(bad.Status(), TaskStatus::Faulted) << name;
     vrmtest::ExpectFormatError([&] { bad.GetResult(); }, name);
   }
+  vrmtest::ExpectFormatError([&] { VrmData::ParseFile(vrmtest::BuildDir()); }, "not a regular file");
+}
+
+// The images stream through a window of decodes (decode, mips, upload, free): any width gives the same textures,
+// and a bad image still fails the import with nothing left behind.
+TEST_F(ImportFixture, ImagesInFlightChangeNothingButMemory) {
+  auto data = VrmData::ParseFile(vrmtest::Asset("Tessaline.vrm"));
+  std::vector<std::string> reference;
+  for (int inFlight : {0, 1, 2, 64}) {
+    SCOPED_TRACE(inFlight);
+    ImporterSettings settings;
+    settings.imagesInFlight = inFlight;  // 0 counts as 1
+    VRMImporterContext ctx(data, settings);
+    auto load = ctx.LoadAsync();
+    ASSERT_TRUE(vrmtest::RunUntilDone(load));
+    auto instance = load.GetResult();
+    std::vector<std::string> seen;
+    for (const auto& t : instance->Textures()) {
+      seen.push_back(fmt::format("{} {}x{} {}", t->name, t->width(), t->height(), t->mipmapCount()));
+      EXPECT_NE(t->NativeTexture(), 0u);
+    }
+    if (reference.empty()) reference = seen;
+    EXPECT_EQ(seen, reference);
+    EXPECT_GE(seen.size(), 2u);
+    instance->Dispose();
+  }
+  const int before = Scene::active().rootCount();
+  ImporterSettings one;
+  one.imagesInFlight = 1;
+  VRMImporterContext broken(VrmData::ParseFile(vrmtest::TestModel("broken-image-data.vrm")), one);
+  auto task = broken.LoadAsync();
+  ASSERT_TRUE(vrmtest::RunUntilDone(task));
+  vrmtest::ExpectFormatError([&] { task.GetResult(); }, "image");
+  EXPECT_EQ(Scene::active().rootCount(), before);
+}
+
+// Bytes to scene in one call, the first decodes started beside the parse: the same model as parse-then-load, and
+// faults of the parse or of an early-decoded image arrive on the main thread with nothing left in the scene.
+TEST_F(ImportFixture, ParseAndLoadMatchesParseThenLoadAndFaultsClean) {
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::Asset("Tessaline.vrm")));
+  auto both = VRMImporterContext::ParseAndLoadAsync(bytes, "Tessaline.vrm");
+  ASSERT_TRUE(vrmtest::RunUntilDone(both));
+  auto loaded = both.GetResult();
+  ASSERT_NE(loaded.context, nullptr);
+  EXPECT_EQ(loaded.context->data().vrm().meta.title, "Tessaline");
+  auto reference = vrmtest::ImportFile(vrmtest::Asset("Tessaline.vrm"));
+  ASSERT_EQ(loaded.instance->Textures().size(), reference->Textures().size());
+  for (size_t i = 0; i < reference->Textures().size(); ++i) {
+    EXPECT_EQ(loaded.instance->Textures()[i]->name, reference->Textures()[i]->name);
+    EXPECT_EQ(loaded.instance->Textures()[i]->mipmapCount(), reference->Textures()[i]->mipmapCount());
+  }
+  EXPECT_EQ(loaded.instance->Meshes().size(), reference->Meshes().size());
+  EXPECT_EQ(loaded.instance->Root()->name(), "Tessaline");
+  loaded.instance->Dispose();
+  reference->Dispose();
+
+  const int before = Scene::active().rootCount();
+  struct Case { const char* file; const char* fragment; };
+  for (const Case& c : {Case{"broken-image-data.vrm", "image"}, Case{"broken-bin-chunk-length.vrm", "BIN"}}) {
+    SCOPED_TRACE(c.file);
+    auto bad = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::TestModel(c.file)));
+    auto task = VRMImporterContext::ParseAndLoadAsync(bad, c.file);
+    ASSERT_TRUE(vrmtest::RunUntilDone(task));
+    EXPECT_EQ(task.Status(), TaskStatus::Faulted);
+    vrmtest::ExpectFormatError([&] { task.GetResult(); }, c.fragment);
+    EXPECT_EQ(Scene::active().rootCount(), before);
+  }
 }
 
 TEST_F(ImportFixture, ThumbnailOnlyWhenAsked) {

@@ -74,6 +74,14 @@ class Models : public vrmtest::ImportFixture {
     }
     ASSERT_FALSE(loader->isLoading());
   }
+  // Runs frames until the re-read an unload started has ended.
+  void SettleReparse(const VRMImporter& i) {
+    for (int f = 0; f < 2000 && i.reparsing(); ++f) {
+      engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(200));
+      engine::PlayerLoop::Step();
+    }
+    ASSERT_FALSE(i.reparsing());
+  }
   std::string dir;
   VRMLoader* loader = nullptr;
   std::vector<std::string> events;
@@ -97,6 +105,26 @@ TEST_F(Models, ImporterDescribesTheFileAndStartsNotLoaded) {
   ASSERT_TRUE(thumb.IsCompleted());
   EXPECT_EQ(thumb.GetResult()->width(), 256);
   EXPECT_EQ(a->Root(), nullptr);
+}
+
+TEST_F(Models, FromFileAsyncParsesOffTheMainThreadAndFaultsForAMissingFile) {
+  auto good = VRMImporter::FromFileAsync(Copy(vrmtest::Asset("Tessaline.vrm"), "a"), nullptr, true);
+  ASSERT_TRUE(vrmtest::RunUntilDone(good));
+  auto a = good.GetResult();
+  EXPECT_EQ(a->GetVRMItemInfo()->name(), "Tessaline");
+  EXPECT_EQ(a->GetVRMItemInfo()->sourceTypeId(), "LocalFile(Pre-in)");
+  ASSERT_NE(a->GetVRMItemInfo()->GetThumbnailTask().GetResult(), nullptr);
+  LoadAndWait(a.get());
+  EXPECT_EQ(a->currentState().state(), State::Loaded);
+
+  auto missing = VRMImporter::FromFileAsync(dir + "/none.vrm", nullptr, false);
+  ASSERT_TRUE(vrmtest::RunUntilDone(missing));
+  try {
+    missing.GetResult();
+    ADD_FAILURE() << "a missing file made an importer";
+  } catch (const engine::vrm::VrmFormatException& e) {
+    EXPECT_NE(std::string(e.what()).find("cannot open"), std::string::npos) << e.what();
+  }
 }
 
 TEST_F(Models, ItemInfoReportsEveryTermCombination) {
@@ -205,6 +233,7 @@ TEST_F(Models, BrokenOrVanishedFilesAreLoggedAndRecoverable) {
     engine::LogCapture log;
     events.clear();
     LoadAndWait(b.get());  // unloads a, whose file no longer reads
+    SettleReparse(*a);
     EXPECT_EQ(loader->lastDisplayedImporter(), b.get());
     EXPECT_EQ(a->currentState().state(), State::NotLoaded);
     const bool parseFails = std::string(c.file ? c.file : "") != "broken-image-data.vrm";
