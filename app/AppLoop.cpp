@@ -115,7 +115,9 @@ int RunApp(const AppOptions& options) {
   display->onEvent = Feed;
   engine::Application::SetPlaying(true);
 
-  if (!BuildMainScene(options)) return 1;
+  AppOptions sceneOptions = options;
+  sceneOptions.headless = headless;  // also when no window could open
+  if (!BuildMainScene(sceneOptions)) return 1;
 
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();

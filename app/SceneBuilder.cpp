@@ -3,7 +3,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/BuiltInAvatarPresenter.h"
+#include "app/CharacterCaller.h"
 #include "app/TestScene.h"
 #include "engine/ar/ARCameraBackground.h"
 #include "engine/ar/ARCameraManager.h"
@@ -27,6 +27,7 @@
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/character/CharacterPositionManager.h"
 #include "src/character/PlanePointer.h"
+#include "src/character/hub/CharacterSceneBuilder.h"
 #include "src/common/DebugScripts.h"
 #include "src/common/ScreenOrientationManager.h"
 #include "src/common/SetTargetFramerate.h"
@@ -127,9 +128,13 @@ bool BuildARScene(const AppOptions& options) {
                         });
 
   auto* loader = GameObject::Create("VRMLoader")->AddComponent<VRMLoader>();
-  GameObject::Create("BuiltInAvatar")->AddComponentWith<BuiltInAvatarPresenter>([&](BuiltInAvatarPresenter& p) {
-    p.loader = loader;
-    p.positionManager = placement;
+  // The hub subscribes to the loader in its Start, so it is made before the caller that starts the load.
+  CharacterManager* hub = CharacterSceneBuilder::Build({anchor->transform(), placement, loader, arCamera});
+  GameObject::Create("CharacterCaller")->AddComponentWith<CharacterCaller>([&](CharacterCaller& c) {
+    c.loader = loader;
+    c.characterManager = hub;
+    // Scripted runs call the character once the camera has stepped back, so the first frames show the pointer.
+    if (options.headless) c.appearAfter = 2.0f;
   });
   return true;
 }

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/render/ImageCodec.h"
 
 namespace {
@@ -100,6 +102,55 @@ TEST(AppRun, HeadlessRunShowsTheAvatarStandingOnTheFloor) {
   }
   // Head to feet spans well over half the picture's height.
   EXPECT_GT(rowsWithFigure, png->height / 2) << r.output;
+}
+
+// The packaged room with the camera held still once it has stepped back (from 3 s on), so only the character
+// changes between two captures.
+fs::path StillCameraWorld() {
+  std::ifstream in(BuildDir() / "assets" / "worlds" / "room.json");
+  nlohmann::json world = nlohmann::json::parse(in);
+  auto& waypoints = world["camera"]["waypoints"];
+  while (waypoints.size() > 3) waypoints.erase(waypoints.size() - 1);
+  fs::path out = WorkDir() / "still-camera-room.json";
+  std::ofstream(out) << world.dump();
+  return out;
+}
+
+// Alive: between frame 240 and frame 300 the figure breathes, blinks, looks about and plays its clips, while the
+// room away from it stays as it was.
+TEST(AppRun, TheStandingAvatarMovesWhileTheRoomStaysStill) {
+  const fs::path world = StillCameraWorld();
+  std::optional<engine::DecodedImage> shots[2];
+  const int frames[2] = {240, 300};
+  for (int i = 0; i < 2; ++i) {
+    fs::path out = WorkDir() / ("alive-" + std::to_string(frames[i]) + ".png");
+    RunResult r = RunApp("--headless --seed 7 --size 270x585 --world " + world.string() + " --frames " +
+                         std::to_string(frames[i]) + " --capture " + out.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    shots[i] = ReadPng(out);
+    ASSERT_TRUE(shots[i]) << "no capture";
+  }
+  const auto& a = *shots[0];
+  const auto& b = *shots[1];
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+  auto changed = [&](int x, int y) {
+    const size_t i = (static_cast<size_t>(y) * a.width + x) * a.channels;
+    return std::abs(a.pixels[i] - b.pixels[i]) + std::abs(a.pixels[i + 1] - b.pixels[i + 1]) +
+               std::abs(a.pixels[i + 2] - b.pixels[i + 2]) > 30;
+  };
+  auto countChanged = [&](int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += changed(x, y) ? 1 : 0;
+    return n;
+  };
+  const int w = a.width, h = a.height;
+  EXPECT_GT(countChanged(w / 4, h / 8, w * 3 / 4, h * 4 / 5), 50) << "the figure did not move";
+  // Far from the figure: the left and right edges of the picture and the floor below its feet.
+  EXPECT_EQ(countChanged(0, 0, w / 8, h), 0);
+  EXPECT_EQ(countChanged(w * 7 / 8, 0, w, h), 0);
+  EXPECT_EQ(countChanged(0, h * 9 / 10, w, h), 0);
 }
 
 TEST(AppRun, BadWorldFileFailsCleanlyNamingTheField) {

@@ -2,23 +2,53 @@
 
 #include "src/character/ActionOrderManager.h"
 #include "src/character/body/BipedIKAnimation.h"
+#include "src/character/body/BreathController.h"
+#include "src/character/body/CharacterLookAtController.h"
+#include "src/character/body/ConstraintLookAtIK.h"
 #include "src/common/ZanthMerlis/EngineObjectExtensions.h"
 
+using Fornequil::BreathController::BreathController;
 using ZanthMerlis::EngineObjectExtensions;
 
-// The gaze and breathing components are wired here once they can be linked into the character library; until
-// then the character animates, blinks and gestures without them.
-void CharacterBehaviours::AddGaze(engine::GameObject*, engine::Transform*, engine::Animator*) {}
-void CharacterBehaviours::SetGazeTarget(engine::GameObject*, engine::Transform*, engine::Animator*) {}
-void CharacterBehaviours::AddBreath(engine::GameObject*) {}
-engine::IKSolver* CharacterBehaviours::LookAtSolver(engine::GameObject*) { return nullptr; }
-void CharacterBehaviours::SetLookAtEnabled(engine::GameObject*, bool) {}
+void CharacterBehaviours::AddGaze(engine::GameObject* model, engine::Transform* target, engine::Animator* animator) {
+  EngineObjectExtensions::GetOrAddComponent<CharacterLookAtController>(
+      model, [target, animator](CharacterLookAtController* c) { c->Initalize(target, animator); });
+}
+
+void CharacterBehaviours::SetGazeTarget(engine::GameObject* model, engine::Transform* target,
+                                        engine::Animator* animator) {
+  if (!model) return;
+  if (auto* gaze = model->GetComponent<CharacterLookAtController>()) gaze->Initalize(target, animator);
+}
+
+void CharacterBehaviours::AddBreath(engine::GameObject* model) {
+  // The action order calls Breath after the full-body solve; the component's own update would breathe twice.
+  EngineObjectExtensions::GetOrAddComponent<BreathController>(
+      model, [](BreathController* b) { b->updateTiming = Fornequil::BreathController::UpdateTiming::None; });
+}
+
+engine::IKSolver* CharacterBehaviours::LookAtSolver(engine::GameObject* model) {
+  auto* ik = model ? model->GetComponent<ConstraintLookAtIK>() : nullptr;
+  return ik ? &ik->solver : nullptr;
+}
+
+void CharacterBehaviours::SetLookAtEnabled(engine::GameObject* model, bool enabled) {
+  if (!model) return;
+  if (auto* ik = model->GetComponent<ConstraintLookAtIK>()) ik->setEnabled(enabled);
+}
 
 void CharacterBehaviours::AddGesture(engine::GameObject* model) {
   EngineObjectExtensions::GetOrAddComponent<BipedIKAnimation>(model, [](BipedIKAnimation* g) { g->Initialize(); });
 }
 
 void CharacterBehaviours::RegisterSteps(ActionOrderManager& order, engine::GameObject* model) {
+  using Slot = ActionOrderManager::ActionList;
+  // Refs, so a step of a destroyed component is skipped rather than called.
+  engine::Ref<CharacterLookAtController> gaze(model->GetComponent<CharacterLookAtController>());
   engine::Ref<BipedIKAnimation> gesture(model->GetComponent<BipedIKAnimation>());
-  order.RegisterAction([gesture] { if (gesture) gesture->PostLookAt(); }, ActionOrderManager::ActionList::OnSolveLookAt);
+  engine::Ref<BreathController> breath(model->GetComponent<BreathController>());
+  order.RegisterAction([gaze] { if (gaze) gaze->UpdateIKTarget(); }, Slot::UpdateIKTarget);
+  order.RegisterAction([gesture] { if (gesture) gesture->PostLookAt(); }, Slot::OnSolveLookAt);
+  order.RegisterAction([gaze] { if (gaze) gaze->UpdateEyeLootAt(); }, Slot::EyeLookAt);
+  order.RegisterAction([breath] { if (breath) breath->Breath(); }, Slot::Breath);
 }

@@ -2,6 +2,9 @@
 
 #include "engine/anim/HumanPoseTransfer.h"
 #include "engine/ik/IKSolverFullBodyBiped.h"
+#include "src/character/body/BipedIKAnimation.h"
+#include "src/character/body/BreathController.h"
+#include "src/character/body/CharacterLookAtController.h"
 #include "src/character/ManpuAnimationController.h"
 #include "src/character/MotionManager.h"
 #include "src/character/face/AutoBlink.h"
@@ -83,6 +86,44 @@ TEST_F(HubTest, ComposesTheModelOnceAndChainsTheFaceSteps) {
   hub->OnVRMLoaded(m);
   EXPECT_EQ(m->GetComponents<AutoBlink>().size(), 1u);
   EXPECT_FLOAT_EQ(blink->blinkInterval, 3.0f);
+}
+
+TEST_F(HubTest, AShownModelRunsItsStepsAroundBothSolves) {
+  SetPointerHit(true);
+  GameObject* m = LoadModel();
+  hub->AppearCharacter();
+  auto* gaze = m->GetComponent<CharacterLookAtController>();
+  auto* lookAt = m->GetComponent<ConstraintLookAtIK>();
+  auto* breath = m->GetComponent<Fornequil::BreathController::BreathController>();
+  auto* fullBody = m->GetComponent<engine::FullBodyBipedIK>();
+  ASSERT_TRUE(gaze && lookAt && breath && fullBody && m->GetComponent<BipedIKAnimation>());
+  EXPECT_EQ(breath->updateTiming, Fornequil::BreathController::UpdateTiming::None);
+  EXPECT_EQ(lookAt->solver.target.get(), camera->transform());
+  for (auto slot : {ActionOrderManager::ActionList::UpdateIKTarget, ActionOrderManager::ActionList::OnSolveLookAt,
+                    ActionOrderManager::ActionList::EyeLookAt, ActionOrderManager::ActionList::Breath})
+    EXPECT_EQ(order->actionDic().count(slot), 1u);
+  EXPECT_EQ(order->actionDic().count(ActionOrderManager::ActionList::OnSolveIK), 0u);
+  EXPECT_EQ(lookAt->solver.OnPreUpdate.count(), 1u);
+  EXPECT_EQ(fullBody->solver.OnPostUpdate.count(), 4u);  // eyes, blink, breath, expression mixing
+
+  // Frames run the chained steps: the weighted gaze target heads for the camera, breathing bends the chest.
+  engine::Transform* chest = m->GetComponent<engine::Animator>()->GetBoneTransform(engine::HumanBodyBones::Chest);
+  ASSERT_TRUE(chest);
+  engine::PlayerLoop::Step();
+  camera->transform()->setPosition({0.5f, 1.4f, 3});
+  const engine::Vector3 targetBefore = gaze->weightedLookAtTarget()->position();
+  const engine::Quaternion chestBefore = chest->localRotation();
+  engine::PlayerLoop::Step(30);
+  EXPECT_TRUE(breath->isSetUp());
+  EXPECT_LT(engine::Vector3::Distance(gaze->weightedLookAtTarget()->position(), camera->transform()->position()),
+            engine::Vector3::Distance(targetBefore, camera->transform()->position()) - 0.05f);
+  EXPECT_GT(engine::Quaternion::Angle(chest->localRotation(), chestBefore), 0.05f);
+
+  // External animation without look-at switches the look-at solver off, and back on when it ends.
+  hub->EnableExternalAnimationMode(engine::HumanPose(), false);
+  EXPECT_FALSE(lookAt->enabled());
+  hub->DisableExternalAnimationMode();
+  EXPECT_TRUE(lookAt->enabled());
 }
 
 TEST_F(HubTest, CharacterMarker) {
