@@ -31,22 +31,7 @@
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMLoader.h"
 
-namespace {
-std::atomic<long> g_allocs{0};
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-// g++ pairs the replaced operators with the built-in ones when it inlines them and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/support/CountingAllocator.h"
 
 namespace {
 
@@ -154,11 +139,11 @@ void BM_AliveCharacterFrame(benchmark::State& state) {
   double total = 0;
   long allocs = 0;
   for (auto _ : state) {
-    const long before = g_allocs.load(std::memory_order_relaxed);
+    const long before = quillora::bench::AllocationCount();
     const auto start = std::chrono::steady_clock::now();
     engine::PlayerLoop::Step();
     total += Ms(std::chrono::steady_clock::now() - start);
-    allocs += g_allocs.load(std::memory_order_relaxed) - before;
+    allocs += quillora::bench::AllocationCount() - before;
   }
   Report(state, total, allocs);
   engine::PlayerLoop::Reset();
@@ -178,7 +163,7 @@ void BM_AliveCharacterSteps(benchmark::State& state) {
   long allocs = 0;
   for (auto _ : state) {
     engine::Time::AdvanceFrame(1.0f / 60);
-    const long before = g_allocs.load(std::memory_order_relaxed);
+    const long before = quillora::bench::AllocationCount();
     const auto start = std::chrono::steady_clock::now();
     motion->Update();
     s.camera->Update();
@@ -189,7 +174,7 @@ void BM_AliveCharacterSteps(benchmark::State& state) {
     look->solver.Update();
     fullBody->solver.Update();
     total += Ms(std::chrono::steady_clock::now() - start);
-    allocs += g_allocs.load(std::memory_order_relaxed) - before;
+    allocs += quillora::bench::AllocationCount() - before;
   }
   Report(state, total, allocs);
   engine::PlayerLoop::Reset();

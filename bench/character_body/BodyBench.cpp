@@ -22,23 +22,7 @@
 #include "src/character/body/CharacterLookAtController.h"
 #include "src/character/body/HumanoidHandPose.h"
 
-// Counts heap allocations so the steps can report those made per frame.
-namespace {
-std::atomic<long> g_allocs{0};
-}  // namespace
-
-#if defined(__GNUC__) && !defined(__clang__)
-// g++ pairs the replaced operators with the built-in ones when it inlines them and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-void* operator new(std::size_t n) {
-  g_allocs.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "bench/support/CountingAllocator.h"
 
 namespace {
 
@@ -171,12 +155,12 @@ void BM_BodySteps(benchmark::State& state) {
   for (auto _ : state) {
     a.timer->elapsed = a.timer->elapsed > 4.9f ? 0 : a.timer->elapsed + 1.0f / 60;
     engine::Time::AdvanceFrame(1.0f / 60);
-    const long before = g_allocs.load(std::memory_order_relaxed);
+    const long before = quillora::bench::AllocationCount();
     a.ik->FixTransforms();
     a.hands->LateUpdate();
     look.Update();
     a.ik->solver.Update();
-    allocs += g_allocs.load(std::memory_order_relaxed) - before;
+    allocs += quillora::bench::AllocationCount() - before;
   }
   state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
   engine::PlayerLoop::Reset();
