@@ -66,8 +66,11 @@ void RgbaToRgbRow(const uint8_t* s, int width, uint8_t* d) {
 }
 
 #ifdef QUILLORA_HAVE_SSSE3_PATH
-// Sixteen pixels a step: four shuffles drop the alpha bytes, three stores write 48 bytes.
-__attribute__((target("ssse3"))) void RgbaToRgbRowSsse3(const uint8_t* s, int width, uint8_t* d) {
+// Sixteen pixels a step: four shuffles drop the alpha bytes, three stores write 48 bytes. Into a 16-byte
+// aligned row the stores bypass the cache, as a large memcpy does: the frame is written once and read by
+// someone else later.
+template <bool Stream>
+__attribute__((target("ssse3"))) void RgbaToRgbRowSsse3T(const uint8_t* s, int width, uint8_t* d) {
   const __m128i drop = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
   int i = 0;
   for (; i + 16 <= width; i += 16, s += 64, d += 48) {
@@ -75,11 +78,26 @@ __attribute__((target("ssse3"))) void RgbaToRgbRowSsse3(const uint8_t* s, int wi
     __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)), drop);
     __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32)), drop);
     __m128i e = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 48)), drop);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_or_si128(a, _mm_slli_si128(b, 12)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4)));
+    __m128i o0 = _mm_or_si128(a, _mm_slli_si128(b, 12));
+    __m128i o1 = _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8));
+    __m128i o2 = _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(e, 4));
+    if constexpr (Stream) {
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d), o0);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + 16), o1);
+      _mm_stream_si128(reinterpret_cast<__m128i*>(d + 32), o2);
+    } else {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), o0);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), o1);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), o2);
+    }
   }
+  if constexpr (Stream) _mm_sfence();
   RgbaToRgbRow(s, width - i, d);
+}
+
+__attribute__((target("ssse3"))) void RgbaToRgbRowSsse3(const uint8_t* s, int width, uint8_t* d) {
+  if ((reinterpret_cast<uintptr_t>(d) & 15) == 0) return RgbaToRgbRowSsse3T<true>(s, width, d);
+  RgbaToRgbRowSsse3T<false>(s, width, d);
 }
 
 // Eight pixels a step: a lane-wise shuffle drops alpha, a cross-lane permute packs the 24 bytes, one 32-byte store
@@ -110,6 +128,8 @@ bool HasSsse3() {
 
 void RgbaToRgbRowBest(const uint8_t* s, int width, uint8_t* d) {
 #ifdef QUILLORA_HAVE_SSSE3_PATH
+  // An aligned row streams through the SSSE3 path; otherwise AVX2 is the faster of the cached ones.
+  if (HasSsse3() && (reinterpret_cast<uintptr_t>(d) & 15) == 0) return RgbaToRgbRowSsse3(s, width, d);
   if (HasAvx2()) return RgbaToRgbRowAvx2(s, width, d);
   if (HasSsse3()) return RgbaToRgbRowSsse3(s, width, d);
 #endif
