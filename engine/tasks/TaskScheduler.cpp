@@ -127,18 +127,7 @@ class Scheduler {
 
     RunMainQueue();
 
-    for (FrameWaiter* w : updateRun_) {
-      if (w->token.IsCancellationRequested()) {
-        w->canceled = true;
-        Resume(w);
-      } else if (frame >= w->minFrame) {
-        Resume(w);
-      } else {
-        keep_.push_back(w);
-      }
-    }
-    updateRun_.clear();
-    MergeKept(update_);
+    ResumeDueFrameWaiters(updateRun_, update_, frame);
 
     ScanTokens();
     DrainHeap(FrameHeap, frame, seqStart);
@@ -167,13 +156,9 @@ class Scheduler {
     inUpdate_ = false;
   }
 
-  void EndOfFrame() {
-    if (inEnd_) return;
-    inEnd_ = true;
-    mainThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    const int frame = Time::frameCount();
-    eofRun_.swap(eof_);
-    for (FrameWaiter* w : eofRun_) {
+  // Resumes the waiters of `run` whose frame has come (or whose token was cancelled); the rest go back to `list`.
+  void ResumeDueFrameWaiters(std::vector<FrameWaiter*>& run, std::vector<FrameWaiter*>& list, int frame) {
+    for (FrameWaiter* w : run) {
       if (w->token.IsCancellationRequested()) {
         w->canceled = true;
         Resume(w);
@@ -183,8 +168,17 @@ class Scheduler {
         keep_.push_back(w);
       }
     }
-    eofRun_.clear();
-    MergeKept(eof_);
+    run.clear();
+    MergeKept(list);
+  }
+
+  void EndOfFrame() {
+    if (inEnd_) return;
+    inEnd_ = true;
+    mainThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+    const int frame = Time::frameCount();
+    eofRun_.swap(eof_);
+    ResumeDueFrameWaiters(eofRun_, eof_, frame);
     inEnd_ = false;
   }
 
