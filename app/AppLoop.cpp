@@ -121,6 +121,7 @@ int RunApp(const AppOptions& options) {
 
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();
+  bool captured = false, captureFailed = false;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     auto frameStart = Clock::now();
     if (display->PollEvents()) break;
@@ -136,8 +137,11 @@ int RunApp(const AppOptions& options) {
       last = frameStart;
     }
     engine::PlayerLoop::RunFrame(dt);
-    if (!headless && options.capture.size() && engine::Input::GetKeyDown(engine::KeyCode::F12)) {
-      display->SavePNG(options.capture);
+    // The last frame of a frame budget, or F12 in a window; read before Present, which may discard a window's frame.
+    const bool lastFrame = frames > 0 && frame == frames - 1;
+    if (!options.capture.empty() && (lastFrame || (!headless && engine::Input::GetKeyDown(engine::KeyCode::F12)))) {
+      captured = display->SavePNG(options.capture);
+      if (!captured) captureFailed = true;
     }
     display->Present();
     if (engine::Application::isQuitRequested()) break;
@@ -149,7 +153,9 @@ int RunApp(const AppOptions& options) {
   }
 
   int code = engine::Application::exitCode();
-  if (headless && !options.capture.empty() && !display->SavePNG(options.capture)) code = 1;
+  // A headless run that ended early still leaves its picture.
+  if (headless && !options.capture.empty() && !captured && !display->SavePNG(options.capture)) captureFailed = true;
+  if (captureFailed) code = 1;
   engine::Application::Quit(code);
   // The lifecycle component ends the process from its quit handler; this return is for scenes without one.
   engine::PlayerLoop::Quit();

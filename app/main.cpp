@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
   cli.add_flag("--headless", options.headless, "Run without a window (the default when no display is present)");
   cli.add_option("--frames", options.frames, "Frames to run before quitting (0: until closed; headless: 240)")
       ->check(CLI::NonNegativeNumber);
-  cli.add_option("--capture", options.capture, "Write the final frame as PNG (in a window: on F12)");
+  cli.add_option("--capture", options.capture, "Write the last frame of --frames as PNG (in a window also on F12)");
   cli.add_option("--size", size, "Screen size in pixels, WxH (default: the simulated device's)");
   cli.add_option("--dpi", options.dpi, "Screen dots per inch (0: unknown; default: the simulated device's)")
       ->check(CLI::NonNegativeNumber);
