@@ -12,9 +12,11 @@ namespace quillora {
 std::string BuiltInAvatarPath() { return engine::Paths::assetsPath() + "/Tessaline.vrm"; }
 
 engine::Task<std::shared_ptr<VRMImporter>> LoadBuiltInAvatar(VRMLoader& loader, engine::Transform* faceToward) {
-  std::shared_ptr<VRMImporter> importer = VRMImporter::FromFile(BuiltInAvatarPath(), nullptr, true);
   const engine::Ref<VRMLoader> guard(&loader);
   const engine::Ref<engine::Transform> face(faceToward);
+  // The file is read and parsed on a worker, so the first frames keep their pace.
+  std::shared_ptr<VRMImporter> importer = co_await VRMImporter::FromFileAsync(BuiltInAvatarPath(), nullptr, true);
+  if (!guard) throw std::runtime_error("LoadBuiltInAvatar: the loader is gone");
   if (!loader.Load(importer.get())) throw std::runtime_error("LoadBuiltInAvatar: the loader is busy");
   co_await engine::WaitUntil([&] { return !guard || !guard->isLoading(); });
   if (!guard || guard->lastDisplayedImporter() != importer.get())
