@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/vrm/VrmExtension.h"
 
@@ -18,7 +19,7 @@ enum class QuilloraDisplayLicense { Unknown = 0, Necessary = 1, Unnecessary = 2 
 enum class CharacterAttributeType { Unknown = 0, AccountCharacter = 1, HeartCharacter = 2, OtherCharacter = 3 };
 
 // An icon picture as the menu shows it; row 0 is the bottom row. Null stands for "no icon".
-using IconSprite = std::shared_ptr<engine::Texture2D>;
+using IconSprite = std::shared_ptr<engine::Sprite>;
 
 struct EnumExtend {
   static UssageLicense ToUssageLicense(QuilloraCommercialUssageLicense v) {

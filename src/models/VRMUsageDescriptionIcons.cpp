@@ -57,7 +57,7 @@ IconSprite VRMUsageDescriptionIcons::LoadIcon(const std::string& name) {
     return nullptr;
   }
   tex->name = name;
-  return tex;
+  return engine::Sprite::Create(std::move(tex));
 }
 
 void VRMUsageDescriptionIcons::SetShippedIcons() {

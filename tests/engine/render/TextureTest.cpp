@@ -4,6 +4,7 @@
 #include "RenderTestUtil.h"
 #include "engine/core/Debug.h"
 #include "engine/render/ImageCodec.h"
+#include "engine/render/Sprite.h"
 
 namespace engine::test {
 namespace {
@@ -108,6 +109,32 @@ TEST(Texture2DTest, LoadImageRejectsGarbageAndKeepsTheTexture) {
   EXPECT_EQ(t->width(), 3);
   EXPECT_EQ(t->height(), 2);
   EXPECT_FALSE(ImageCodec::Decode({}).has_value());
+}
+
+// A sprite names a rect of its texture; its texture coordinates and size follow from the rect, and a rect that
+// leaves the texture is refused rather than sampling outside it.
+TEST(SpriteTest, RectMapsToTextureCoordinatesAndOutsideRectsAreRefused) {
+  ASSERT_TRUE(RenderDevice::EnsureContext());
+  auto tex = Pattern(64, 32, TextureFormat::RGBA32);
+  auto s = Sprite::Create(tex, Rect(16, 8, 32, 16), {0.5f, 0.5f}, 16);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->texture(), tex);
+  Vector4 uv = s->uv();
+  EXPECT_FLOAT_EQ(uv.x, 0.25f);
+  EXPECT_FLOAT_EQ(uv.y, 0.25f);
+  EXPECT_FLOAT_EQ(uv.z, 0.75f);
+  EXPECT_FLOAT_EQ(uv.w, 0.75f);
+  EXPECT_FLOAT_EQ(s->size().x, 2.0f);
+  EXPECT_FLOAT_EQ(s->size().y, 1.0f);
+  auto whole = Sprite::Create(tex);
+  ASSERT_TRUE(whole);
+  EXPECT_FLOAT_EQ(whole->uv().z, 1.0f);
+
+  LogCapture log;
+  for (Rect bad : {Rect(60, 0, 8, 8), Rect(0, 30, 8, 8), Rect(-1, 0, 8, 8), Rect(0, 0, 0, 8)})
+    EXPECT_FALSE(Sprite::Create(tex, bad)) << bad.x << "," << bad.y << "," << bad.width << "," << bad.height;
+  EXPECT_FALSE(Sprite::Create(nullptr));
+  EXPECT_EQ(log.Count(LogLevel::Error), 5u);
 }
 
 TEST(RenderTextureTest, TemporaryPoolReusesReleasedTargets) {

@@ -157,7 +157,7 @@ TEST_F(Models, IconsFromTheSceneRecords) {
   EXPECT_EQ(icons->GetAllowedUserIcon(AllowedUser::Everyone), icons->allowedUserIcons.EveryoneIcon);
   EXPECT_EQ(icons->GetAllowedUserIcon(AllowedUser::OnlyAuthor), icons->allowedUserIcons.OnlyAuthorIcon);
   ASSERT_NE(icons->GetCommercialUssageIcon(UssageLicense::Allow), nullptr);
-  EXPECT_GT(icons->GetCommercialUssageIcon(UssageLicense::Allow)->width(), 8);
+  EXPECT_GT(icons->GetCommercialUssageIcon(UssageLicense::Allow)->texture()->width(), 8);
   EXPECT_NE(icons->GetViolentUssageIcon(UssageLicense::Disallow), icons->GetViolentUssageIcon(UssageLicense::Allow));
   EXPECT_EQ(icons->GetSexualUssageIcon(UssageLicense::Allow), nullptr);
   EXPECT_EQ(icons->GetVRoidHubAttibuteIcon(CharacterAttributeType::Unknown), nullptr);
