@@ -13,8 +13,8 @@ std::optional<DecodedImage> ImageCodec::Decode(std::span<const uint8_t> bytes, i
   int w = 0, h = 0, n = 0;
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int len = static_cast<int>(bytes.size());
-  // Look at the header first so a hostile size never reaches the allocator.
-  if (!stbi_info_from_memory(data, len, &w, &h, &n)) return std::nullopt;
+  // Look at the header and the chunk lengths first so a hostile size never reaches the allocator.
+  if (!ChunksFitInput(bytes) || !stbi_info_from_memory(data, len, &w, &h, &n)) return std::nullopt;
   if (w <= 0 || h <= 0 || w > maxDimension || h > maxDimension) return std::nullopt;
   stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &n, 0);
   if (!pixels) return std::nullopt;
@@ -30,6 +30,20 @@ std::optional<DecodedImage> ImageCodec::Decode(std::span<const uint8_t> bytes, i
   }
   stbi_image_free(pixels);
   return img;
+}
+
+bool ImageCodec::ChunksFitInput(std::span<const uint8_t> bytes) {
+  static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kPngSignature, 8) != 0) return true;
+  size_t at = 8;
+  while (bytes.size() - at >= 12) {
+    const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
+                            uint32_t{bytes[at + 3]};
+    if (length > bytes.size() - at - 12) return false;  // length, type and CRC around the data
+    if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
+    at += 12 + static_cast<size_t>(length);
+  }
+  return true;  // a file cut short is stb's to refuse; nothing here overstates its size
 }
 
 std::vector<uint8_t> ImageCodec::EncodePNG(const uint8_t* pixels, int width, int height, int channels) {

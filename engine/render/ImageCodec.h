@@ -20,6 +20,9 @@ class ImageCodec {
  public:
   // Empty on bytes that are no image, or on images past `maxDimension` pixels a side.
   static std::optional<DecodedImage> Decode(std::span<const uint8_t> bytes, int maxDimension = 16384);
+  // False for a PNG whose chunks claim more bytes than the data holds. stb grows its buffer by a chunk's declared
+  // length before reading it, so such a file would make it allocate gigabytes; every decode checks this first.
+  static bool ChunksFitInput(std::span<const uint8_t> bytes);
   // PNG of bottom-first rows; empty on bad sizes.
   static std::vector<uint8_t> EncodePNG(const uint8_t* pixels, int width, int height, int channels);
 };

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/render/ImageCodec.h"
 #include "engine/vrm/GltfDocument.h"
 #include "stb_image.h"
 
@@ -16,6 +17,8 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
   const bool jpeg = bytes.size() >= 3 && std::memcmp(bytes.data(), kJpeg, 3) == 0;
   if (!png && !jpeg) throw VrmFormatException(fmt::format("{}: not a PNG or JPEG image ({} bytes)", what, bytes.size()));
   if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw VrmFormatException(fmt::format("{}: image data too large", what));
+  if (!ImageCodec::ChunksFitInput(bytes))
+    throw VrmFormatException(fmt::format("{}: a PNG chunk claims more bytes than the image holds", what));
   int w = 0, h = 0, comp = 0;
   const int len = static_cast<int>(bytes.size());
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp))

@@ -111,6 +111,23 @@ TEST(Texture2DTest, LoadImageRejectsGarbageAndKeepsTheTexture) {
   EXPECT_FALSE(ImageCodec::Decode({}).has_value());
 }
 
+// A PNG whose chunk claims more bytes than the file holds is refused before the decoder sees it: the decoder
+// would first grow its buffer to the claimed size (gigabytes from a 77-byte file).
+TEST(ImageCodecTest, ChunkLongerThanTheFileIsRefusedBeforeDecoding) {
+  const uint8_t hostile[] = {
+      0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 3, 0, 0, 0, 17, 8, 0, 0, 0, 0,
+      0x73, 0x43, 0xea, 0x63, 0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x00, 0x00, 0x00, 0x00,  // empty IDAT, CRC bytes
+      0x50, 0, 0, 0, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0x82};                      // claims 1.3 GB
+  EXPECT_FALSE(ImageCodec::ChunksFitInput(hostile));
+  EXPECT_FALSE(ImageCodec::Decode(hostile).has_value());
+
+  auto good = Pattern(4, 3, TextureFormat::RGBA32)->EncodeToPNG();
+  EXPECT_TRUE(ImageCodec::ChunksFitInput(good));
+  EXPECT_TRUE(ImageCodec::Decode(good).has_value());
+  const uint8_t notPng[] = {0xFF, 0xD8, 0xFF, 0xE0};
+  EXPECT_TRUE(ImageCodec::ChunksFitInput(notPng));  // other formats are the decoder's to judge
+}
+
 // A sprite names a rect of its texture; its texture coordinates and size follow from the rect, and a rect that
 // leaves the texture is refused rather than sampling outside it.
 TEST(SpriteTest, RectMapsToTextureCoordinatesAndOutsideRectsAreRefused) {
