@@ -36,12 +36,13 @@ bool ImageCodec::ChunksFitInput(std::span<const uint8_t> bytes) {
   static constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   if (bytes.size() < 8 || std::memcmp(bytes.data(), kPngSignature, 8) != 0) return true;
   size_t at = 8;
-  while (bytes.size() - at >= 12) {
+  // Every chunk whose length and type are there (the decoder acts on those alone) must have its data there too.
+  while (at <= bytes.size() && bytes.size() - at >= 8) {
     const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
                             uint32_t{bytes[at + 3]};
-    if (length > bytes.size() - at - 12) return false;  // length, type and CRC around the data
+    if (length > bytes.size() - at - 8) return false;
     if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
-    at += 12 + static_cast<size_t>(length);
+    at += 12 + static_cast<size_t>(length);  // length, type, data and CRC
   }
   return true;  // a file cut short is stb's to refuse; nothing here overstates its size
 }

@@ -120,6 +120,8 @@ TEST(ImageCodecTest, ChunkLongerThanTheFileIsRefusedBeforeDecoding) {
       0x50, 0, 0, 0, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0x82};                      // claims 1.3 GB
   EXPECT_FALSE(ImageCodec::ChunksFitInput(hostile));
   EXPECT_FALSE(ImageCodec::Decode(hostile).has_value());
+  // The same claim in a last chunk cut short before its CRC.
+  EXPECT_FALSE(ImageCodec::ChunksFitInput(std::span<const uint8_t>(hostile, sizeof hostile - 1)));
 
   auto good = Pattern(4, 3, TextureFormat::RGBA32)->EncodeToPNG();
   EXPECT_TRUE(ImageCodec::ChunksFitInput(good));
