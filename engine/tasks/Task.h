@@ -100,6 +100,20 @@ class TaskCoreBase {
   void MarkObserved() noexcept { observed_.store(true, std::memory_order_relaxed); }
   const std::exception_ptr& Error() const noexcept { return error_; }
 
+  // The failed outcomes are the same for every result type.
+  bool TrySetException(std::exception_ptr e) {
+    if (!TryClaim()) return false;
+    error_ = e ? std::move(e) : std::make_exception_ptr(std::logic_error("null exception"));
+    Publish(IsCancellation(error_) ? TaskStatus::Canceled : TaskStatus::Faulted);
+    return true;
+  }
+  bool TrySetCanceled() {
+    if (!TryClaim()) return false;
+    error_ = std::make_exception_ptr(OperationCanceledException());
+    Publish(TaskStatus::Canceled);
+    return true;
+  }
+
   void RethrowIfFailed() {
     TaskStatus s = Status();
     if (s == TaskStatus::Faulted || s == TaskStatus::Canceled) {
@@ -138,18 +152,6 @@ class TaskCore : public TaskCoreBase {
     Publish(TaskStatus::Succeeded);
     return true;
   }
-  bool TrySetException(std::exception_ptr e) {
-    if (!TryClaim()) return false;
-    error_ = e ? std::move(e) : std::make_exception_ptr(std::logic_error("null exception"));
-    Publish(IsCancellation(error_) ? TaskStatus::Canceled : TaskStatus::Faulted);
-    return true;
-  }
-  bool TrySetCanceled() {
-    if (!TryClaim()) return false;
-    error_ = std::make_exception_ptr(OperationCanceledException());
-    Publish(TaskStatus::Canceled);
-    return true;
-  }
   // Result of a completed task: moved out for the one consumer of a plain task, copied for shared ones.
   T GetResult() {
     RethrowIfFailed();
@@ -174,18 +176,6 @@ class TaskCore<void> : public TaskCoreBase {
   bool TrySetResult() {
     if (!TryClaim()) return false;
     Publish(TaskStatus::Succeeded);
-    return true;
-  }
-  bool TrySetException(std::exception_ptr e) {
-    if (!TryClaim()) return false;
-    error_ = e ? std::move(e) : std::make_exception_ptr(std::logic_error("null exception"));
-    Publish(IsCancellation(error_) ? TaskStatus::Canceled : TaskStatus::Faulted);
-    return true;
-  }
-  bool TrySetCanceled() {
-    if (!TryClaim()) return false;
-    error_ = std::make_exception_ptr(OperationCanceledException());
-    Publish(TaskStatus::Canceled);
     return true;
   }
   void GetResult() { RethrowIfFailed(); }
