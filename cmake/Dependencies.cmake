@@ -36,3 +36,6 @@ if(NOT TARGET quillora_qrcodegen)
   add_library(quillora_qrcodegen INTERFACE)
   target_link_libraries(quillora_qrcodegen INTERFACE ${QUILLORA_QRCODEGEN_LIB})
 endif()
+
+# libdeflate: whole-buffer inflate for the PNG fast path in engine/render.
+find_library(QUILLORA_DEFLATE_LIBRARY NAMES deflate REQUIRED)

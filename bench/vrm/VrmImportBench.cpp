@@ -147,6 +147,13 @@ void BM_ImportHeavyMemory(benchmark::State& state) {
     RssSampler sampler;
     auto first = Import(t, settings);
     const double peak = sampler.Stop();
+    // What the textures take in the GL's storage: on this software renderer that memory is the process's own, where a
+    // phone's GPU driver keeps it apart.
+    double gpuKb = 0;
+    for (const auto& tex : first->Textures()) {
+      const double level0 = static_cast<double>(tex->width()) * tex->height() * 4 / 1024.0;
+      gpuKb += tex->mipmapCount() > 1 ? level0 * 4 / 3 : level0;
+    }
     survivors += DisposeCountingSurvivors(first);
     const double afterFirst = StatusKb("VmRSS:");
     for (int i = 1; i < 20; ++i) survivors += DisposeCountingSurvivors(Import(t, settings));
@@ -154,6 +161,8 @@ void BM_ImportHeavyMemory(benchmark::State& state) {
     const double fileKb = static_cast<double>(HeavyBytes().size()) / 1024.0;
     state.counters["peak_growth_over_file"] = (peak - base) / fileKb;
     state.counters["peak_rss_over_file"] = peak / fileKb;
+    state.counters["gpu_textures_over_file"] = gpuKb / fileKb;
+    state.counters["peak_growth_without_gpu_textures_over_file"] = (peak - base - gpuKb) / fileKb;
     state.counters["rss_MB_before"] = base / 1024.0;
     state.counters["rss20_over_rss1"] = afterTwenty / afterFirst;
     state.counters["assets_alive_after_dispose"] = survivors;
@@ -162,7 +171,7 @@ void BM_ImportHeavyMemory(benchmark::State& state) {
 
 }  // namespace
 
-// Arguments: mipmap chains (1, the default) or not (0); decoded images in flight (2 is the default).
-BENCHMARK(BM_ImportHeavyToScene)->Args({1, 2})->Args({0, 2})->Args({1, 1})->Args({1, 4})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+// Arguments: mipmap chains (1, the default) or not (0); decoded images in flight (4 is the default).
+BENCHMARK(BM_ImportHeavyToScene)->Args({1, 4})->Args({0, 4})->Args({1, 1})->Args({1, 2})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 // Argument: decoded images in flight.
-BENCHMARK(BM_ImportHeavyMemory)->Arg(2)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportHeavyMemory)->Arg(4)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

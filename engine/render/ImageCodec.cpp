@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/render/PngDecoder.h"
+
 namespace engine {
 
 std::optional<DecodedImage> ImageCodec::Decode(std::span<const uint8_t> bytes, int maxDimension) {
@@ -14,7 +16,14 @@ std::optional<DecodedImage> ImageCodec::Decode(std::span<const uint8_t> bytes, i
   const auto* data = reinterpret_cast<const stbi_uc*>(bytes.data());
   int len = static_cast<int>(bytes.size());
   // Look at the header and the chunk lengths first so a hostile size never reaches the allocator.
-  if (!ChunksFitInput(bytes) || !stbi_info_from_memory(data, len, &w, &h, &n)) return std::nullopt;
+  if (!ChunksFitInput(bytes)) return std::nullopt;
+  PngPixels png;
+  switch (PngDecoder::Decode(bytes, maxDimension, 0, png)) {
+    case PngStatus::Ok: return DecodedImage{png.width, png.height, png.channels, std::move(png.pixels)};
+    case PngStatus::Invalid: return std::nullopt;
+    case PngStatus::NotHandled: break;
+  }
+  if (!stbi_info_from_memory(data, len, &w, &h, &n)) return std::nullopt;
   if (w <= 0 || h <= 0 || w > maxDimension || h > maxDimension) return std::nullopt;
   stbi_uc* pixels = stbi_load_from_memory(data, len, &w, &h, &n, 0);
   if (!pixels) return std::nullopt;

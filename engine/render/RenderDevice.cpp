@@ -3,6 +3,14 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
 #include "engine/core/Debug.h"
 #include "engine/render/GLInternal.h"
 
@@ -12,7 +20,13 @@ namespace {
 struct DeviceState {
   EGLDisplay display = EGL_NO_DISPLAY;
   EGLContext context = EGL_NO_CONTEXT;
+  EGLConfig config = EGL_NO_CONFIG_KHR;
   bool adopted = false;
+  // Worker contexts share with `context`; a new main context (after Shutdown) makes the old ones stale.
+  std::mutex workerMutex;
+  uint64_t generation = 1;
+  std::thread::id mainThread;
+  std::vector<EGLContext> workerContexts;
   bool failed = false;
   std::string backend;
   int maxTexture = 0;
@@ -60,7 +74,8 @@ bool CreateHeadless(DeviceState& s) {
   eglChooseConfig(s.display, configAttribs, &config, 1, &count);
   // Surfaceless Mesa offers no configs; a configless context is fine since we only render into framebuffers.
   EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
-  s.context = eglCreateContext(s.display, count > 0 ? config : EGL_NO_CONFIG_KHR, EGL_NO_CONTEXT, contextAttribs);
+  s.config = count > 0 ? config : EGL_NO_CONFIG_KHR;
+  s.context = eglCreateContext(s.display, s.config, EGL_NO_CONTEXT, contextAttribs);
   if (s.context == EGL_NO_CONTEXT) {
     Debug::LogErrorFormat("Renderer: cannot create a GLES 3.0 context (0x{:x})", eglGetError());
     eglTerminate(s.display);
@@ -79,7 +94,18 @@ bool CreateHeadless(DeviceState& s) {
   return true;
 }
 
+// Textures of a software GL and decoded images are tens of megabytes each and are made and freed on many threads.
+// glibc raises its mmap threshold after such frees and then keeps the memory in per-thread arenas, so resident
+// memory would climb with every model loaded. A fixed threshold maps each one apart and returns it when freed.
+void KeepLargeBlocksMapped() {
+#if defined(__GLIBC__)
+  static const bool once = mallopt(M_MMAP_THRESHOLD, 4 << 20) == 1;
+  (void)once;
+#endif
+}
+
 void ReadLimits(DeviceState& s) {
+  KeepLargeBlocksMapped();
   GLint v = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v);
   s.maxTexture = v > 0 ? v : 2048;
@@ -123,11 +149,35 @@ bool RenderDevice::EnsureContext() {
   DeviceState& s = State();
   if (s.adopted || s.context != EGL_NO_CONTEXT) return true;
   if (s.failed) return false;
+  std::lock_guard lock(s.workerMutex);
   if (!CreateHeadless(s)) {
     s.failed = true;
     return false;
   }
+  s.mainThread = std::this_thread::get_id();
+  ++s.generation;
   ReadLimits(s);
+  return true;
+}
+
+bool RenderDevice::MakeWorkerContextCurrent() {
+  DeviceState& s = State();
+  thread_local EGLContext mine = EGL_NO_CONTEXT;
+  thread_local uint64_t minesGeneration = 0;
+  std::lock_guard lock(s.workerMutex);
+  if (s.adopted || s.context == EGL_NO_CONTEXT || std::this_thread::get_id() == s.mainThread) return false;
+  if (mine != EGL_NO_CONTEXT && minesGeneration == s.generation)
+    return eglGetCurrentContext() == mine || eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, mine);
+  EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  EGLContext ctx = eglCreateContext(s.display, s.config, s.context, attribs);
+  if (ctx == EGL_NO_CONTEXT) return false;
+  if (!eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx)) {
+    eglDestroyContext(s.display, ctx);
+    return false;
+  }
+  s.workerContexts.push_back(ctx);
+  mine = ctx;
+  minesGeneration = s.generation;
   return true;
 }
 
@@ -138,6 +188,8 @@ bool RenderDevice::HasContext() {
 
 void RenderDevice::AdoptCurrentContext(std::string backendName) {
   DeviceState& s = State();
+  std::lock_guard lock(s.workerMutex);
+  ++s.generation;
   if (s.context != EGL_NO_CONTEXT) {
     Debug::LogWarning("Renderer: a window took over from the headless context; objects made before are lost");
     DeleteScreen(s);
@@ -147,6 +199,7 @@ void RenderDevice::AdoptCurrentContext(std::string backendName) {
   }
   s.adopted = true;
   s.failed = false;
+  s.mainThread = std::this_thread::get_id();
   s.backend = std::move(backendName);
   ReadLimits(s);
 }
@@ -211,7 +264,12 @@ void RenderDevice::Finish() {
 
 void RenderDevice::Shutdown() {
   DeviceState& s = State();
+  std::lock_guard lock(s.workerMutex);
   if (HasContext()) DeleteScreen(s);
+  // A context still current on its worker is only marked here; EGL frees it when the thread lets it go.
+  for (EGLContext c : s.workerContexts) eglDestroyContext(s.display, c);
+  s.workerContexts.clear();
+  ++s.generation;
   if (s.context != EGL_NO_CONTEXT) {
     eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(s.display, s.context);

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-// The GLES 3.0 context and the screen's offscreen framebuffer. Main thread only.
+// The GLES 3.0 context and the screen's offscreen framebuffer. Main thread only, except MakeWorkerContextCurrent.
 //
 // The screen is always an offscreen framebuffer of the screen size: headless runs read it back directly,
 // and a window blits it to its own framebuffer on Present, so read-back works the same in both.
@@ -28,6 +28,13 @@ class RenderDevice {
   static void SetScreenSize(int width, int height);
   // GL name of the screen framebuffer; creates it on first use.
   static uint32_t ScreenFramebuffer();
+
+  // Off the main thread: makes current on the calling thread a context of its own that shares textures and buffers
+  // with the main one (made once per thread), so workers can upload what they decoded. False on the main thread,
+  // before the main context exists, and with a window's context, whose backend gives no shared contexts here: the
+  // caller then leaves its GL work to the main thread. Objects made there are complete for the main thread once the
+  // worker has called Finish.
+  static bool MakeWorkerContextCurrent();
 
   // Waits until the GPU has finished every submitted command (benchmarks, read-back).
   static void Finish();

@@ -125,8 +125,24 @@ std::shared_ptr<Texture2D> Texture2D::CreateFromRawData(int width, int height, T
   return t;
 }
 
+std::shared_ptr<Texture2D> Texture2D::CreateOnWorkerContext(int width, int height, TextureFormat format, std::vector<uint8_t>&& level0,
+                                                            std::vector<std::vector<uint8_t>>&& levels) {
+  if (!RenderDevice::MakeWorkerContextCurrent()) return nullptr;
+  auto t = CreateFromRawData(width, height, format, !levels.empty(), std::move(level0));
+  if (!t->valid() || (!levels.empty() && !t->SetMipChain(std::move(levels)))) {
+    t->valid_ = false;
+    return t;
+  }
+  t->Upload(false, false);
+  glFinish();
+  t->readable_ = false;
+  std::vector<uint8_t>().swap(t->data_);
+  return t;
+}
+
 Texture2D::~Texture2D() {
-  if (tex_ && RenderDevice::HasContext()) glDeleteTextures(1, &tex_);
+  // A texture let go on a worker is deleted through that thread's shared context.
+  if (tex_ && (RenderDevice::MakeWorkerContextCurrent() || RenderDevice::HasContext())) glDeleteTextures(1, &tex_);
 }
 
 bool Texture2D::Allocate(int width, int height, TextureFormat format, bool mipChain, std::vector<uint8_t>* data) {
@@ -327,8 +343,8 @@ void Texture2D::Apply(bool updateMipmaps, bool makeNoLongerReadable) {
   }
 }
 
-void Texture2D::Upload(bool updateMipmaps) {
-  if (!RenderDevice::EnsureContext()) return;
+void Texture2D::Upload(bool updateMipmaps, bool mainContext) {
+  if (mainContext && !RenderDevice::EnsureContext()) return;
   GLFormat f = FormatOf(format_);
   const bool wholeChain = mipChain_ && pendingMips_.size() == static_cast<size_t>(mipLevels_ - 1);
   if (tex_ && immutable_ && !gpuAllocated_) {
@@ -376,7 +392,7 @@ void Texture2D::Upload(bool updateMipmaps) {
   samplerDirty_ = false;
   gpuDirty_ = false;
   glBindTexture(GL_TEXTURE_2D, 0);
-  gl::Cache().Invalidate();
+  if (mainContext) gl::Cache().Invalidate();
   gl::CheckErrors("Texture2D::Apply");
 }
 

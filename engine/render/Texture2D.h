@@ -29,6 +29,12 @@ class Texture2D : public Texture {
   // invalid texture (and an error) when data's size does not match.
   static std::shared_ptr<Texture2D> CreateFromRawData(int width, int height, TextureFormat format, bool mipChain,
                                                       std::vector<uint8_t>&& data);
+  // On a worker thread: the texture of `level0` and, when given, its mip levels 1.., uploaded through the thread's
+  // worker context (RenderDevice::MakeWorkerContextCurrent) and complete for the main thread when this returns. No CPU
+  // copy is kept. Null, with the buffers untouched, where the thread has no worker context: make it on the main
+  // thread then. Invalid (and an error) for sizes Create refuses or levels that do not fit.
+  static std::shared_ptr<Texture2D> CreateOnWorkerContext(int width, int height, TextureFormat format, std::vector<uint8_t>&& level0,
+                                                          std::vector<std::vector<uint8_t>>&& levels);
   ~Texture2D() override;
 
   bool valid() const { return valid_; }
@@ -87,7 +93,8 @@ class Texture2D : public Texture {
  private:
   Texture2D() = default;
   bool Allocate(int width, int height, TextureFormat format, bool mipChain, std::vector<uint8_t>* data = nullptr);
-  void Upload(bool updateMipmaps);
+  // mainContext false: the caller's worker context is current, and the main context's state cache stays as it is.
+  void Upload(bool updateMipmaps, bool mainContext = true);
   Color Read(int x, int y) const;
 
   TextureFormat format_ = TextureFormat::RGBA32;

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "engine/render/ImageCodec.h"
+#include "engine/render/PngDecoder.h"
 #include "engine/vrm/GltfDocument.h"
 #include "stb_image.h"
 
@@ -25,6 +26,19 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
     throw VrmFormatException(fmt::format("{}: cannot read the image header ({})", what, stbi_failure_reason()));
   if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide)
     throw VrmFormatException(fmt::format("{}: size {}x{} exceeds the limit of {}x{}", what, w, h, limits.maxSide, limits.maxSide));
+  if (png) {
+    PngPixels fast;
+    std::string why;
+    const PngStatus status = PngDecoder::Decode(bytes, limits.maxSide, 4, fast, &why);
+    if (status == PngStatus::Invalid) throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, why));
+    if (status == PngStatus::Ok) {
+      DecodedImage out;
+      out.width = fast.width;
+      out.height = fast.height;
+      out.rgba = std::move(fast.pixels);
+      return out;
+    }
+  }
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
   if (!pixels) throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, stbi_failure_reason()));
   DecodedImage out;

@@ -1,9 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
+
+namespace engine {
+class Texture2D;
+}
 
 namespace engine::vrm {
 
@@ -19,6 +24,7 @@ struct DecodedImage {
   int height = 0;
   std::vector<uint8_t> rgba;
   std::vector<std::vector<uint8_t>> mips;  // levels 1.. of the mip chain when the importer built it (else empty)
+  std::shared_ptr<Texture2D> texture;      // already on the GPU when a worker could upload it (the pixels are gone then)
 };
 
 // Decodes PNG or JPEG bytes. The size is checked from the header before any pixel is decoded.

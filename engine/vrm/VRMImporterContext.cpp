@@ -202,11 +202,22 @@ std::set<int> UsedTextures(const VrmData& data) {
   return valid;
 }
 
-// The mip chain is built beside the decode so the main thread only uploads levels.
+// The mip chain is built beside the decode, and where the worker has a context of its own the upload happens there
+// too, so the main thread only names the texture. Uploads are most of a model's main-thread time otherwise.
+void FinishOnWorker(DecodedImage& img, int image, bool mipmaps) {
+  if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
+  auto tex = Texture2D::CreateOnWorkerContext(img.width, img.height, TextureFormat::RGBA32, std::move(img.rgba), std::move(img.mips));
+  if (!tex) return;
+  if (!tex->valid()) throw VrmFormatException(fmt::format("image {}: cannot make a {}x{} texture", image, img.width, img.height));
+  img.texture = std::move(tex);
+  img.rgba = {};
+  img.mips = {};
+}
+
 Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
   DecodedImage img = DecodeImage(data->document(), image, limits);
-  if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
+  FinishOnWorker(img, image, mipmaps);
   co_return img;
 }
 
@@ -612,6 +623,10 @@ Task<void> PrepareSkinsAndNodesOnWorker(std::shared_ptr<const VrmData> data, std
 
 // Main thread: the texture of a decoded image; its CPU copies go once the GPU holds them.
 std::shared_ptr<Texture2D> MakeTexture(const tinygltf::Model& model, int image, DecodedImage img, bool mipmaps) {
+  if (img.texture) {
+    img.texture->name = model.images[static_cast<size_t>(image)].name;
+    return img.texture;
+  }
   auto tex = Texture2D::CreateFromRawData(img.width, img.height, TextureFormat::RGBA32, mipmaps, std::move(img.rgba));
   if (!tex->valid() || (!img.mips.empty() && !tex->SetMipChain(std::move(img.mips))))
     throw VrmFormatException(fmt::format("image {}: cannot make a {}x{} texture", image, img.width, img.height));
@@ -707,7 +722,7 @@ Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const st
                                        int index, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
   DecodedImage img = DecodeImageBytes(image, fmt::format("image {}", index), limits);
-  if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
+  FinishOnWorker(img, index, mipmaps);
   co_return img;
 }
 

@@ -20,14 +20,16 @@ struct VRMMetaWithThumbnail {
 struct ImporterSettings {
   ImageLimits imageLimits;
   bool mipmaps = true;
-  // Decoded images alive at once, each with its mip chain (at least 1): the main thread uploads and frees each as
-  // it arrives, so the pixels of all images never sit in memory beside the GPU's copies. More is faster with many
-  // cores and costs one decoded image of memory each.
-  int imagesInFlight = 2;
+  // Decoded images alive at once, each with its mip chain (at least 1): each is uploaded and freed as soon as it is
+  // decoded (by its worker where the device gives workers a context, else by the main thread), so the pixels of all
+  // images never sit in memory beside the GPU's copies. More is faster with many cores and costs one decoded image
+  // of memory each.
+  int imagesInFlight = 4;
 };
 
 // Imports one parsed VRM file into the scene. The heavy steps (buffer unpacking, image decoding, in parallel on
-// the worker pool) run off the main thread; objects, meshes, textures and materials are made on the main thread.
+// the worker pool) run off the main thread, and so do texture uploads where workers have a context; objects, meshes
+// and materials are made on the main thread.
 // One context may load its model any number of times; Dispose ends it (a load still running then fails).
 class VRMImporterContext;
 struct ParsedAndLoaded;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "RenderTestUtil.h"
 #include "engine/core/Debug.h"
 #include "engine/render/Light.h"
@@ -45,6 +47,37 @@ TEST_F(SceneRender, TexturedQuadLandsWhereTheProjectionSays) {
   EXPECT_GT(c.x, W / 2.0f);
   EXPECT_LT(c.y, H / 2.0f);
   EXPECT_NEAR(c.z, 5.0f, 1e-4f);
+}
+
+// A texture made on another thread through its shared context is complete and samples right on the main one.
+TEST_F(SceneRender, TextureUploadedOffTheMainThreadDrawsOnTheMainContext) {
+  std::shared_ptr<Texture2D> tex;
+  std::thread worker([&] {
+    std::vector<uint8_t> level0 = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+    std::vector<std::vector<uint8_t>> mips = {{128, 128, 128, 255}};
+    tex = Texture2D::CreateOnWorkerContext(2, 2, TextureFormat::RGBA32, std::move(level0), std::move(mips));
+  });
+  worker.join();
+  ASSERT_TRUE(tex && tex->valid());
+  EXPECT_FALSE(tex->isReadable());
+  EXPECT_EQ(tex->mipmapCount(), 2);
+  tex->setFilterMode(FilterMode::Point);
+  auto mat = Unlit(Color::white);
+  mat->setMainTexture(tex);
+  GameObject* quad = AddMesh(Quad(1, 1), mat, {0, 0, 5});
+  auto img = RenderAndRead();
+  const struct {
+    Vector3 local;
+    Color32 want;
+  } probes[] = {{{-0.5f, -0.5f, 0}, kRed}, {{0.5f, -0.5f, 0}, kGreen}, {{-0.5f, 0.5f, 0}, kBlue}, {{0.5f, 0.5f, 0}, kWhite}};
+  for (const auto& p : probes) {
+    Vector3 s = camera->WorldToScreenPoint(quad->transform()->TransformPoint(p.local));
+    ExpectColor(At(*img, s.x, s.y), p.want, 2, "probe");
+  }
+  // The main thread has its own context: it is never handed a worker's.
+  std::vector<uint8_t> pixels(4, 0);
+  std::vector<std::vector<uint8_t>> none;
+  EXPECT_EQ(Texture2D::CreateOnWorkerContext(1, 1, TextureFormat::RGBA32, std::move(pixels), std::move(none)), nullptr);
 }
 
 TEST_F(SceneRender, ReadBackRowZeroIsTheBottomRow) {

@@ -1,0 +1,276 @@
+#include "engine/render/PngDecoder.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace engine {
+namespace {
+
+// Room after the last row for the four-byte loads of three-byte pixels.
+constexpr size_t kSlack = 16;
+
+uint32_t Be32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+PngStatus Fail(std::string* error, const char* why) {
+  if (error) *error = why;
+  return PngStatus::Invalid;
+}
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* d) const { libdeflate_free_decompressor(d); }
+};
+
+libdeflate_decompressor* ThreadDecompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> d(libdeflate_alloc_decompressor());
+  return d.get();
+}
+
+uint8_t PaethScalar(int a, int b, int c) {
+  const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+  if (pa <= pb && pa <= pc) return static_cast<uint8_t>(a);
+  return static_cast<uint8_t>(pb <= pc ? b : c);
+}
+
+void UnfilterScalar(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+  switch (type) {
+    case 1:
+      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      break;
+    case 2:
+      for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      break;
+    case 3:
+      for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (prev[i] >> 1));
+      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prev[i]) >> 1));
+      break;
+    case 4:
+      for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + PaethScalar(row[i - bpp], prev[i], prev[i - bpp]));
+      break;
+    default:
+      break;
+  }
+}
+
+#if defined(__SSE2__)
+// Sub, Avg and Paeth carry a dependency from one pixel to the next, so they go a pixel at a time in 16-bit lanes.
+// Three-byte pixels load four bytes (the slack and the next row's filter byte make that safe) and store three.
+template <size_t Bpp>
+void UnfilterPixels(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n) {
+  static_assert(Bpp == 3 || Bpp == 4);
+  const __m128i zero = _mm_setzero_si128();
+  auto load = [&](const uint8_t* p) {
+    int v;
+    std::memcpy(&v, p, 4);
+    return _mm_unpacklo_epi8(_mm_cvtsi32_si128(v), zero);
+  };
+  auto store = [](uint8_t* p, __m128i v) {
+    const int packed = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+    std::memcpy(p, &packed, Bpp);
+  };
+  const __m128i mask = _mm_set1_epi16(0xFF);
+  __m128i a = zero, c = zero;
+  for (size_t i = 0; i + Bpp <= n; i += Bpp) {
+    const __m128i x = load(row + i);
+    __m128i out;
+    if (type == 1) {
+      out = _mm_and_si128(_mm_add_epi16(x, a), mask);
+    } else if (type == 3) {
+      const __m128i b = load(prev + i);
+      out = _mm_and_si128(_mm_add_epi16(x, _mm_srli_epi16(_mm_add_epi16(a, b), 1)), mask);
+    } else {
+      const __m128i b = load(prev + i);
+      const __m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+      const __m128i pa = _mm_max_epi16(bc, _mm_sub_epi16(zero, bc));
+      const __m128i pb = _mm_max_epi16(ac, _mm_sub_epi16(zero, ac));
+      const __m128i sum = _mm_add_epi16(bc, ac);
+      const __m128i pc = _mm_max_epi16(sum, _mm_sub_epi16(zero, sum));
+      const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+      const __m128i useB = _mm_cmpeq_epi16(pb, smallest);
+      __m128i pred = _mm_or_si128(_mm_and_si128(useB, b), _mm_andnot_si128(useB, c));
+      const __m128i useA = _mm_cmpeq_epi16(pa, smallest);
+      pred = _mm_or_si128(_mm_and_si128(useA, a), _mm_andnot_si128(useA, pred));
+      out = _mm_and_si128(_mm_add_epi16(x, pred), mask);
+      c = b;
+    }
+    store(row + i, out);
+    a = out;
+  }
+}
+#endif
+
+void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
+#if defined(__SSE2__)
+  if (type != 0 && type != 2 && (bpp == 3 || bpp == 4) && n % bpp == 0) {
+    if (bpp == 4) UnfilterPixels<4>(type, row, prev, n);
+    else UnfilterPixels<3>(type, row, prev, n);
+    return;
+  }
+#endif
+  UnfilterScalar(type, row, prev, n, bpp);
+}
+
+}  // namespace
+
+PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int channels, PngPixels& out, std::string* error) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return PngStatus::NotHandled;
+  if (channels != 0 && channels != 4) return Fail(error, "unsupported channel request");
+
+  uint32_t width = 0, height = 0;
+  uint8_t depth = 0, colorType = 0, interlace = 0;
+  bool header = false, colourKey = false;
+  uint8_t palette[256 * 4];
+  size_t paletteSize = 0;
+  bool paletteAlpha = false;
+  std::vector<std::span<const uint8_t>> idat;
+  size_t compressedSize = 0;
+
+  size_t at = 8;
+  while (bytes.size() - at >= 8) {
+    const uint32_t length = Be32(bytes.data() + at);
+    const uint8_t* type = bytes.data() + at + 4;
+    if (length > 0x7FFFFFFFu || length > bytes.size() - at - 8) return Fail(error, "a chunk runs past the end of the file");
+    const uint8_t* data = type + 4;
+    const bool isHeader = std::memcmp(type, "IHDR", 4) == 0;
+    if (!header && !isHeader) {
+      if (std::memcmp(type, "CgBI", 4) == 0) return PngStatus::NotHandled;
+      return Fail(error, "the first chunk is not IHDR");
+    }
+    if (isHeader) {
+      if (header || length != 13) return Fail(error, "bad IHDR");
+      header = true;
+      width = Be32(data);
+      height = Be32(data + 4);
+      depth = data[8];
+      colorType = data[9];
+      interlace = data[12];
+      if (data[10] != 0 || data[11] != 0 || interlace > 1) return Fail(error, "unknown compression, filter or interlace method");
+      const bool validDepth = (colorType == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+                              (colorType == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+                              ((colorType == 2 || colorType == 4 || colorType == 6) && (depth == 8 || depth == 16));
+      if (!validDepth) return Fail(error, "bad bit depth for the colour type");
+      if (width == 0 || height == 0) return Fail(error, "zero width or height");
+      if (width > static_cast<uint32_t>(maxSide) || height > static_cast<uint32_t>(maxSide))
+        return Fail(error, "image larger than allowed");
+    } else if (std::memcmp(type, "PLTE", 4) == 0) {
+      if (length % 3 != 0 || length / 3 > 256 || length == 0) return Fail(error, "bad palette");
+      paletteSize = length / 3;
+      for (size_t i = 0; i < paletteSize; ++i) {
+        palette[i * 4 + 0] = data[i * 3 + 0];
+        palette[i * 4 + 1] = data[i * 3 + 1];
+        palette[i * 4 + 2] = data[i * 3 + 2];
+        palette[i * 4 + 3] = 255;
+      }
+    } else if (std::memcmp(type, "tRNS", 4) == 0) {
+      if (colorType == 3) {
+        if (paletteSize == 0 || length > paletteSize) return Fail(error, "bad palette transparency");
+        for (size_t i = 0; i < length; ++i) palette[i * 4 + 3] = data[i];
+        paletteAlpha = true;
+      } else {
+        colourKey = true;
+      }
+    } else if (std::memcmp(type, "IDAT", 4) == 0) {
+      idat.emplace_back(data, length);
+      compressedSize += length;
+    } else if (std::memcmp(type, "IEND", 4) == 0) {
+      break;
+    } else if ((type[0] & 0x20) == 0) {
+      return Fail(error, "unknown critical chunk");
+    }
+    at += 8 + static_cast<size_t>(length);
+    at += std::min<size_t>(4, bytes.size() - at);  // CRC (not checked; a file cut short there still shows)
+  }
+  if (!header) return Fail(error, "no IHDR");
+  if (depth != 8 || interlace != 0 || colourKey) return PngStatus::NotHandled;
+  if (colorType == 3 && paletteSize == 0) return Fail(error, "palette image without a palette");
+  if (idat.empty()) return Fail(error, "no image data");
+
+  const size_t bpp = colorType == 0 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : colorType == 6 ? 4 : 1;
+  const size_t w = width, h = height;
+  const size_t rowBytes = w * bpp, stride = rowBytes + 1;
+  const size_t rawSize = stride * h;
+
+  std::vector<uint8_t> joined;
+  std::span<const uint8_t> compressed = idat.front();
+  if (idat.size() > 1) {
+    joined.reserve(compressedSize);
+    for (auto part : idat) joined.insert(joined.end(), part.begin(), part.end());
+    compressed = joined;
+  }
+
+  std::vector<uint8_t> raw(rawSize + kSlack);
+  size_t produced = 0;
+  const libdeflate_result r =
+      libdeflate_zlib_decompress(ThreadDecompressor(), compressed.data(), compressed.size(), raw.data(), rawSize, &produced);
+  if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return Fail(error, "more image data than the rows hold");
+  if (r != LIBDEFLATE_SUCCESS) return Fail(error, "corrupt image data");
+  if (produced != rawSize) return Fail(error, "image data ends early");
+  std::vector<uint8_t>().swap(joined);
+
+  // Undo the filters in place: each row's previous row is already plain by the time it is needed.
+  const std::vector<uint8_t> zeros(rowBytes + kSlack, 0);
+  for (size_t y = 0; y < h; ++y) {
+    uint8_t* row = raw.data() + y * stride;
+    if (row[0] > 4) return Fail(error, "unknown row filter");
+    Unfilter(row[0], row + 1, y == 0 ? zeros.data() : row + 1 - stride, rowBytes, bpp);
+  }
+
+  const size_t native = colorType == 3 ? (paletteAlpha ? 4 : 3) : bpp;
+  const size_t outChannels = channels == 0 ? native : 4;
+  out.width = static_cast<int>(w);
+  out.height = static_cast<int>(h);
+  out.channels = static_cast<int>(outChannels);
+
+  if (colorType != 3 && outChannels == bpp) {
+    // Same layout: drop the filter bytes, then turn the rows bottom first, all within the inflate buffer.
+    for (size_t y = 0; y < h; ++y) std::memmove(raw.data() + y * rowBytes, raw.data() + y * stride + 1, rowBytes);
+    std::vector<uint8_t> tmp(rowBytes);
+    for (size_t y = 0; y < h / 2; ++y) {
+      uint8_t* top = raw.data() + y * rowBytes;
+      uint8_t* bottom = raw.data() + (h - 1 - y) * rowBytes;
+      std::memcpy(tmp.data(), top, rowBytes);
+      std::memcpy(top, bottom, rowBytes);
+      std::memcpy(bottom, tmp.data(), rowBytes);
+    }
+    raw.resize(h * rowBytes);
+    out.pixels = std::move(raw);
+    return PngStatus::Ok;
+  }
+
+  out.pixels.assign(w * h * outChannels, 0);
+  for (size_t y = 0; y < h; ++y) {
+    const uint8_t* src = raw.data() + y * stride + 1;
+    uint8_t* dst = out.pixels.data() + (h - 1 - y) * w * outChannels;
+    if (colorType == 3) {
+      for (size_t x = 0; x < w; ++x) {
+        // An index past the palette reads as transparent black rather than whatever memory follows it.
+        const uint8_t* p = src[x] < paletteSize ? palette + src[x] * 4 : nullptr;
+        for (size_t k = 0; k < outChannels; ++k) dst[x * outChannels + k] = p ? p[k] : 0;
+      }
+    } else {
+      for (size_t x = 0; x < w; ++x) {
+        const uint8_t* s = src + x * bpp;
+        uint8_t* d = dst + x * 4;
+        switch (colorType) {
+          case 0: d[0] = d[1] = d[2] = s[0], d[3] = 255; break;
+          case 4: d[0] = d[1] = d[2] = s[0], d[3] = s[1]; break;
+          default: d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255; break;
+        }
+      }
+    }
+  }
+  return PngStatus::Ok;
+}
+
+}  // namespace engine
