@@ -39,3 +39,14 @@ endif()
 
 # libdeflate: whole-buffer inflate for the PNG fast path in engine/render.
 find_library(QUILLORA_DEFLATE_LIBRARY NAMES deflate REQUIRED)
+
+# FreeType: glyph metrics and rasters for engine/ui text.
+pkg_check_modules(FREETYPE IMPORTED_TARGET freetype2)
+
+# zxing-cpp: QR detection and decoding in engine/qr (text as UTF-8).
+if(NOT TARGET quillora_zxing)
+  pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET zxing)
+  add_library(quillora_zxing INTERFACE)
+  target_link_libraries(quillora_zxing INTERFACE PkgConfig::ZXING)
+  target_compile_definitions(quillora_zxing INTERFACE ZX_USE_UTF8)
+endif()
