@@ -8,6 +8,7 @@
 
 #include "engine/core/Ref.h"
 #include "engine/core/Scene.h"
+#include "src/common/ZanthMerlis/ZanthUtilsTextFitting.h"
 
 namespace ZanthMerlis {
 
@@ -63,7 +64,7 @@ class ObjectsByName {
   std::string name_;
 };
 
-class ZanthUtils {
+class ZanthUtils : public ZanthUtilsTextFitting {
  public:
   // Every loaded T (inactive ones too when asked) whose object's name is exactly `name`.
   template <class T>

@@ -1,0 +1,153 @@
+#include "engine/ui/RectTransform.h"
+
+#include <typeinfo>
+
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+namespace {
+uint64_t gRectGen = 1;
+}
+
+void detail::BumpRectGeneration() { ++gRectGen; }
+
+RectTransform::RectTransform(const RectTransform& o)
+    : Component(o),
+      lastLayoutSize(o.lastLayoutSize),
+      hasLastLayoutSize(false),
+      anchorMin_(o.anchorMin_),
+      anchorMax_(o.anchorMax_),
+      pivot_(o.pivot_),
+      anchoredPosition_(o.anchoredPosition_),
+      sizeDelta_(o.sizeDelta_) {
+  detail::BumpRectGeneration();
+}
+
+RectTransform* RectTransform::Of(const GameObject* go) {
+  if (!go) return nullptr;
+  for (size_t i = 0, n = go->componentCount(); i < n; ++i) {
+    Component* c = go->componentAt(i);
+    if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c);
+  }
+  return nullptr;
+}
+
+RectTransform* RectTransform::Ensure(GameObject* go) {
+  if (!go) return nullptr;
+  if (auto* r = Of(go)) return r;
+  detail::BumpRectGeneration();
+  return go->AddComponent<RectTransform>();
+}
+
+RectTransform* RectTransform::parentRect() const {
+  Transform* p = transform()->parent();
+  if (p != cachedParentT_ || cachedGen_ != gRectGen) {
+    cachedParentT_ = p;
+    cachedGen_ = gRectGen;
+    cachedParent_ = p ? Of(p->gameObject()) : nullptr;
+  }
+  return cachedParent_.get();
+}
+
+Vector2 RectTransform::ParentSize() const {
+  RectTransform* p = parentRect();
+  return p ? p->rect().size() : Vector2{};
+}
+
+Rect RectTransform::rect() const {
+  Vector2 ps = ParentSize();
+  Vector2 size = Vector2::Scale(ps, anchorMax_ - anchorMin_) + sizeDelta_;
+  return Rect(-pivot_.x * size.x, -pivot_.y * size.y, size.x, size.y);
+}
+
+Vector2 RectTransform::offsetMin() const { return anchoredPosition_ - Vector2::Scale(sizeDelta_, pivot_); }
+Vector2 RectTransform::offsetMax() const {
+  return anchoredPosition_ + Vector2::Scale(sizeDelta_, Vector2::one - pivot_);
+}
+
+void RectTransform::setOffsetMin(Vector2 v) {
+  Vector2 offset = v - offsetMin();
+  sizeDelta_ -= offset;
+  anchoredPosition_ += Vector2::Scale(offset, Vector2::one - pivot_);
+  Apply(true);
+}
+
+void RectTransform::setOffsetMax(Vector2 v) {
+  Vector2 offset = v - offsetMax();
+  sizeDelta_ += offset;
+  anchoredPosition_ += Vector2::Scale(offset, pivot_);
+  Apply(true);
+}
+
+void RectTransform::setAnchorMin(Vector2 v) {
+  anchorMin_ = v;
+  Apply(true);
+}
+void RectTransform::setAnchorMax(Vector2 v) {
+  anchorMax_ = v;
+  Apply(true);
+}
+void RectTransform::setPivot(Vector2 v) {
+  pivot_ = v;
+  Apply(true);
+}
+void RectTransform::setAnchoredPosition(Vector2 v) {
+  anchoredPosition_ = v;
+  Apply(false);
+}
+void RectTransform::setSizeDelta(Vector2 v) {
+  sizeDelta_ = v;
+  Apply(true);
+}
+
+void RectTransform::GetLocalCorners(Vector3 corners[4]) const {
+  Rect r = rect();
+  corners[0] = {r.xMin(), r.yMin(), 0};
+  corners[1] = {r.xMin(), r.yMax(), 0};
+  corners[2] = {r.xMax(), r.yMax(), 0};
+  corners[3] = {r.xMax(), r.yMin(), 0};
+}
+
+void RectTransform::GetWorldCorners(Vector3 corners[4]) const {
+  GetLocalCorners(corners);
+  for (int i = 0; i < 4; ++i) corners[i] = transform()->TransformPoint(corners[i]);
+}
+
+void RectTransform::SetSizeWithCurrentAnchors(RectTransformAxis axis, float size) {
+  int a = static_cast<int>(axis);
+  Vector2 sd = sizeDelta_;
+  sd[a] = size - ParentSize()[a] * (anchorMax_[a] - anchorMin_[a]);
+  setSizeDelta(sd);
+}
+
+void RectTransform::SetInsetAndSizeFromParentEdge(RectTransformEdge edge, float inset, float size) {
+  int axis = (edge == RectTransformEdge::Top || edge == RectTransformEdge::Bottom) ? 1 : 0;
+  bool end = edge == RectTransformEdge::Top || edge == RectTransformEdge::Right;
+  float anchor = end ? 1.0f : 0.0f;
+  anchorMin_[axis] = anchor;
+  anchorMax_[axis] = anchor;
+  sizeDelta_[axis] = size;
+  anchoredPosition_[axis] = end ? -inset - size * (1 - pivot_[axis]) : inset + size * pivot_[axis];
+  Apply(true);
+}
+
+void RectTransform::ForceUpdateRectTransforms() { Apply(true); }
+
+void RectTransform::Apply(bool children) {
+  Transform* t = transform();
+  if (!t) return;
+  Vector2 pos = anchoredPosition_;
+  if (RectTransform* p = parentRect()) {
+    Rect pr = p->rect();
+    Vector2 ref = pr.position() + Vector2::Scale(pr.size(), anchorMin_ + Vector2::Scale(anchorMax_ - anchorMin_, pivot_));
+    pos += ref;
+  }
+  Vector3 lp = t->localPosition();
+  if (lp.x != pos.x || lp.y != pos.y) t->setLocalPosition({pos.x, pos.y, lp.z});
+  if (!children) return;
+  for (Transform* c : t->children())
+    if (auto* r = Of(c->gameObject())) r->Apply(true);
+}
+
+}  // namespace engine

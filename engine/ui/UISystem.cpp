@@ -1,0 +1,386 @@
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_map>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/LoopHooks.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
+#include "engine/render/Texture2D.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasGroup.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Font.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/LayoutGroup.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/RectTransformUtility.h"
+#include "engine/ui/UIComponents.h"
+
+namespace engine {
+
+namespace {
+
+int gDrawCalls = 0;
+
+// After the renderer's cameras (order 0).
+constexpr int kUIRenderOrder = 100;
+
+struct VisitState {
+  float alpha = 1;
+  bool clipped = false;
+  Rect clip;
+  bool blocks = true;
+};
+
+const detail::UIComponents& Comps(const GameObject* go) {
+  static detail::UIComponents scratch;
+  return detail::ComponentsOf(go, scratch);
+}
+
+bool HasDisabledCanvas(const detail::UIComponents& comps) {
+  for (Canvas* c : comps.canvases)
+    if (!c->enabled()) return true;
+  return false;
+}
+
+bool OwnDrawRoot(const detail::UIComponents& comps, const Canvas* root) {
+  for (Canvas* c : comps.canvases)
+    if (c != root && c->enabled() && c->overrideSorting) return true;
+  return false;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+  float x0 = std::max(a.xMin(), b.xMin()), y0 = std::max(a.yMin(), b.yMin());
+  float x1 = std::min(a.xMax(), b.xMax()), y1 = std::min(a.yMax(), b.yMax());
+  if (x1 < x0) x1 = x0;
+  if (y1 < y0) y1 = y0;
+  return Rect::MinMaxRect(x0, y0, x1, y1);
+}
+
+// Pre-order over a canvas's tree: `fn(graphic, state)` for each live graphic, skipping hidden subtrees.
+template <class F>
+void Visit(GameObject* go, const Canvas* root, VisitState state, F& fn) {
+  if (!go->activeInHierarchy()) return;
+  const detail::UIComponents& comps = Comps(go);
+  if (HasDisabledCanvas(comps)) return;
+  if (go != root->gameObject() && OwnDrawRoot(comps, root)) return;
+  for (CanvasGroup* g : comps.canvasGroups) {
+    if (!g->enabled()) continue;
+    state.alpha = g->ignoreParentGroups ? g->alpha : state.alpha * g->alpha;
+    if (!g->blocksRaycasts) state.blocks = false;
+  }
+  for (RectMask2D* m : comps.masks) {
+    if (!m->enabled()) continue;
+    Rect r = RectTransformUtility::ScreenRect(RectTransform::Of(go), nullptr);
+    state.clip = state.clipped ? Intersect(state.clip, r) : r;
+    state.clipped = true;
+  }
+  if (!comps.graphics.empty()) {
+    // Copy: drawing code never changes components, but a raycast handler might.
+    std::vector<Graphic*> graphics = comps.graphics;
+    for (Graphic* g : graphics)
+      if (g->enabled()) fn(*g, state);
+  }
+  for (Transform* c : go->transform()->children()) Visit(c->gameObject(), root, state, fn);
+}
+
+}  // namespace
+
+void UISystem::SizeRootCanvas(Canvas* c) {
+  if (CanvasScaler* s = c->GetComponent<CanvasScaler>(); s && s->isActiveAndEnabled()) s->Handle();
+  RectTransform* r = RectTransform::Ensure(c->gameObject());
+  if (c->renderMode == RenderMode::WorldSpace) return;
+  Vector2 size = c->renderSize();
+  float s = c->scaleFactor() > 0 ? c->scaleFactor() : 1;
+  if (!r->anchorMin().Equals({0, 0})) r->setAnchorMin({0, 0});
+  if (!r->anchorMax().Equals({0, 0})) r->setAnchorMax({0, 0});
+  if (!r->pivot().Equals({0.5f, 0.5f})) r->setPivot({0.5f, 0.5f});
+  if (!r->sizeDelta().Equals(size / s)) r->setSizeDelta(size / s);
+  if (!r->anchoredPosition().Equals(size * 0.5f)) r->setAnchoredPosition(size * 0.5f);
+  Transform* t = c->transform();
+  if (!(t->localScale() == Vector3{s, s, s})) t->setLocalScale({s, s, s});
+  if (!(t->localRotation() == Quaternion::identity)) t->setLocalRotation(Quaternion::identity);
+}
+
+namespace {
+
+// Size and child changes since the last pass queue a rebuild (the rectangle's dimensions-changed notice).
+void Notice(Transform* t) {
+  GameObject* go = t->gameObject();
+  if (!go->activeInHierarchy()) return;
+  if (RectTransform* r = RectTransform::Of(go)) {
+    Vector2 size = r->rect().size();
+    if (!r->hasLastLayoutSize || !size.Equals(r->lastLayoutSize)) {
+      r->hasLastLayoutSize = true;
+      r->lastLayoutSize = size;
+      LayoutRebuilder::MarkLayoutForRebuild(r);
+      for (Graphic* g : Comps(go).graphics) g->SetVerticesDirty();
+    }
+    for (LayoutGroup* g : Comps(go).layoutGroups)
+      if (g->enabled() && g->ChildSignature() != g->lastChildSignature) g->SetDirty();
+  }
+  for (Transform* c : t->children()) Notice(c);
+}
+
+void Snapshot(Transform* t) {
+  GameObject* go = t->gameObject();
+  if (!go->activeInHierarchy()) return;
+  if (RectTransform* r = RectTransform::Of(go)) {
+    r->lastLayoutSize = r->rect().size();
+    r->hasLastLayoutSize = true;
+  }
+  for (Transform* c : t->children()) Snapshot(c);
+}
+
+struct Batch {
+  std::shared_ptr<Texture> texture;
+  std::shared_ptr<Material> material;
+  int firstQuad = 0;
+  int quadCount = 0;
+};
+
+struct RenderCache {
+  std::shared_ptr<Material> defaultMaterial;
+  std::vector<std::shared_ptr<Mesh>> meshes;
+  std::vector<Vector3> positions;
+  std::vector<Color> colors;
+  std::vector<Vector2> uvs;
+  std::vector<int> indices;
+  std::vector<Batch> batches;
+  std::shared_ptr<Texture> uiAtlas;
+};
+
+RenderCache& Cache() {
+  static RenderCache c;
+  return c;
+}
+
+// Clips an axis-aligned quad to the rectangle; false when nothing is left.
+bool ClipQuad(UIVertex q[4], const Rect& clip) {
+  float x0 = q[0].position.x, y0 = q[0].position.y, x1 = q[2].position.x, y1 = q[2].position.y;
+  if (x0 > x1 || y0 > y1 || q[1].position.x != x0 || q[3].position.y != y0) {
+    // Not axis-aligned: keep it whole unless it lies entirely outside.
+    float mnx = 1e30f, mny = 1e30f, mxx = -1e30f, mxy = -1e30f;
+    for (int i = 0; i < 4; ++i) {
+      mnx = std::min(mnx, q[i].position.x);
+      mny = std::min(mny, q[i].position.y);
+      mxx = std::max(mxx, q[i].position.x);
+      mxy = std::max(mxy, q[i].position.y);
+    }
+    return !(mxx <= clip.xMin() || mnx >= clip.xMax() || mxy <= clip.yMin() || mny >= clip.yMax());
+  }
+  float cx0 = std::max(x0, clip.xMin()), cy0 = std::max(y0, clip.yMin());
+  float cx1 = std::min(x1, clip.xMax()), cy1 = std::min(y1, clip.yMax());
+  if (cx1 <= cx0 || cy1 <= cy0) return false;
+  float u0 = q[0].uv0.x, v0 = q[0].uv0.y, u1 = q[2].uv0.x, v1 = q[2].uv0.y;
+  auto lerpU = [&](float x) { return x1 == x0 ? u0 : u0 + (u1 - u0) * (x - x0) / (x1 - x0); };
+  auto lerpV = [&](float y) { return y1 == y0 ? v0 : v0 + (v1 - v0) * (y - y0) / (y1 - y0); };
+  float nu0 = lerpU(cx0), nu1 = lerpU(cx1), nv0 = lerpV(cy0), nv1 = lerpV(cy1);
+  float z = q[0].position.z;
+  q[0].position = {cx0, cy0, z};
+  q[1].position = {cx0, cy1, z};
+  q[2].position = {cx1, cy1, z};
+  q[3].position = {cx1, cy0, z};
+  q[0].uv0 = {nu0, nv0};
+  q[1].uv0 = {nu0, nv1};
+  q[2].uv0 = {nu1, nv1};
+  q[3].uv0 = {nu1, nv0};
+  return true;
+}
+
+std::shared_ptr<RenderTexture> TargetOf(const Canvas* c) {
+  if (c->targetTexture) return c->targetTexture;
+  if (c->renderMode == RenderMode::ScreenSpaceCamera && c->worldCamera) return c->worldCamera->targetTexture();
+  return nullptr;
+}
+
+void DrawCanvas(Canvas* canvas, size_t meshIndex) {
+  RenderCache& rc = Cache();
+  rc.positions.clear();
+  rc.colors.clear();
+  rc.uvs.clear();
+  rc.batches.clear();
+  float scale = canvas->scaleFactor();
+  int quads = 0;
+  std::shared_ptr<Texture> whiteTex = Texture2D::whiteTexture();
+  rc.uiAtlas = nullptr;
+  if (Font* f = Font::Default().get(); f && f->atlasPageCount() > 0) rc.uiAtlas = f->atlasPage(0);
+  auto visit = [&](Graphic& g, const VisitState& st) {
+    const VertexHelper& vh = g.GetMesh(scale);
+    if (vh.quadCount() == 0) return;
+    float alpha = st.alpha;
+    if (alpha <= 0) return;
+    const Matrix4x4& m = g.transform()->localToWorldMatrix();
+    Color tint = g.tintColor();
+    std::shared_ptr<Texture> mainTex = g.mainTexture();
+    std::shared_ptr<Material> mat = g.material ? g.material : rc.defaultMaterial;
+    const auto& v = vh.vertices();
+    // Untextured quads draw from the white texel of the default font's page, batching with text.
+    bool whiteSubst = false;
+    if (mainTex == whiteTex && rc.uiAtlas) {
+      mainTex = rc.uiAtlas;
+      whiteSubst = true;
+    }
+    int lastIndex = -1;
+    std::shared_ptr<Texture> tex = mainTex;
+    for (size_t i = 0; i + 3 < v.size(); i += 4) {
+      int ti = vh.QuadTexture(static_cast<int>(i / 4));
+      if (ti != lastIndex) {
+        tex = ti < 0 ? mainTex : g.TextureAt(ti);
+        lastIndex = ti;
+      }
+      UIVertex q[4];
+      for (int k = 0; k < 4; ++k) {
+        q[k] = v[i + k];
+        q[k].position = m.MultiplyPoint3x4(q[k].position);
+        if (whiteSubst && ti < 0) q[k].uv0 = {Font::kWhiteTexelUV, Font::kWhiteTexelUV};
+      }
+      if (st.clipped && !ClipQuad(q, st.clip)) continue;
+      if (rc.batches.empty() || rc.batches.back().texture != tex || rc.batches.back().material != mat)
+        rc.batches.push_back({tex, mat, quads, 0});
+      for (int k = 0; k < 4; ++k) {
+        rc.positions.push_back(q[k].position);
+        Color c = q[k].color * tint;
+        c.a *= alpha;
+        rc.colors.push_back(c);
+        rc.uvs.push_back(q[k].uv0);
+      }
+      ++rc.batches.back().quadCount;
+      ++quads;
+    }
+  };
+  Visit(canvas->gameObject(), canvas, VisitState{}, visit);
+  if (quads == 0) return;
+
+  while (rc.meshes.size() <= meshIndex) {
+    auto mesh = Mesh::Create("UI canvas");
+    mesh->MarkDynamic();
+    rc.meshes.push_back(mesh);
+  }
+  std::shared_ptr<Mesh>& mesh = rc.meshes[meshIndex];
+  mesh->Clear(false);
+  mesh->SetVertices(rc.positions);
+  mesh->SetColors(rc.colors);
+  mesh->SetUVs(0, rc.uvs);
+  mesh->setSubMeshCount(static_cast<int>(rc.batches.size()));
+  for (size_t b = 0; b < rc.batches.size(); ++b) {
+    rc.indices.clear();
+    const Batch& bt = rc.batches[b];
+    for (int q = bt.firstQuad; q < bt.firstQuad + bt.quadCount; ++q) {
+      int base = q * 4;
+      rc.indices.insert(rc.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    mesh->SetIndices(rc.indices, MeshTopology::Triangles, static_cast<int>(b), false);
+  }
+
+  std::shared_ptr<RenderTexture> previous = RenderTexture::active();
+  std::shared_ptr<RenderTexture> target = TargetOf(canvas);
+  RenderTexture::setActive(target);
+  Vector2 size = canvas->renderSize();
+  Matrix4x4 proj = Matrix4x4::Ortho(0, size.x, 0, size.y, -100000.0f, 100000.0f);
+  for (size_t b = 0; b < rc.batches.size(); ++b) {
+    Batch& bt = rc.batches[b];
+    bt.material->SetTexture("_MainTex", bt.texture);
+    Graphics::DrawMeshNow(mesh, proj, bt.material, static_cast<int>(b));
+    ++gDrawCalls;
+  }
+  RenderTexture::setActive(previous);
+}
+
+}  // namespace
+
+void UISystem::Install() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  AddLoopHook(LoopHook::Layout, 0, [] { UISystem::LayoutPass(); });
+  AddLoopHook(LoopHook::Render, kUIRenderOrder, [] { UISystem::RenderPass(); });
+  PlayerLoop::AddResetListener([] { LayoutRebuilder::Clear(); });
+}
+
+std::vector<Canvas*> UISystem::DrawRoots() {
+  std::vector<Canvas*> roots;
+  for (Canvas* c : Canvas::enabledCanvases()) {
+    if (!c->isActiveAndEnabled()) continue;
+    bool hidden = false, nested = false;
+    for (Transform* t = c->transform()->parent(); t && !hidden; t = t->parent())
+      for (Canvas* p : t->gameObject()->GetComponents<Canvas>()) {
+        if (!p->enabled()) hidden = true;
+        else nested = true;
+      }
+    if (hidden || (nested && !c->overrideSorting)) continue;
+    roots.push_back(c);
+  }
+  std::stable_sort(roots.begin(), roots.end(), [](const Canvas* a, const Canvas* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    return a->creationIndex() < b->creationIndex();
+  });
+  return roots;
+}
+
+void UISystem::LayoutPass() {
+  detail::BumpRectGeneration();
+  std::vector<Canvas*> roots = DrawRoots();
+  for (Canvas* c : roots)
+    if (c->isRootCanvas()) UISystem::SizeRootCanvas(c);
+  for (Canvas* c : roots) {
+    if (!c->isRootCanvas()) continue;
+    RectTransform::Ensure(c->gameObject())->ForceUpdateRectTransforms();
+    Notice(c->transform());
+  }
+  LayoutRebuilder::RebuildPending();
+  for (Canvas* c : roots)
+    if (c->isRootCanvas()) Snapshot(c->transform());
+}
+
+void UISystem::RenderPass() {
+  gDrawCalls = 0;
+  std::vector<Canvas*> roots = DrawRoots();
+  // The UI draws into whatever context the app or its cameras made; it never starts one itself.
+  if (roots.empty() || !RenderDevice::HasContext()) return;
+  RenderCache& rc = Cache();
+  if (!rc.defaultMaterial) {
+    auto shader = Shader::Find("UI/Default");
+    if (!shader) return;
+    rc.defaultMaterial = Material::Create(shader);
+  }
+  size_t index = 0;
+  for (Canvas* c : roots) {
+    if (c->renderMode == RenderMode::WorldSpace) continue;
+    DrawCanvas(c, index++);
+  }
+}
+
+std::vector<Graphic*> UISystem::RaycastAll(Vector2 screenPoint) {
+  std::vector<Graphic*> hits;
+  std::vector<Canvas*> roots = DrawRoots();
+  // Topmost canvas first; within one, the later drawn first.
+  for (auto it = roots.rbegin(); it != roots.rend(); ++it) {
+    Canvas* c = *it;
+    if (c->renderMode == RenderMode::WorldSpace) continue;
+    std::vector<Graphic*> inCanvas;
+    auto visit = [&](Graphic& g, const VisitState& st) {
+      if (!g.raycastTarget || !st.blocks) return;
+      if (st.clipped && !st.clip.Contains(screenPoint)) return;
+      if (g.Raycast(screenPoint, nullptr)) inCanvas.push_back(&g);
+    };
+    Visit(c->gameObject(), c, VisitState{}, visit);
+    hits.insert(hits.end(), inCanvas.rbegin(), inCanvas.rend());
+  }
+  return hits;
+}
+
+int UISystem::lastDrawCallCount() { return gDrawCalls; }
+
+}  // namespace engine

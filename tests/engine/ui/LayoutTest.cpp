@@ -1,0 +1,228 @@
+#include "UITestSupport.h"
+
+#include "engine/ui/AspectRatioFitter.h"
+#include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/GridLayoutGroup.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/VerticalLayoutGroup.h"
+
+namespace engine::test {
+
+class LayoutTest : public UITest {
+ protected:
+  // A 300 × 100 group at the canvas's bottom-left, with children of given layout element sizes.
+  template <class G>
+  G* Group(Vector2 size = {300, 100}) {
+    RectTransform* g = Child(root, "group", size, {0, 0});
+    g->setPivot({0, 0});
+    return g->gameObject()->AddComponent<G>();
+  }
+  RectTransform* Item(Component* group, float minW, float prefW, float flexW, float prefH = 20) {
+    RectTransform* r = Child(group->GetComponent<RectTransform>(), "item", {10, 10});
+    auto* le = r->gameObject()->AddComponent<LayoutElement>();
+    le->setMinWidth(minW);
+    le->setPreferredWidth(prefW);
+    le->setFlexibleWidth(flexW);
+    le->setPreferredHeight(prefH);
+    le->setMinHeight(prefH);
+    return r;
+  }
+  // Child rect relative to the group's bottom-left corner.
+  static Rect InGroup(RectTransform* child) {
+    Rect c = ScreenRectOf(child), g = ScreenRectOf(child->parentRect());
+    return Rect(c.x - g.x, c.y - g.y, c.width, c.height);
+  }
+};
+
+TEST_F(LayoutTest, HorizontalGroupTable) {
+  struct Case {
+    const char* name;
+    RectOffset padding;
+    float spacing;
+    bool forceW, forceH, controlW, controlH;
+    TextAnchor align;
+    Rect a, b;  // expected, relative to the group (300 × 100)
+  } cases[] = {
+      // Preferred 50 + 70 fits; spare 180 - 10 spacing goes by flexibility (a: 0, b: 1).
+      {"flex", {0, 0, 0, 0}, 10, false, false, true, true, TextAnchor::UpperLeft, {0, 80, 50, 20}, {60, 80, 240, 20}},
+      // Force expand counts a as flexible 1 too: spare 170 split 85/85 (a flex max(0,1), b flex 1).
+      {"force", {0, 0, 0, 0}, 10, true, false, true, true, TextAnchor::UpperLeft, {0, 80, 135, 20}, {145, 80, 155, 20}},
+      // Padding shrinks the space; force expand height fills the inner height.
+      {"padding", {5, 15, 10, 20}, 0, false, true, true, true, TextAnchor::UpperLeft, {5, 20, 50, 70}, {55, 20, 230, 70}},
+      // Children keep their own sizes (10 × 10); with nothing flexible the row of 20 is centred.
+      {"nocontrol", {0, 0, 0, 0}, 0, false, false, false, false, TextAnchor::MiddleCenter, {140, 45, 10, 10}, {150, 45, 10, 10}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerLoop::Reset();
+    SetUp();
+    auto* g = Group<HorizontalLayoutGroup>();
+    g->setPadding(c.padding);
+    g->setSpacing(c.spacing);
+    g->setChildForceExpandWidth(c.forceW);
+    g->setChildForceExpandHeight(c.forceH);
+    g->setChildControlWidth(c.controlW);
+    g->setChildControlHeight(c.controlH);
+    g->setChildAlignment(c.align);
+    RectTransform* a = Item(g, 20, 50, 0);
+    RectTransform* b = Item(g, 30, 70, 1);
+    PlayerLoop::Step(1);
+    Rect ra = InGroup(a), rb = InGroup(b);
+    ExpectRect(ra, c.a.x, c.a.y, c.a.width, c.a.height);
+    ExpectRect(rb, c.b.x, c.b.y, c.b.width, c.b.height);
+  }
+}
+
+TEST_F(LayoutTest, ShrinksBetweenMinAndPreferredAndAlignsWithoutFlex) {
+  auto* g = Group<HorizontalLayoutGroup>({95, 100});
+  g->setChildForceExpandWidth(false);
+  g->setChildForceExpandHeight(false);
+  RectTransform* a = Item(g, 20, 50, 0);
+  RectTransform* b = Item(g, 30, 70, 0);
+  PlayerLoop::Step(1);
+  // 95 lies 45 / 70 of the way from total min 50 to total preferred 120.
+  float t = 45.0f / 70.0f;
+  EXPECT_NEAR(a->rect().width, 20 + 30 * t, 1e-3f);
+  EXPECT_NEAR(b->rect().width, 30 + 40 * t, 1e-3f);
+
+  g->GetComponent<RectTransform>()->setSizeDelta({220, 100});
+  g->setChildAlignment(TextAnchor::UpperRight);
+  PlayerLoop::Step(1);
+  // No flexible child: the row keeps its preferred 120 and moves right.
+  EXPECT_NEAR(InGroup(a).x, 100, 1e-3f);
+  EXPECT_NEAR(InGroup(b).x, 150, 1e-3f);
+  EXPECT_NEAR(g->preferredWidth(), 120, 1e-3f);
+  EXPECT_NEAR(g->minWidth(), 50, 1e-3f);
+}
+
+TEST_F(LayoutTest, VerticalGroupStacksFromTheTopAndSkipsIgnoredAndInactive) {
+  auto* g = Group<VerticalLayoutGroup>({100, 200});
+  g->setSpacing(5);
+  g->setChildForceExpandHeight(false);
+  g->setPadding(RectOffset(0, 0, 10, 0));
+  RectTransform* a = Item(g, 0, 0, 0, 30);
+  RectTransform* hidden = Item(g, 0, 0, 0, 30);
+  RectTransform* ignored = Item(g, 0, 0, 0, 30);
+  RectTransform* b = Item(g, 0, 0, 0, 40);
+  hidden->gameObject()->SetActive(false);
+  ignored->GetComponent<LayoutElement>()->setIgnoreLayout(true);
+  PlayerLoop::Step(1);
+  ExpectRect(InGroup(a), 0, 200 - 10 - 30, 100, 30);
+  ExpectRect(InGroup(b), 0, 200 - 10 - 30 - 5 - 40, 100, 40);
+  EXPECT_NEAR(g->preferredHeight(), 10 + 30 + 5 + 40, 1e-3f);
+
+  // Turning a child on re-lays the column at the next layout step.
+  hidden->gameObject()->SetActive(true);
+  PlayerLoop::Step(1);
+  ExpectRect(InGroup(b), 0, 200 - 10 - 30 - 5 - 30 - 5 - 40, 100, 40);
+}
+
+TEST_F(LayoutTest, GridFillsRowsFromTheStartCorner) {
+  auto* g = Group<GridLayoutGroup>({250, 200});
+  g->setCellSize({50, 40});
+  g->setSpacing({10, 5});
+  g->setPadding(RectOffset(5, 0, 5, 0));
+  std::vector<RectTransform*> items;
+  for (int i = 0; i < 5; ++i) items.push_back(Child(g->GetComponent<RectTransform>(), "cell"));
+  PlayerLoop::Step(1);
+  // (250 − 5 + 10) / 60 → 4 columns.
+  ExpectRect(InGroup(items[0]), 5, 200 - 5 - 40, 50, 40);
+  ExpectRect(InGroup(items[3]), 5 + 180, 200 - 5 - 40, 50, 40);
+  ExpectRect(InGroup(items[4]), 5, 200 - 5 - 40 - 5 - 40, 50, 40);
+
+  g->setConstraint(GridLayoutGroup::Constraint::FixedColumnCount);
+  g->setConstraintCount(2);
+  g->setStartCorner(GridLayoutGroup::Corner::UpperRight);
+  PlayerLoop::Step(1);
+  // Two columns filled from the right: item 0 in the right column.
+  EXPECT_NEAR(InGroup(items[0]).x, 5 + 60, 1e-3f);
+  EXPECT_NEAR(InGroup(items[1]).x, 5, 1e-3f);
+  EXPECT_NEAR(InGroup(items[4]).y, 200 - 5 - 3 * 40 - 2 * 5, 1e-3f);
+  EXPECT_NEAR(g->minHeight(), 5 + 3 * 45 - 5, 1e-3f);
+}
+
+TEST_F(LayoutTest, FittersSizeTheirOwnRectangle) {
+  auto* g = Group<VerticalLayoutGroup>({100, 10});
+  g->setChildForceExpandHeight(false);
+  auto* fitter = g->gameObject()->AddComponent<ContentSizeFitter>();
+  fitter->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+  fitter->setHorizontalFit(ContentSizeFitter::FitMode::MinSize);
+  Item(g, 60, 80, 0, 30);
+  Item(g, 40, 90, 0, 25);
+  PlayerLoop::Step(1);
+  EXPECT_NEAR(g->GetComponent<RectTransform>()->rect().height, 55, 1e-3f);
+  EXPECT_NEAR(g->GetComponent<RectTransform>()->rect().width, 60, 1e-3f);
+
+  RectTransform* panel = Child(root, "panel", {200, 100});
+  RectTransform* pic = Child(panel, "pic", {10, 10});
+  auto* arf = pic->gameObject()->AddComponent<AspectRatioFitter>();
+  arf->setAspectRatio(4);
+  arf->setAspectMode(AspectRatioFitter::AspectMode::FitInParent);
+  PlayerLoop::Step(1);
+  ExpectRect(pic->rect(), -100, -25, 200, 50);
+  arf->setAspectMode(AspectRatioFitter::AspectMode::EnvelopeParent);
+  PlayerLoop::Step(1);
+  ExpectRect(pic->rect(), -200, -50, 400, 100);
+  // The parent growing re-fits it at the next layout step.
+  arf->setAspectMode(AspectRatioFitter::AspectMode::FitInParent);
+  PlayerLoop::Step(1);
+  panel->setSizeDelta({400, 400});
+  PlayerLoop::Step(1);
+  ExpectRect(pic->rect(), -200, -50, 400, 100);
+  arf->setAspectMode(AspectRatioFitter::AspectMode::WidthControlsHeight);
+  pic->setSizeDelta({80, 0});
+  pic->setAnchorMin({0.5f, 0.5f});
+  pic->setAnchorMax({0.5f, 0.5f});
+  LayoutRebuilder::ForceRebuildLayoutImmediate(pic);
+  EXPECT_NEAR(pic->rect().height, 20, 1e-3f);
+}
+
+// Controllers of a layout pass see every horizontal step before any vertical one, parents first.
+class Journal : public Behaviour, public ILayoutSelfController {
+ public:
+  std::string tag;
+  std::vector<std::string>* log = nullptr;
+  void SetLayoutHorizontal() override { log->push_back(tag + ".H"); }
+  void SetLayoutVertical() override { log->push_back(tag + ".V"); }
+};
+
+TEST_F(LayoutTest, PassOrderAndRootMarking) {
+  std::vector<std::string> log;
+  auto* g = Group<VerticalLayoutGroup>();
+  auto* jg = g->gameObject()->AddComponent<Journal>();
+  jg->tag = "group";
+  jg->log = &log;
+  RectTransform* c = Child(g->GetComponent<RectTransform>(), "child");
+  auto* jc = c->gameObject()->AddComponent<Journal>();
+  jc->tag = "child";
+  jc->log = &log;
+  RectTransform* alone = Child(root, "alone");
+  auto* ja = alone->gameObject()->AddComponent<Journal>();
+  ja->tag = "alone";
+  ja->log = &log;
+  PlayerLoop::Step(1);
+  log.clear();
+
+  // Marking the child rebuilds from the group (its layout root); the other root is untouched.
+  LayoutRebuilder::MarkLayoutForRebuild(c);
+  PlayerLoop::Step(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"group.H", "child.H", "group.V", "child.V"}));
+  log.clear();
+  LayoutRebuilder::MarkLayoutForRebuild(c);
+  LayoutRebuilder::MarkLayoutForRebuild(alone);
+  PlayerLoop::Step(1);
+  EXPECT_EQ(log, (std::vector<std::string>{"group.H", "child.H", "alone.H", "group.V", "child.V", "alone.V"}));
+  log.clear();
+  // Nothing dirty: no pass.
+  PlayerLoop::Step(1);
+  EXPECT_TRUE(log.empty());
+  // A rect without controllers and no group above queues nothing.
+  RectTransform* plain = Child(root, "plain");
+  PlayerLoop::Step(1);
+  LayoutRebuilder::MarkLayoutForRebuild(plain);
+  EXPECT_EQ(LayoutRebuilder::pendingCount(), 0u);
+}
+
+}  // namespace engine::test
