@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+
+class ARCameraImageContainer;
+
+// Debug: logs the size of the camera texture every frame there is one.
+class ARImageVisualizer : public engine::Behaviour {
+ public:
+  engine::Ref<ARCameraImageContainer> arCameraImageContainer;
+
+  void Update() override;
+};
