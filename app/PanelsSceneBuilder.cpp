@@ -1,0 +1,366 @@
+#include "app/PanelsSceneBuilder.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ar/ARMeshManager.h"
+#include "engine/ar/AROcclusionManager.h"
+#include "engine/ar/ARPlaneManager.h"
+#include "engine/ar/ARSession.h"
+#include "engine/core/GameObject.h"
+#include "engine/math/Color.h"
+#include "engine/render/Material.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "src/arview/ARPlaneMeshVisualizer.h"
+#include "src/arview/DepthOcclusionManager.h"
+#include "src/arview/MeshOcclusionManager.h"
+#include "src/arview/PlaneVisibilityManager.h"
+#include "src/common/ScreenOrientationManager.h"
+#include "src/menu/BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation.h"
+#include "src/menu/DebugMessage.h"
+#include "src/menu/DebugMessageManager.h"
+#include "src/menu/FirstRunningWindowManager.h"
+#include "src/menu/FixedRaitoFitter.h"
+#include "src/menu/MainViewHeightController.h"
+#include "src/menu/OcclutionSettingsUIManager.h"
+#include "src/menu/SafeAreaRectFitter.h"
+#include "src/menu/SwichableLayoutGroup.h"
+#include "src/menu/UIRectChanger.h"
+#include "src/menu/UISwichableLayoutChanger.h"
+#include "src/menu/WalkThroughManager.h"
+
+namespace quillora {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::RectTransform;
+using engine::Vector2;
+
+constexpr Vector2 kReferenceResolution{1080, 1920};
+const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
+const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
+const Color kInk{0.12f, 0.13f, 0.17f, 1};
+
+GameObject* Child(GameObject* parent, const char* name) { return GameObject::Create(name, parent->transform()); }
+
+RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
+  RectTransform* r = RectTransform::Ensure(go);
+  r->setAnchorMin(anchorMin);
+  r->setAnchorMax(anchorMax);
+  r->setPivot(pivot);
+  r->setAnchoredPosition(position);
+  r->setSizeDelta(size);
+  return r;
+}
+
+RectTransform* Fill(GameObject* go, float inset = 0) { return Place(go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset}); }
+
+engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment, Color colour) {
+  auto* t = go->AddComponent<engine::Text>();
+  t->setText(text);
+  t->setFontSize(size);
+  t->setAlignment(alignment);
+  t->setColor(colour);
+  t->raycastTarget = false;
+  return t;
+}
+
+engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
+  GameObject* go = Child(parent, name);
+  RectTransform::Ensure(go);
+  go->AddComponent<engine::Image>()->setColor(kControlColour);
+  auto* button = go->AddComponent<engine::Button>();
+  GameObject* label = Child(go, "Text");
+  Fill(label, 6);
+  Label(label, text, fontSize, engine::TextAnchor::MiddleCenter, kInk);
+  return button;
+}
+
+// A labelled row; the panel's set-up finds the toggle by the row's name.
+engine::Toggle* MakeToggleRow(GameObject* parent, const char* name, const std::string& text) {
+  GameObject* go = Child(parent, name);
+  RectTransform::Ensure(go);
+  go->AddComponentWith<engine::LayoutElement>([](engine::LayoutElement& e) { e.setPreferredHeight(84); });
+  go->AddComponent<engine::Image>()->setColor(kControlColour);
+  GameObject* box = Child(go, "Checkbox");
+  Place(box, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {48, 48});
+  box->AddComponent<engine::Image>()->setColor({0.55f, 0.58f, 0.66f, 1});
+  GameObject* mark = Child(box, "Checkmark");
+  Fill(mark, 8);
+  auto* markImage = mark->AddComponent<engine::Image>();
+  markImage->setColor({0.15f, 0.62f, 0.3f, 1});
+  markImage->raycastTarget = false;
+  GameObject* label = Child(go, "Label");
+  Place(label, {0, 0}, {1, 1}, {0, 0.5f}, {74, 0}, {-80, 0});
+  Label(label, text, 28, engine::TextAnchor::MiddleLeft, kInk);
+  return go->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
+    t.graphic = markImage;
+    t.SetIsOnWithoutNotify(false);
+  });
+}
+
+template <class T>
+T* GetOrAdd(GameObject* go) {
+  T* c = go->GetComponent<T>();
+  return c ? c : go->AddComponent<T>();
+}
+
+// A template object for planes or meshes, drawn with `material`.
+GameObject* Template(const char* name, const std::shared_ptr<engine::Material>& material, bool plane) {
+  GameObject* t = GameObject::Create(name);
+  t->AddComponent<engine::MeshFilter>();
+  t->AddComponent<engine::MeshRenderer>()->setSharedMaterial(material);
+  if (plane) t->AddComponent<ARPlaneMeshVisualizer>();
+  // Templates are copied, never drawn themselves.
+  t->SetActive(false);
+  return t;
+}
+
+void BuildOcclusionPanel(const PanelsSceneRefs& refs, GameObject* frame, PanelsScene& scene) {
+  GameObject* origin = refs.arSessionOrigin;
+  auto occlusionMaterial = engine::Material::Create(engine::Shader::Find("Quillora/DepthOnly"));
+  auto debugMaterial = engine::Material::Create(engine::Shader::Find("Unlit/Color"));
+  debugMaterial->SetColor("_Color", {0.2f, 0.75f, 1.0f, 0.45f});
+
+  auto* planes = GetOrAdd<engine::ARPlaneManager>(origin);
+  if (!planes->planePrefab) planes->planePrefab = Template("AR Plane Template", occlusionMaterial, true);
+  auto* meshes = origin->GetComponent<engine::ARMeshManager>();
+  if (!meshes)
+    meshes = origin->AddComponentWith<engine::ARMeshManager>(
+        [&](engine::ARMeshManager& m) { m.meshPrefab = Template("AR Mesh Template", occlusionMaterial, false); });
+  auto* occlusion = GetOrAdd<engine::AROcclusionManager>(origin);
+  origin->AddComponentWith<PlaneVisibilityManager>([&](PlaneVisibilityManager& m) {
+    m.arPlaneManager = planes;
+    m.debugMaterial = debugMaterial;
+    m.occlusionMaterial = occlusionMaterial;
+  });
+  origin->AddComponentWith<DepthOcclusionManager>([&](DepthOcclusionManager& m) { m.arOcclusionManager = occlusion; });
+  origin->AddComponentWith<MeshOcclusionManager>([&](MeshOcclusionManager& m) {
+    m.arMeshManager = meshes;
+    m.debugMaterial = debugMaterial;
+    m.occlusionMaterial = occlusionMaterial;
+  });
+
+  engine::Button* open = MakeButton(frame, "OcclusionSettingsButton", "Occlusion");
+  Place(open->gameObject(), {0, 0}, {0, 0}, {0, 0}, {30, 30}, {260, 90});
+
+  GameObject* panel = Child(frame, "OcclusionSettingsPanel");
+  RectTransform* panelRect = Place(panel, {0, 0}, {0, 0}, {0, 0}, {30, 140}, {620, 720});
+  panel->AddComponent<engine::Image>()->setColor(kPanelColour);
+  // Portrait: a column above the button; landscape: a taller column along the left edge.
+  panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
+    c.orientationRectTransformParamsPair = OrientationRectTransformParamsPair(
+        UIRectChanger::GetRectTransformParams(panelRect),
+        RectTransformParams{{0, 1}, {0, 0}, {30, 140, 620, -170}, {0, 0}});
+  });
+  auto* column = panel->AddComponentWith<SwichableLayoutGroup>([](SwichableLayoutGroup& g) {
+    g.setPadding(engine::RectOffset(16, 16, 16, 16));
+    g.setSpacing(10);
+    g.setChildForceExpandHeight(false);
+  });
+  panel->AddComponentWith<UISwichableLayoutChanger>([&](UISwichableLayoutChanger& c) {
+    LayoutGroupParams portrait = UISwichableLayoutChanger::GetSwichableLayoutGroupPrams(column);
+    LayoutGroupParams landscape = portrait;
+    landscape.spacing = 4;
+    landscape.padding = engine::RectOffset(12, 12, 10, 10);
+    c.orientationLayoutGroupParamsPair = OrientationLayoutGroupParamsPair(portrait, landscape);
+  });
+
+  MakeToggleRow(panel, "HorizontalPlaneOcclusionSetting", "Occlude with floors");
+  MakeToggleRow(panel, "VerticalPlaneOcclusionSetting", "Occlude with walls");
+  engine::Toggle* mesh = MakeToggleRow(panel, "MeshOcclusionSetting", "Occlude with the scene mesh");
+  engine::Toggle* human = MakeToggleRow(panel, "HumanOcclusionSetting", "Occlude with people");
+  engine::Toggle* depth = MakeToggleRow(panel, "DepthOcclusionSetting", "Occlude with depth");
+  MakeToggleRow(panel, "ShowOcclusionSetting", "Show occlusion geometry");
+  engine::Button* reset = MakeButton(panel, "ResetARButton", "Reset AR");
+  reset->gameObject()->AddComponentWith<engine::LayoutElement>([](engine::LayoutElement& e) { e.setPreferredHeight(84); });
+
+  engine::Toggle* capture = refs.captureModeToggle;
+  if (!capture) {
+    // Without the motion panel the interlock still needs its capture side; this one is never shown.
+    GameObject* standIn = Child(frame, "CaptureModeToggleStandIn");
+    capture = standIn->AddComponentWith<engine::Toggle>([](engine::Toggle& t) { t.SetIsOnWithoutNotify(false); });
+    standIn->SetActive(false);
+  }
+  // The panel's logic sits on an object that stays active, so it is wired at the first frame while the panel
+  // itself stays closed until its button opens it.
+  GameObject* logic = Child(frame, "OcclusionSettings");
+  scene.toggleLimitation = logic->AddComponentWith<BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation>(
+      [&](BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation& l) {
+        l.CaptureModeToggle = capture;
+        l.MeshOcclusionToggle = mesh;
+        l.DepthOccusionToggle = depth;
+        l.HumanOcclusionToggle = human;
+      });
+  // The scene's own set-up step finds the session, the managers, the interlock and the controls by name.
+  scene.occlusionSettings = logic->AddComponentWith<OcclutionSettingsUIManager>(
+      [](OcclutionSettingsUIManager& p) { p.Reset(); });
+
+  engine::Ref<GameObject> panelRef(panel);
+  open->onClick.Add([panelRef] {
+    if (GameObject* p = panelRef.get()) p->SetActive(!p->activeSelf());
+  });
+  panel->SetActive(false);
+  scene.occlusionPanel = panel;
+}
+
+std::shared_ptr<WalkThroughGroup> Group(const std::string& id,
+                                        const std::vector<std::pair<std::string, std::string>>& pages) {
+  auto g = std::make_shared<WalkThroughGroup>();
+  g->groupId = id;
+  int n = 0;
+  for (const auto& [title, text] : pages) {
+    WalkThroughElement e;
+    e.id = id + "-" + std::to_string(n++);
+    e.title = title;
+    e.description = text;
+    g->walkThroughElements.push_back(std::move(e));
+  }
+  return g;
+}
+
+void BuildWalkThrough(const PanelsSceneRefs& refs, GameObject* canvasObject, PanelsScene& scene) {
+  GameObject* popupRoot = Child(canvasObject, "FirstRunPopup");
+  Fill(popupRoot);
+  popupRoot->AddComponent<engine::Image>()->setColor({0, 0, 0, 0.55f});
+  // The window keeps a phone's proportions inside whatever screen it is on.
+  GameObject* window = Child(popupRoot, "WalkThroughWindow");
+  Fill(window);
+  window->AddComponentWith<FixedRaitoFitter>([](FixedRaitoFitter& f) {
+    f.windowRaitoPortrait = {9, 16};
+    f.windowRaitoLandscape = {16, 9};
+  });
+
+  GameObject* root = Child(window, "WalkThrough");
+  Fill(root, 40);
+  root->AddComponent<engine::Image>()->setColor({0.97f, 0.97f, 0.99f, 1});
+  GameObject* title = Child(root, "Title");
+  Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -30}, {-60, 90});
+  Label(title, "", 44, engine::TextAnchor::MiddleCenter, kInk);
+  GameObject* area = Child(root, "ImangeArea");
+  Place(area, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 10}, {-60, -300});
+  GameObject* image = Child(area, "MainImage");
+  Place(image, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 500});
+  image->AddComponent<engine::Image>()->setPreserveAspect(true);
+  GameObject* description = Child(area, "Description");
+  Place(description, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 300});
+  Label(description, "", 30, engine::TextAnchor::UpperLeft, kInk);
+  area->AddComponentWith<MainViewHeightController>([](MainViewHeightController& h) { h.Reset(); });
+
+  engine::Button* previous = MakeButton(root, "Previous", "< Back");
+  Place(previous->gameObject(), {0, 0}, {0, 0}, {0, 0}, {30, 30}, {240, 90});
+  GameObject* dots = Child(root, "ProgressImages");
+  Place(dots, {0.5f, 0}, {0.5f, 0}, {0.5f, 0}, {0, 60}, {300, 30});
+  dots->AddComponentWith<engine::HorizontalLayoutGroup>([](engine::HorizontalLayoutGroup& g) {
+    g.setSpacing(12);
+    g.setChildAlignment(engine::TextAnchor::MiddleCenter);
+    g.setChildForceExpandWidth(false);
+    g.setChildForceExpandHeight(false);
+  });
+  const std::pair<const char*, Color> dotLooks[] = {{"ProgressImagePrevious", {0.55f, 0.58f, 0.66f, 1}},
+                                                    {"ProgressImageCurrent", {0.2f, 0.5f, 0.95f, 1}},
+                                                    {"ProgressImageNext", {0.82f, 0.84f, 0.88f, 1}}};
+  for (const auto& [name, colour] : dotLooks) {
+    GameObject* dot = Child(dots, name);
+    RectTransform::Ensure(dot);
+    dot->AddComponent<engine::Image>()->setColor(colour);
+    dot->AddComponentWith<engine::LayoutElement>([](engine::LayoutElement& e) {
+      e.setPreferredWidth(24);
+      e.setPreferredHeight(24);
+    });
+  }
+  engine::Button* next = MakeButton(root, "Next", WalkThroughManager::NextText);
+  Place(next->gameObject(), {1, 0}, {1, 0}, {1, 0}, {-30, 30}, {240, 90});
+
+  auto* manager = root->AddComponentWith<WalkThroughManager>([](WalkThroughManager& w) {
+    w.Reset();
+    w.walkThroughGroups = {
+        Group("intro-en", {{"Welcome to Quillora", "Your avatar lives in the camera view. Point the camera at the floor "
+                                                    "and move it slowly until a ring appears."},
+                           {"Call your avatar", "Open the menu, pick a model from the list and press Call. The avatar "
+                                                "stands where the ring is."},
+                           {"Occlusion", "Under Occlusion you choose what hides the avatar: floors, walls, the scene "
+                                         "mesh, people or depth."}}),
+        Group("intro-ja", {{"Quilloraへようこそ", "アバターがカメラの映像の中で暮らします。床にカメラを向け、輪が"
+                                                  "出るまでゆっくり動かしてください。"},
+                           {"アバターを呼ぶ", "メニューを開いてモデルを選び、呼ぶボタンを押すと、輪のところにアバターが"
+                                              "立ちます。"},
+                           {"オクルージョン", "オクルージョンでは、床・壁・メッシュ・人・深度のどれでアバターを隠すかを"
+                                              "選べます。"}}),
+    };
+  });
+  engine::Ref<WalkThroughManager> pages(manager);
+  previous->onClick.Add([pages] {
+    if (WalkThroughManager* w = pages.get()) w->GoToPrevious();
+  });
+  next->onClick.Add([pages] {
+    if (WalkThroughManager* w = pages.get()) w->GoToNext();
+  });
+  root->SetActive(false);  // closed until a group is set
+  scene.walkThrough = manager;
+
+  if (!refs.firstRunWalkThrough) {
+    popupRoot->SetActive(false);
+    return;
+  }
+  scene.firstRun = canvasObject->AddComponentWith<FirstRunningWindowManager>([&](FirstRunningWindowManager& f) {
+    f.popupWindowRoot = popupRoot;
+    // Without a window of the scene's to hide, the occlusion panel stands in (it is closed at start anyway).
+    f.popupWindow = refs.popupWindow ? refs.popupWindow : scene.occlusionPanel;
+    f.walkThroughManager = manager;
+    f.walkThroughGroupId = "intro";
+  });
+  if (!scene.firstRun->popupWindow) {
+    GameObject* none = Child(canvasObject, "NoPopupWindow");
+    none->SetActive(false);
+    scene.firstRun->popupWindow = none;
+  }
+}
+
+}  // namespace
+
+PanelsScene BuildMenuPanels(const PanelsSceneRefs& refs) {
+  PanelsScene scene;
+  if (!GameObject::Find("EventSystem")) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+
+  GameObject* canvasObject = GameObject::Create("MenuPanelsCanvas");
+  scene.canvas = canvasObject->AddComponentWith<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 10; });
+  canvasObject->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
+    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    s.referenceResolution = kReferenceResolution;
+    s.matchWidthOrHeight = 0.5f;
+  });
+  // The fitters and changers below listen to this watcher.
+  canvasObject->AddComponent<ScreenOrientationManager>();
+
+  GameObject* frame = Child(canvasObject, "SafeArea");
+  Fill(frame);
+  frame->AddComponent<SafeAreaRectFitter>();
+
+  if (refs.arSessionOrigin) BuildOcclusionPanel(refs, frame, scene);
+
+  GameObject* debugLine = Child(frame, "DebugLine");
+  Place(debugLine, {0, 1}, {1, 1}, {0.5f, 1}, {0, -140}, {-60, 50});
+  auto* debugText = Label(debugLine, "", 26, engine::TextAnchor::MiddleLeft, Color::white);
+  scene.debugLine = debugLine->AddComponentWith<DebugMessageManager>([&](DebugMessageManager& m) { m.debugTextField = debugText; });
+  debugLine->AddComponent<DebugMessage>();
+
+  BuildWalkThrough(refs, canvasObject, scene);
+  return scene;
+}
+
+}  // namespace quillora

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "engine/core/Event.h"
+
+// A scene-bound event without arguments.
+class UniqueEvent : public engine::Event<> {};

@@ -1,0 +1,33 @@
+#include "src/menu/AnchorMinMargin.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "engine/platform/Screen.h"
+#include "engine/ui/RectTransform.h"
+#include "src/common/ScreenOrientationUtil.h"
+
+using engine::RectTransform;
+using engine::Screen;
+using engine::Vector2;
+
+namespace {
+
+RectTransform* OwnRect(const engine::GameObject* g, const char* who) {
+  RectTransform* r = g ? RectTransform::Of(g) : nullptr;
+  if (!r) throw std::logic_error(std::string(who) + ": no rectangle on \"" + (g ? g->name() : "") + "\"");
+  return r;
+}
+
+}  // namespace
+
+void AnchorMinMargin::OnScreenRotated(engine::ScreenOrientation current, engine::ScreenOrientation) {
+  RectTransform* r = OwnRect(gameObject(), "AnchorMinMargin");
+  r->setSizeDelta({0, 0});
+  // Any other orientation clamps to the current anchors, that is not at all.
+  const Margin margin = orientationMarginPair.GetValue(current, Margin{r->anchorMin(), r->anchorMax()});
+  const Vector2 mn = r->anchorMin(), mx = r->anchorMax();
+  r->setAnchorMin({std::max(mn.x, margin.minMargin.x), std::max(mn.y, margin.minMargin.y)});
+  r->setAnchorMax({std::min(mx.x, margin.maxMargin.x), std::min(mx.y, margin.maxMargin.y)});
+}

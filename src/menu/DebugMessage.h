@@ -1,0 +1,14 @@
+#pragma once
+
+#include "engine/core/Behaviour.h"
+#include "engine/core/Ref.h"
+#include "src/menu/DebugMessageManager.h"
+
+// Writes the screen density (dots per inch) into the debug line every frame.
+class DebugMessage : public engine::Behaviour {
+ public:
+  engine::Ref<DebugMessageManager> manager;
+
+  void Start() override;
+  void Update() override;
+};
