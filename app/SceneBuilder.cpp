@@ -1,9 +1,13 @@
 #include "app/SceneBuilder.h"
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <vector>
 
-#include "app/CharacterCaller.h"
+#include "app/MenuSceneBuilder.h"
+#include "app/PanelsSceneBuilder.h"
 #include "app/TestScene.h"
 #include "engine/ar/ARCameraBackground.h"
 #include "engine/ar/ARCameraManager.h"
@@ -12,12 +16,16 @@
 #include "engine/ar/ARRaycastManager.h"
 #include "engine/ar/ARSession.h"
 #include "engine/ar/ARTrackedImageManager.h"
+#include "engine/ar/XRReferenceImageLibrary.h"
 #include "engine/ar/sim/SimulatorSetup.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Scene.h"
 #include "engine/math/Mathf.h"
+#include "engine/platform/Paths.h"
 #include "engine/render/Camera.h"
+#include "engine/ui/Canvas.h"
+#include "engine/render/ImageCodec.h"
 #include "engine/render/Light.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
@@ -32,6 +40,11 @@
 #include "src/common/ScreenOrientationManager.h"
 #include "src/common/SetTargetFramerate.h"
 #include "src/common/SystemScript.h"
+#include "src/markers/CharacterMarkerImageManager.h"
+#include "src/markers/DynamicLibrary.h"
+#include "src/markers/HideableImageManager.h"
+#include "src/markers/MyTrackedImageInfoManager.h"
+#include "src/markers/QRCodeTracker.h"
 #include "src/models/VRMLoader.h"
 
 namespace quillora {
@@ -68,6 +81,55 @@ std::shared_ptr<engine::Mesh> PointerMesh() {
   return mesh;
 }
 
+// The scene's image library: the character marker's picture at its printed size.
+std::shared_ptr<engine::XRReferenceImageLibrary> CharacterMarkerLibrary() {
+  auto library = std::make_shared<engine::XRReferenceImageLibrary>();
+  const std::string path = engine::Paths::assetsPath() + "/worlds/pemvik_marker.png";
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::optional<engine::DecodedImage> image = engine::ImageCodec::Decode(bytes);
+  if (!image || (image->channels != 3 && image->channels != 4)) {
+    engine::Debug::LogWarning("The character marker's picture " + path + " could not be read; the marker is not tracked");
+    return library;
+  }
+  // Kept readable: the platform compares its pixels, and the marker's quad shows it.
+  auto texture = engine::Texture2D::CreateFromRawData(
+      image->width, image->height, image->channels == 4 ? engine::TextureFormat::RGBA32 : engine::TextureFormat::RGB24,
+      false, std::move(image->pixels));
+  library->Add(CharacterManager::characterMarkerName, texture, engine::Vector2(0.297f, 0.21f));
+  return library;
+}
+
+// QR codes found in the camera picture are sized and handed to image tracking; tracked images are routed to
+// their handlers, the character marker to the hub.
+void BuildMarkers(GameObject* origin, ARCameraImageContainer* container, CharacterManager* hub) {
+  auto* images = origin->GetComponent<engine::ARTrackedImageManager>();
+  images->setReferenceLibrary(CharacterMarkerLibrary());
+  auto* library = origin->AddComponent<DynamicLibrary>();
+  auto* tracker = GameObject::Create("QRCodeTracker")->AddComponentWith<QRCodeTracker>([&](QRCodeTracker& t) {
+    t.arCameraImageContainer = container;
+    t.dynamicLibrary = library;
+  });
+  // The run's record of each code's progress.
+  tracker->OnQRCodeDetected.Add([](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code detected: " + id); });
+  tracker->OnQRCodePositioned.Add([](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code positioned: " + id); });
+  tracker->OnQRCodeTracked.Add([](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code tracked: " + id); });
+
+  auto* hideables = GameObject::Create("HideableImageManager")->AddComponent<HideableImageManager>();
+  auto* characterMarker = GameObject::Create("CharacterMarkerImageManager")
+                              ->AddComponentWith<CharacterMarkerImageManager>([&](CharacterMarkerImageManager& m) {
+                                m.imagePlaneShader = engine::Shader::Find("Unlit/Texture");
+                                m.depthOnlyMaterial = engine::Material::Create(engine::Shader::Find("Quillora/DepthOnly"));
+                                m.hideableImageManager = hideables;
+                                m.characterManager = hub;
+                              });
+  origin->AddComponentWith<MyTrackedImageInfoManager>([&](MyTrackedImageInfoManager& r) {
+    r.characterMarkerName = CharacterManager::characterMarkerName;
+    r.qrCodeTracker = tracker;
+    r.characterMarkerImageManager = characterMarker;
+  });
+}
+
 void BuildSystemObjects() {
   auto* system = GameObject::Create("SystemScript");
   system->AddComponent<SystemScript>();
@@ -102,7 +164,7 @@ bool BuildARScene(const AppOptions& options) {
   arCamera->AddComponent<engine::ARPoseDriver>();
   arCamera->AddComponent<engine::ARCameraManager>();
   arCamera->AddComponent<engine::ARCameraBackground>();
-  arCamera->AddComponent<ARCameraImageContainer>();
+  auto* imageContainer = arCamera->AddComponent<ARCameraImageContainer>();
 
   auto* sun = GameObject::Create("Directional Light");
   sun->transform()->setRotation(engine::Quaternion::Euler(50, -30, 0));
@@ -130,12 +192,11 @@ bool BuildARScene(const AppOptions& options) {
   auto* loader = GameObject::Create("VRMLoader")->AddComponent<VRMLoader>();
   // The hub subscribes to the loader in its Start, so it is made before the caller that starts the load.
   CharacterManager* hub = CharacterSceneBuilder::Build({anchor->transform(), placement, loader, arCamera});
-  GameObject::Create("CharacterCaller")->AddComponentWith<CharacterCaller>([&](CharacterCaller& c) {
-    c.loader = loader;
-    c.characterManager = hub;
-    // Scripted runs call the character once the camera has stepped back, so the first frames show the pointer.
-    if (options.headless) c.appearAfter = 2.0f;
-  });
+  // The menu loads the built-in avatar and its call button brings the character; scripted runs tap both.
+  const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless});
+  // A fresh profile would open the walk-through over scripted runs.
+  BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
+  BuildMarkers(origin, imageContainer, hub);
   return true;
 }
 

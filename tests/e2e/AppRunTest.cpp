@@ -105,12 +105,15 @@ TEST(AppRun, HeadlessRunShowsTheAvatarStandingOnTheFloor) {
 }
 
 // The packaged room with the camera held still once it has stepped back (from 3 s on), so only the character
-// changes between two captures.
+// changes between two captures. Without the character marker on the wall, which would seat the avatar on it.
 fs::path StillCameraWorld() {
   std::ifstream in(BuildDir() / "assets" / "worlds" / "room.json");
   nlohmann::json world = nlohmann::json::parse(in);
   auto& waypoints = world["camera"]["waypoints"];
   while (waypoints.size() > 3) waypoints.erase(waypoints.size() - 1);
+  auto& prints = world["prints"];
+  for (size_t i = prints.size(); i-- > 0;)
+    if (prints[i]["name"] == "PemvikMarker") prints.erase(i);
   fs::path out = WorkDir() / "still-camera-room.json";
   std::ofstream(out) << world.dump();
   return out;
@@ -151,6 +154,25 @@ TEST(AppRun, TheStandingAvatarMovesWhileTheRoomStaysStill) {
   EXPECT_EQ(countChanged(0, 0, w / 8, h), 0);
   EXPECT_EQ(countChanged(w * 7 / 8, 0, w, h), 0);
   EXPECT_EQ(countChanged(0, h * 9 / 10, w, h), 0);
+}
+
+// The scripted path circles the table from 7 s on: the code printed there is found in the camera picture,
+// measured from the views, added to image tracking and announced in order, all under one id.
+TEST(AppRun, TheQRCodeOnTheTableIsDetectedPositionedAndTracked) {
+  RunResult r = RunApp("--headless --seed 3 --frames 600 --size 270x585");
+  ASSERT_EQ(r.exitCode, 0) << r.output;
+  const std::string detected = "QR code detected: QRCodeImage:";
+  size_t at = r.output.find(detected);
+  ASSERT_NE(at, std::string::npos) << r.output;
+  const std::string id = r.output.substr(at + detected.size() - 12, 48);
+  const size_t positioned = r.output.find("QR code positioned: " + id);
+  const size_t tracked = r.output.find("QR code tracked: " + id);
+  ASSERT_NE(positioned, std::string::npos) << r.output;
+  ASSERT_NE(tracked, std::string::npos) << r.output;
+  EXPECT_LT(at, positioned);
+  EXPECT_LT(positioned, tracked);
+  EXPECT_EQ(r.output.find("QR code detected: ", at + 1), std::string::npos) << "one code, one id";
+  EXPECT_EQ(r.output.find("is not contained in dictionary"), std::string::npos) << r.output;
 }
 
 TEST(AppRun, BadWorldFileFailsCleanlyNamingTheField) {
