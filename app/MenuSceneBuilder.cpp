@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/UiBuild.h"
 #include "engine/ar/ARCameraBackground.h"
 #include "engine/ar/ARCameraManager.h"
 #include "engine/core/Debug.h"
@@ -54,6 +55,9 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::SystemLanguage;
 using engine::Vector2;
+using ui_build::Child;
+using ui_build::Fill;
+using ui_build::Place;
 
 // The phone screen the menu is laid out for (portrait); other screens scale by the geometric mean.
 constexpr Vector2 kReferenceResolution{1080, 1920};
@@ -61,32 +65,9 @@ const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
 const Color kButtonColour{0.93f, 0.94f, 0.97f, 1};
 const Color kInk{0.12f, 0.13f, 0.17f, 1};
 
-RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
-  RectTransform* r = RectTransform::Ensure(go);
-  r->setAnchorMin(anchorMin);
-  r->setAnchorMax(anchorMax);
-  r->setPivot(pivot);
-  r->setAnchoredPosition(position);
-  r->setSizeDelta(size);
-  return r;
-}
-
-GameObject* Child(GameObject* parent, const char* name) { return GameObject::Create(name, parent->transform()); }
-
-// Fills the parent's rectangle.
-RectTransform* Stretch(GameObject* go, float inset = 0) {
-  return Rect(go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset});
-}
-
 engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
                     Color colour = kInk) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->setText(text);
-  t->setFontSize(size);
-  t->setAlignment(alignment);
-  t->setColor(colour);
-  t->raycastTarget = false;
-  return t;
+  return ui_build::Label(go, text, size, alignment, colour);
 }
 
 // A label whose text follows the system language (English first, so other languages read English).
@@ -108,28 +89,16 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
   go->AddComponent<engine::Image>()->setColor(kButtonColour);
   auto* button = go->AddComponent<engine::Button>();
   GameObject* label = Child(go, "Text");
-  Stretch(label, 6);
+  Fill(label, 6);
   Localize(Label(label, english, fontSize), english, japanese);
   return button;
 }
 
 engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::string& english, const std::string& japanese) {
-  GameObject* go = Child(parent, name);
-  RectTransform::Ensure(go);
-  go->AddComponent<engine::Image>()->setColor(kButtonColour);
-  GameObject* box = Child(go, "Checkbox");
-  Rect(box, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {44, 44})->gameObject();
-  box->AddComponent<engine::Image>()->setColor({0.55f, 0.58f, 0.66f, 1});
-  GameObject* mark = Child(box, "Checkmark");
-  Stretch(mark, 8);
-  auto* markImage = mark->AddComponent<engine::Image>();
-  markImage->setColor({0.15f, 0.62f, 0.3f, 1});
-  markImage->raycastTarget = false;
-  GameObject* label = Child(go, "Label");
-  Rect(label, {0, 0}, {1, 1}, {0, 0.5f}, {66, 0}, {-72, 0});
-  Localize(Label(label, english, 26, engine::TextAnchor::MiddleLeft), english, japanese);
-  return go->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
-    t.graphic = markImage;
+  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 44, 26, kButtonColour, kInk);
+  Localize(row.label, english, japanese);
+  return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
+    t.graphic = row.mark;
     t.SetIsOnWithoutNotify(false);
   });
 }
@@ -139,17 +108,17 @@ engine::Slider* MakeSlider(GameObject* parent, const char* name, const std::stri
   GameObject* row = Child(parent, name);
   RectTransform::Ensure(row);
   GameObject* label = Child(row, "Label");
-  Rect(label, {0, 0}, {0.38f, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  Place(label, {0, 0}, {0.38f, 1}, {0, 0.5f}, {0, 0}, {0, 0});
   Localize(Label(label, english, 28, engine::TextAnchor::MiddleLeft, Color::white), english, japanese);
   GameObject* track = Child(row, "Slider");
-  Rect(track, {0.4f, 0.3f}, {1, 0.7f}, {0.5f, 0.5f}, {0, 0}, {-20, 0});
+  Place(track, {0.4f, 0.3f}, {1, 0.7f}, {0.5f, 0.5f}, {0, 0}, {-20, 0});
   track->AddComponent<engine::Image>()->setColor({0.55f, 0.58f, 0.66f, 1});
   GameObject* fill = Child(track, "Fill");
-  auto* fillRect = Stretch(fill);
+  auto* fillRect = Fill(fill);
   fill->AddComponent<engine::Image>()->setColor({0.36f, 0.66f, 0.95f, 1});
   fill->GetComponent<engine::Image>()->raycastTarget = false;
   GameObject* handle = Child(track, "Handle");
-  auto* handleRect = Rect(handle, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {36, 24});
+  auto* handleRect = Place(handle, {0, 0}, {0, 1}, {0.5f, 0.5f}, {0, 0}, {36, 24});
   handle->AddComponent<engine::Image>()->setColor(Color::white);
   return track->AddComponentWith<engine::Slider>([&](engine::Slider& s) {
     s.fillRect = fillRect;
@@ -179,17 +148,17 @@ std::shared_ptr<engine::Texture2D> DefaultThumbnail() {
 // One list item; inactive, cloned by the menu per model.
 GameObject* MakeItemTemplate(GameObject* parent) {
   GameObject* item = Child(parent, "ModelItemTemplate");
-  Rect(item, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {250, 330});
+  Place(item, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {250, 330});
   item->AddComponent<engine::Image>()->setColor({1, 1, 1, 0.92f});
   auto* button = item->AddComponent<engine::Button>();
 
   GameObject* thumb = Child(item, "Thumbnail");
-  Rect(thumb, {0, 1}, {1, 1}, {0.5f, 1}, {0, -8}, {-16, 170});
+  Place(thumb, {0, 1}, {1, 1}, {0.5f, 1}, {0, -8}, {-16, 170});
   auto* thumbnail = thumb->AddComponent<engine::RawImage>();
   thumbnail->raycastTarget = false;
 
   GameObject* nameObject = Child(item, "Name");
-  auto* nameRect = Rect(nameObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -182}, {-16, 40});
+  auto* nameRect = Place(nameObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -182}, {-16, 40});
   auto* nameText = Label(nameObject, "", 28);
   nameText->setHorizontalOverflow(engine::HorizontalWrapMode::Overflow);
   auto* name = nameObject->AddComponentWith<TextAutOmit>([&](TextAutOmit& t) {
@@ -198,22 +167,22 @@ GameObject* MakeItemTemplate(GameObject* parent) {
   });
 
   GameObject* sourceObject = Child(item, "Source");
-  Rect(sourceObject, {0, 1}, {1, 1}, {0, 1}, {12, -224}, {-60, 30});
+  Place(sourceObject, {0, 1}, {1, 1}, {0, 1}, {12, -224}, {-60, 30});
   auto* sourceText = Label(sourceObject, "", 22, engine::TextAnchor::MiddleLeft, {0.35f, 0.37f, 0.45f, 1});
   GameObject* sourceIconObject = Child(item, "SourceIcon");
-  Rect(sourceIconObject, {1, 1}, {1, 1}, {1, 1}, {-12, -224}, {30, 30});
+  Place(sourceIconObject, {1, 1}, {1, 1}, {1, 1}, {-12, -224}, {30, 30});
   auto* sourceIcon = sourceIconObject->AddComponent<engine::Image>();
 
   engine::Image* usage[4];
   for (int i = 0; i < 4; ++i) {
     GameObject* icon = Child(item, "UsageIcon");
-    Rect(icon, {0, 1}, {0, 1}, {0, 1}, {12.0f + i * 56.0f, -258}, {42, 42});
+    Place(icon, {0, 1}, {0, 1}, {0, 1}, {12.0f + i * 56.0f, -258}, {42, 42});
     usage[i] = icon->AddComponent<engine::Image>();
     usage[i]->setPreserveAspect(true);
     usage[i]->raycastTarget = false;
   }
   GameObject* statusObject = Child(item, "Status");
-  Rect(statusObject, {0, 0}, {1, 0}, {0.5f, 0}, {0, 4}, {-16, 26});
+  Place(statusObject, {0, 0}, {1, 0}, {0.5f, 0}, {0, 4}, {-16, 26});
   auto* status = Label(statusObject, "Not Loaded.", 22);
 
   item->AddComponentWith<VRMItemManager>([&](VRMItemManager& m) {
@@ -336,10 +305,10 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
   scene.canvas = canvas;
 
   engine::Button* menuButton = MakeButton(canvasObject, "MenuButton", "Menu", "メニュー");
-  Rect(menuButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -30}, {210, 90});
+  Place(menuButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -30}, {210, 90});
 
   GameObject* version = Child(canvasObject, "VersionLabel");
-  Rect(version, {1, 1}, {1, 1}, {1, 1}, {-30, -30}, {560, 50});
+  Place(version, {1, 1}, {1, 1}, {1, 1}, {-30, -30}, {560, 50});
   auto* versionText = Label(version, "", 26, engine::TextAnchor::MiddleRight, {1, 1, 1, 0.85f});
   auto* versionSource = version->AddComponentWith<TextSourceFromFileWithVersion>([](TextSourceFromFileWithVersion& s) {
     s.messageList = {{SystemLanguage::English, TextAsset::LoadPackaged("menu/version-en.txt")},
@@ -351,15 +320,15 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
   });
 
   GameObject* panel = Child(canvasObject, "MenuPanel");
-  Rect(panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 560});
+  Place(panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 560});
   panel->AddComponent<engine::Image>()->setColor(kPanelColour);
 
   GameObject* viewport = Child(panel, "ModelListViewport");
-  auto* viewportRect = Rect(viewport, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {-40, 340});
+  auto* viewportRect = Place(viewport, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {-40, 340});
   viewport->AddComponent<engine::Image>()->setColor({1, 1, 1, 0.001f});
   viewport->AddComponent<engine::RectMask2D>();
   GameObject* list = Child(viewport, "ModelList");
-  auto* listRect = Rect(list, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
+  auto* listRect = Place(list, {0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {0, 0});
   list->AddComponentWith<engine::HorizontalLayoutGroup>([](engine::HorizontalLayoutGroup& g) {
     g.setSpacing(16);
     g.setChildAlignment(engine::TextAnchor::MiddleLeft);
@@ -380,7 +349,7 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
   GameObject* itemTemplate = MakeItemTemplate(canvasObject);
 
   GameObject* row = Child(panel, "Buttons");
-  Rect(row, {0, 0}, {1, 0}, {0.5f, 0}, {0, 24}, {-40, 150});
+  Place(row, {0, 0}, {1, 0}, {0.5f, 0}, {0, 24}, {-40, 150});
   row->AddComponentWith<engine::HorizontalLayoutGroup>([](engine::HorizontalLayoutGroup& g) {
     g.setSpacing(14);
     g.setChildControlWidth(true);
@@ -399,7 +368,7 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
 
   // ---- viewer settings, above the panel while open
   GameObject* settings = Child(panel, "HMDSettingsPanel");
-  Rect(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 520});
+  Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 520});
   settings->AddComponent<engine::Image>()->setColor(kPanelColour);
   settings->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(30, 30, 20, 20));
@@ -446,12 +415,12 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     s.referenceResolution = kReferenceResolution;
     s.matchWidthOrHeight = 0.5f;
   });
-  Stretch(Child(captionObject, "Frame"));
+  Fill(Child(captionObject, "Frame"));
   GameObject* licenseField = Child(captionObject, "LicenseDisplay");
-  Rect(licenseField, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 70});
+  Place(licenseField, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 70});
   licenseField->AddComponent<engine::Image>()->setColor({0, 0, 0, 0.5f});
   GameObject* licenseTextObject = Child(licenseField, "LicenseText");
-  Stretch(licenseTextObject, 8);
+  Fill(licenseTextObject, 8);
   auto* licenseText = Label(licenseTextObject, "", 30, engine::TextAnchor::MiddleCenter, Color::white);
   licenseField->SetActive(false);
   auto* runtimeShot = captionObject->AddComponentWith<RuntimeScreenShot>([&](RuntimeScreenShot& r) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/UiBuild.h"
 #include "engine/ar/ARMeshManager.h"
 #include "engine/ar/AROcclusionManager.h"
 #include "engine/ar/ARPlaneManager.h"
@@ -49,35 +50,15 @@ using engine::Color;
 using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
+using ui_build::Child;
+using ui_build::Fill;
+using ui_build::Label;
+using ui_build::Place;
 
 constexpr Vector2 kReferenceResolution{1080, 1920};
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
 const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
 const Color kInk{0.12f, 0.13f, 0.17f, 1};
-
-GameObject* Child(GameObject* parent, const char* name) { return GameObject::Create(name, parent->transform()); }
-
-RectTransform* Place(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
-  RectTransform* r = RectTransform::Ensure(go);
-  r->setAnchorMin(anchorMin);
-  r->setAnchorMax(anchorMax);
-  r->setPivot(pivot);
-  r->setAnchoredPosition(position);
-  r->setSizeDelta(size);
-  return r;
-}
-
-RectTransform* Fill(GameObject* go, float inset = 0) { return Place(go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset}); }
-
-engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment, Color colour) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->setText(text);
-  t->setFontSize(size);
-  t->setAlignment(alignment);
-  t->setColor(colour);
-  t->raycastTarget = false;
-  return t;
-}
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
   GameObject* go = Child(parent, name);
@@ -92,23 +73,10 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
 
 // A labelled row; the panel's set-up finds the toggle by the row's name.
 engine::Toggle* MakeToggleRow(GameObject* parent, const char* name, const std::string& text) {
-  GameObject* go = Child(parent, name);
-  RectTransform::Ensure(go);
-  go->AddComponentWith<engine::LayoutElement>([](engine::LayoutElement& e) { e.setPreferredHeight(84); });
-  go->AddComponent<engine::Image>()->setColor(kControlColour);
-  GameObject* box = Child(go, "Checkbox");
-  Place(box, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {48, 48});
-  box->AddComponent<engine::Image>()->setColor({0.55f, 0.58f, 0.66f, 1});
-  GameObject* mark = Child(box, "Checkmark");
-  Fill(mark, 8);
-  auto* markImage = mark->AddComponent<engine::Image>();
-  markImage->setColor({0.15f, 0.62f, 0.3f, 1});
-  markImage->raycastTarget = false;
-  GameObject* label = Child(go, "Label");
-  Place(label, {0, 0}, {1, 1}, {0, 0.5f}, {74, 0}, {-80, 0});
-  Label(label, text, 28, engine::TextAnchor::MiddleLeft, kInk);
-  return go->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
-    t.graphic = markImage;
+  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, text, 48, 28, kControlColour, kInk);
+  row.row->AddComponentWith<engine::LayoutElement>([](engine::LayoutElement& e) { e.setPreferredHeight(84); });
+  return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
+    t.graphic = row.mark;
     t.SetIsOnWithoutNotify(false);
   });
 }

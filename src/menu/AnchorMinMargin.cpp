@@ -7,20 +7,13 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "src/common/ScreenOrientationUtil.h"
+#include "src/menu/MenuRequire.h"
 
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
-
-namespace {
-
-RectTransform* OwnRect(const engine::GameObject* g, const char* who) {
-  RectTransform* r = g ? RectTransform::Of(g) : nullptr;
-  if (!r) throw std::logic_error(std::string(who) + ": no rectangle on \"" + (g ? g->name() : "") + "\"");
-  return r;
-}
-
-}  // namespace
+using menu_detail::OwnRect;
+using menu_detail::ScreenSize;
 
 void AnchorMinMargin::OnScreenRotated(engine::ScreenOrientation current, engine::ScreenOrientation) {
   RectTransform* r = OwnRect(gameObject(), "AnchorMinMargin");

@@ -8,20 +8,13 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 #include "src/common/ScreenOrientationUtil.h"
+#include "src/menu/MenuRequire.h"
 
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
-
-namespace {
-
-RectTransform* OwnRect(const engine::GameObject* g, const char* who) {
-  RectTransform* r = g ? RectTransform::Of(g) : nullptr;
-  if (!r) throw std::logic_error(std::string(who) + ": no rectangle on \"" + (g ? g->name() : "") + "\"");
-  return r;
-}
-
-}  // namespace
+using menu_detail::OwnRect;
+using menu_detail::ScreenSize;
 
 namespace {
 // A root canvas takes the screen's size only in the frame's layout step, after the rotation was reported in

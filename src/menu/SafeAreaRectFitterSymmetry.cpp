@@ -7,25 +7,13 @@
 #include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
 #include "src/common/ScreenOrientationUtil.h"
+#include "src/menu/MenuRequire.h"
 
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
-
-namespace {
-
-RectTransform* OwnRect(const engine::GameObject* g, const char* who) {
-  RectTransform* r = g ? RectTransform::Of(g) : nullptr;
-  if (!r) throw std::logic_error(std::string(who) + ": no rectangle on \"" + (g ? g->name() : "") + "\"");
-  return r;
-}
-
-Vector2 ScreenSize() {
-  const engine::Resolution res = Screen::currentResolution();
-  return {static_cast<float>(res.width), static_cast<float>(res.height)};
-}
-
-}  // namespace
+using menu_detail::OwnRect;
+using menu_detail::ScreenSize;
 
 void SafeAreaRectFitterSymmetry::Fit() { Fit(gameObject()); }
 

@@ -1,0 +1,75 @@
+#pragma once
+
+// Small builders for the scene's UI objects, shared by the scene-building files.
+#include <string>
+
+#include "engine/core/GameObject.h"
+#include "engine/math/Color.h"
+#include "engine/math/Vector2.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+
+namespace quillora::ui_build {
+
+inline engine::GameObject* Child(engine::GameObject* parent, const char* name) {
+  return engine::GameObject::Create(name, parent->transform());
+}
+
+inline engine::RectTransform* Place(engine::GameObject* go, engine::Vector2 anchorMin, engine::Vector2 anchorMax, engine::Vector2 pivot,
+                                    engine::Vector2 position, engine::Vector2 size) {
+  engine::RectTransform* r = engine::RectTransform::Ensure(go);
+  r->setAnchorMin(anchorMin);
+  r->setAnchorMax(anchorMax);
+  r->setPivot(pivot);
+  r->setAnchoredPosition(position);
+  r->setSizeDelta(size);
+  return r;
+}
+
+// Fills the parent's rectangle, `inset` in from each edge.
+inline engine::RectTransform* Fill(engine::GameObject* go, float inset = 0) {
+  return Place(go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset});
+}
+
+inline engine::Text* Label(engine::GameObject* go, const std::string& text, int size, engine::TextAnchor alignment,
+                           engine::Color colour) {
+  auto* t = go->AddComponent<engine::Text>();
+  t->setText(text);
+  t->setFontSize(size);
+  t->setAlignment(alignment);
+  t->setColor(colour);
+  t->raycastTarget = false;
+  return t;
+}
+
+// A toggle's row: background, a check box of `boxSide` at the left and a left-aligned label after it. The caller
+// adds the Toggle (its graphic is `mark`) and whatever layout the row needs.
+struct CheckRow {
+  engine::GameObject* row = nullptr;
+  engine::Image* mark = nullptr;
+  engine::Text* label = nullptr;
+};
+
+inline CheckRow MakeCheckRow(engine::GameObject* parent, const char* name, const std::string& text, float boxSide, int fontSize,
+                             engine::Color background, engine::Color ink) {
+  CheckRow out;
+  out.row = Child(parent, name);
+  engine::RectTransform::Ensure(out.row);
+  out.row->AddComponent<engine::Image>()->setColor(background);
+  engine::GameObject* box = Child(out.row, "Checkbox");
+  Place(box, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {14, 0}, {boxSide, boxSide});
+  box->AddComponent<engine::Image>()->setColor({0.55f, 0.58f, 0.66f, 1});
+  engine::GameObject* mark = Child(box, "Checkmark");
+  Fill(mark, 8);
+  out.mark = mark->AddComponent<engine::Image>();
+  out.mark->setColor({0.15f, 0.62f, 0.3f, 1});
+  out.mark->raycastTarget = false;
+  engine::GameObject* label = Child(out.row, "Label");
+  Place(label, {0, 0}, {1, 1}, {0, 0.5f}, {boxSide + 22, 0}, {-(boxSide + 28), 0});
+  out.label = Label(label, text, fontSize, engine::TextAnchor::MiddleLeft, ink);
+  return out;
+}
+
+}  // namespace quillora::ui_build
