@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/CodesSceneBuilder.h"
 #include "app/MenuSceneBuilder.h"
 #include "app/PanelsSceneBuilder.h"
 #include "app/TestScene.h"
@@ -123,11 +124,13 @@ void BuildMarkers(GameObject* origin, ARCameraImageContainer* container, Charact
                                 m.hideableImageManager = hideables;
                                 m.characterManager = hub;
                               });
-  origin->AddComponentWith<MyTrackedImageInfoManager>([&](MyTrackedImageInfoManager& r) {
+  auto* router = origin->AddComponentWith<MyTrackedImageInfoManager>([&](MyTrackedImageInfoManager& r) {
     r.characterMarkerName = CharacterManager::characterMarkerName;
     r.qrCodeTracker = tracker;
     r.characterMarkerImageManager = characterMarker;
   });
+  // Models named by codes are downloaded and put on their prints; marker pictures come over the network.
+  BuildCodes({tracker, router, hub});
 }
 
 void BuildSystemObjects() {
