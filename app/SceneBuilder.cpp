@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/CodesSceneBuilder.h"
+#include "app/HubSceneBuilder.h"
 #include "app/MenuSceneBuilder.h"
 #include "app/PanelsSceneBuilder.h"
 #include "app/TestScene.h"
@@ -197,6 +198,8 @@ bool BuildARScene(const AppOptions& options) {
   CharacterManager* hub = CharacterSceneBuilder::Build({anchor->transform(), placement, loader, arCamera});
   // The menu loads the built-in avatar and its call button brings the character; scripted runs tap both.
   const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless});
+  // The hosting service's sign-in, list and usage-terms popup; the menu's start-up calls into it.
+  BuildHubScene(menu);
   // A fresh profile would open the walk-through over scripted runs.
   BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
   BuildMarkers(origin, imageContainer, hub);

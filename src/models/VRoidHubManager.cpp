@@ -39,6 +39,11 @@ void VRoidHubManager::Awake() {
   waitLogoutTaskSrc.TrySetResult();
 }
 
+void VRoidHubManager::OnDestroy() {
+  waitAuthenticationTaskSrc.TrySetCanceled();
+  waitLogoutTaskSrc.TrySetCanceled();
+}
+
 void VRoidHubManager::Start() {
   if (isAuthorized()) LoadInformationAsync().Forget();
 }

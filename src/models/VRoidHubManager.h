@@ -47,6 +47,8 @@ class VRoidHubManager : public engine::Behaviour {
   void Inject(engine::Container& c) override { container = &c; }
   void Awake() override;
   void Start() override;
+  // Ends the sign-in and sign-out gates, so whoever still awaits them finishes instead of waiting for good.
+  void OnDestroy() override;
 
   bool isAuthorized() const;
   bool isAvailable() const { return myAccount.has_value(); }
