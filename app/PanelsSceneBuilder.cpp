@@ -124,17 +124,17 @@ void BuildOcclusionPanel(const PanelsSceneRefs& refs, GameObject* frame, PanelsS
   });
 
   engine::Button* open = MakeButton(frame, "OcclusionSettingsButton", "Occlusion");
-  // Top right, below the version label: the main menu's buttons fill the bottom edge.
-  Place(open->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-30, -100}, {260, 90});
+  // Top right, below the version label and the hosting-service button: the main menu's buttons fill the bottom edge.
+  Place(open->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-30, -210}, {260, 90});
 
   GameObject* panel = Child(frame, "OcclusionSettingsPanel");
-  RectTransform* panelRect = Place(panel, {1, 1}, {1, 1}, {1, 1}, {-30, -200}, {620, 720});
+  RectTransform* panelRect = Place(panel, {1, 1}, {1, 1}, {1, 1}, {-30, -310}, {620, 720});
   panel->AddComponent<engine::Image>()->setColor(kPanelColour);
   // Portrait: a column below the button; landscape: a taller column along the right edge.
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
     c.orientationRectTransformParamsPair = OrientationRectTransformParamsPair(
         UIRectChanger::GetRectTransformParams(panelRect),
-        RectTransformParams{{1, 1}, {1, 0}, {-30, 140, 620, -340}, {1, 0}});
+        RectTransformParams{{1, 1}, {1, 0}, {-30, 140, 620, -450}, {1, 0}});
   });
   auto* column = panel->AddComponentWith<SwichableLayoutGroup>([](SwichableLayoutGroup& g) {
     g.setPadding(engine::RectOffset(16, 16, 16, 16));
