@@ -41,7 +41,7 @@ struct PngSpec {
   std::vector<uint8_t> plte, trns;
 };
 
-// Filters `rows` (top first, unfiltered samples) as the spec says and wraps them in a file.
+// Filters `rows` (top first, unfiltered samples) with the filters `s` names and wraps them in a file.
 std::vector<uint8_t> WritePng(const PngSpec& s, const std::vector<uint8_t>& rows, size_t bpp, long extraBytes = 0) {
   const size_t rowBytes = rows.size() / static_cast<size_t>(s.height);
   std::vector<uint8_t> raw;
