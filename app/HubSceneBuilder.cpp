@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/MenuSceneBuilder.h"
+#include "app/UiBuild.h"
 #include "engine/core/Container.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -31,6 +32,9 @@ using engine::Color;
 using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
+using ui_build::Child;
+using ui_build::Fill;
+using ui_build::Place;
 
 constexpr Vector2 kReferenceResolution{1080, 1920};
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
@@ -38,29 +42,9 @@ const Color kButtonColour{0.93f, 0.94f, 0.97f, 1};
 const Color kInk{0.12f, 0.13f, 0.17f, 1};
 constexpr const char* kNotConfigured = "VRoid Hub: not configured (no hub.json)";
 
-RectTransform* Rect(GameObject* go, Vector2 anchorMin, Vector2 anchorMax, Vector2 pivot, Vector2 position, Vector2 size) {
-  RectTransform* r = RectTransform::Ensure(go);
-  r->setAnchorMin(anchorMin);
-  r->setAnchorMax(anchorMax);
-  r->setPivot(pivot);
-  r->setAnchoredPosition(position);
-  r->setSizeDelta(size);
-  return r;
-}
-
-GameObject* Child(GameObject* parent, const char* name) { return GameObject::Create(name, parent->transform()); }
-
-RectTransform* Stretch(GameObject* go, float inset = 0) { return Rect(go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset}); }
-
 engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
                     Color colour = kInk) {
-  auto* t = go->AddComponent<engine::Text>();
-  t->setText(text);
-  t->setFontSize(size);
-  t->setAlignment(alignment);
-  t->setColor(colour);
-  t->raycastTarget = false;
-  return t;
+  return ui_build::Label(go, text, size, alignment, colour);
 }
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize, engine::Text** label = nullptr) {
@@ -69,7 +53,7 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
   go->AddComponent<engine::Image>()->setColor(kButtonColour);
   auto* button = go->AddComponent<engine::Button>();
   GameObject* labelObject = Child(go, "Text");
-  Stretch(labelObject, 6);
+  Fill(labelObject, 6);
   engine::Text* t = Label(labelObject, text, fontSize);
   if (label) *label = t;
   return button;
@@ -110,20 +94,20 @@ HubScene BuildHubScene(const MenuScene& menu) {
 
   // ---- the code entry, above the menu panel
   GameObject* codePanel = Child(canvasObject, "VRoidHubCodePanel");
-  Rect(codePanel, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-60, 260});
+  Place(codePanel, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-60, 260});
   codePanel->AddComponent<engine::Image>()->setColor(kPanelColour);
   GameObject* hint = Child(codePanel, "Hint");
-  Rect(hint, {0, 1}, {1, 1}, {0.5f, 1}, {0, -16}, {-40, 60});
+  Place(hint, {0, 1}, {1, 1}, {0.5f, 1}, {0, -16}, {-40, 60});
   Label(hint, "Paste the code shown in the browser", 30, engine::TextAnchor::MiddleCenter, Color::white);
   GameObject* field = Child(codePanel, "CodeField");
-  Rect(field, {0, 0}, {1, 0}, {0, 0}, {20, 24}, {-260, 110});
+  Place(field, {0, 0}, {1, 0}, {0, 0}, {20, 24}, {-260, 110});
   field->AddComponent<engine::Image>()->setColor(kButtonColour);
   GameObject* fieldText = Child(field, "Text");
-  Stretch(fieldText, 10);
+  Fill(fieldText, 10);
   engine::Text* codeText = Label(fieldText, "", 30, engine::TextAnchor::MiddleLeft);
   auto* input = field->AddComponentWith<engine::InputField>([&](engine::InputField& f) { f.textComponent = codeText; });
   engine::Button* codeButton = MakeButton(codePanel, "RegisterCodeButton", "OK", 34);
-  Rect(codeButton->gameObject(), {1, 0}, {1, 0}, {1, 0}, {-20, 24}, {200, 110});
+  Place(codeButton->gameObject(), {1, 0}, {1, 0}, {1, 0}, {-20, 24}, {200, 110});
   hub->inputField = input;
   const engine::Ref<VRoidHubManager> hubRef(hub);
   codeButton->onClick.Add([hubRef] {
@@ -141,12 +125,12 @@ HubScene BuildHubScene(const MenuScene& menu) {
 
   // ---- the sign-in button (top right, below the version) and the list's connect button
   GameObject* loginObject = Child(canvasObject, "VRoidHubLogin");
-  Rect(loginObject, {1, 1}, {1, 1}, {1, 1}, {-30, -90}, {640, 100});
+  Place(loginObject, {1, 1}, {1, 1}, {1, 1}, {-30, -90}, {640, 100});
   engine::Text* loginLabel = nullptr;
   engine::Button* loginButton = MakeButton(loginObject, "LoginButton", VRoidLoginUI::ConnectLabel, 30, &loginLabel);
-  Stretch(loginButton->gameObject());
+  Fill(loginButton->gameObject());
   GameObject* iconObject = Child(loginObject, "UserIcon");
-  Rect(iconObject, {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {-10, 0}, {90, 90});
+  Place(iconObject, {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {-10, 0}, {90, 90});
   auto* icon = iconObject->AddComponent<engine::RawImage>();
   icon->raycastTarget = false;
   iconObject->SetActive(false);
@@ -156,7 +140,7 @@ HubScene BuildHubScene(const MenuScene& menu) {
   engine::Button* listButton = nullptr;
   if (menu.modelListRoot) {
     listButton = MakeButton(menu.modelListRoot, "ConnectToVRoidHubButton", VRoidLoginUI::ConnectLabel, 28);
-    Rect(listButton->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {250, 330});
+    Place(listButton->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {250, 330});
     scene.listConnectButton = listButton;
   }
 
@@ -191,35 +175,35 @@ HubScene BuildHubScene(const MenuScene& menu) {
     s.matchWidthOrHeight = 0.5f;
   });
   GameObject* base = Child(popupObject, "PopupBase");
-  auto* baseRect = Rect(base, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 1400});
+  auto* baseRect = Place(base, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 1400});
   base->AddComponent<engine::Image>()->setColor(kPanelColour);
   GameObject* title = Child(base, "Title");
-  Rect(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {-40, 70});
+  Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {-40, 70});
   Label(title, "VRoid Hub", 40, engine::TextAnchor::MiddleCenter, Color::white);
   GameObject* thumb = Child(base, "Thumbnail");
-  Rect(thumb, {0, 1}, {0, 1}, {0, 1}, {30, -110}, {300, 300});
+  Place(thumb, {0, 1}, {0, 1}, {0, 1}, {30, -110}, {300, 300});
   auto* thumbnail = thumb->AddComponent<engine::RawImage>();
   GameObject* names = Child(base, "Names");
-  Rect(names, {0, 1}, {1, 1}, {0, 1}, {350, -110}, {-380, 300});
+  Place(names, {0, 1}, {1, 1}, {0, 1}, {350, -110}, {-380, 300});
   GameObject* charName = Child(names, "CharacterName");
-  Rect(charName, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 130});
+  Place(charName, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 130});
   auto* charText = Label(charName, "", 52, engine::TextAnchor::MiddleLeft, Color::white);
   GameObject* modelName = Child(names, "ModelName");
-  Rect(modelName, {0, 1}, {1, 1}, {0.5f, 1}, {0, -135}, {0, 100});
+  Place(modelName, {0, 1}, {1, 1}, {0.5f, 1}, {0, -135}, {0, 100});
   auto* modelText = Label(modelName, "", 40, engine::TextAnchor::MiddleLeft, Color::white);
   GameObject* author = Child(names, "AutherName");
-  Rect(author, {0, 1}, {1, 1}, {0.5f, 1}, {0, -240}, {0, 60});
+  Place(author, {0, 1}, {1, 1}, {0.5f, 1}, {0, -240}, {0, 60});
   auto* authorText = Label(author, "", 36, engine::TextAnchor::MiddleLeft, Color::white);
   GameObject* terms = Child(base, "License");
-  Rect(terms, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 40}, {-60, -720});
+  Place(terms, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 40}, {-60, -720});
   auto* termsText = Label(terms, "", 36, engine::TextAnchor::UpperLeft, Color::white);
   termsText->setSupportRichText(true);
   GameObject* buttons = Child(base, "Buttons");
-  Rect(buttons, {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {-60, 130});
+  Place(buttons, {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {-60, 130});
   engine::Button* disagree = MakeButton(buttons, "DisagreeButton", "Disagree", 36);
-  Rect(disagree->gameObject(), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {-10, 0}, {-20, 0});
+  Place(disagree->gameObject(), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {-10, 0}, {-20, 0});
   engine::Button* agree = MakeButton(buttons, "AgreeButton", "Agree", 36);
-  Rect(agree->gameObject(), {0.5f, 0}, {1, 1}, {0.5f, 0.5f}, {10, 0}, {-20, 0});
+  Place(agree->gameObject(), {0.5f, 0}, {1, 1}, {0.5f, 0.5f}, {10, 0}, {-20, 0});
   base->AddComponent<AutoLayoutAction>();
   (void)baseRect;
   auto* popup = popupObject->AddComponentWith<VRMLicensePopupManager>([&](VRMLicensePopupManager& p) {
