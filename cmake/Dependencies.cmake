@@ -39,6 +39,8 @@ endif()
 
 # libdeflate: whole-buffer inflate for the PNG fast path in engine/render.
 find_library(QUILLORA_DEFLATE_LIBRARY NAMES deflate REQUIRED)
+# ISA-L: streaming inflate (about libdeflate's speed) for PNGs decoded straight into textures a strip at a time.
+find_library(QUILLORA_ISAL_LIBRARY NAMES isal REQUIRED)
 
 # FreeType: glyph metrics and rasters for engine/ui text.
 pkg_check_modules(FREETYPE IMPORTED_TARGET freetype2)

@@ -1,11 +1,14 @@
 // The heavy model (about 200k triangles, 2048 textures): tinygltf's own parse against our parse + validate + unpack.
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Debug.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Texture2D.h"
 #include "engine/vrm/GltfImage.h"
 #include "engine/vrm/GltfUnpack.h"
 #include "engine/vrm/VrmExtension.h"
@@ -75,6 +78,29 @@ void BM_DecodeTextures(benchmark::State& state) {
     for (size_t i = 0; i < doc.model().images.size(); ++i) benchmark::DoNotOptimize(DecodeImage(doc, static_cast<int>(i)).rgba.data());
 }
 
+// The largest image to a texture on a worker's GL context, one texture at a time: decoded whole then uploaded with
+// its precomputed chain (argument 0), or streamed into the texture a strip at a time (argument 1).
+void BM_ImageToTexture(benchmark::State& state) {
+  using namespace engine::vrm;
+  if (!engine::RenderDevice::EnsureContext()) return state.SkipWithError("no GLES context");
+  const GltfDocument doc = Parse(Heavy());
+  const auto bytes = doc.ImageBytes(0);
+  const bool streamed = state.range(0) != 0;
+  for (auto _ : state) {
+    std::thread worker([&] {
+      if (streamed) {
+        benchmark::DoNotOptimize(DecodeImageToTexture(bytes, "image 0", {}, true).texture);
+        return;
+      }
+      DecodedImage img = DecodeImageBytes(bytes, "image 0", {});
+      auto mips = engine::Texture2D::BuildMipChain(img.rgba, img.width, img.height, engine::TextureFormat::RGBA32);
+      benchmark::DoNotOptimize(
+          engine::Texture2D::CreateOnWorkerContext(img.width, img.height, engine::TextureFormat::RGBA32, std::move(img.rgba), std::move(mips)));
+    });
+    worker.join();
+  }
+}
+
 void BM_MetaWithoutThumbnail(benchmark::State& state) {
   const auto& bytes = Heavy();
   for (auto _ : state) benchmark::DoNotOptimize(engine::vrm::ReadVrmMeta(bytes, false).meta.title.size());
@@ -86,4 +112,5 @@ BENCHMARK(BM_TinygltfParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValidate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValidateUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextures)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImageToTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MetaWithoutThumbnail)->Unit(benchmark::kMicrosecond);

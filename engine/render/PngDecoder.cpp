@@ -1,5 +1,6 @@
 #include "engine/render/PngDecoder.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 
 #include <algorithm>
@@ -120,21 +121,35 @@ void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t 
   UnfilterScalar(type, row, prev, n, bpp);
 }
 
-}  // namespace
-
-PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int channels, PngPixels& out, std::string* error) {
-  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return PngStatus::NotHandled;
-  if (channels != 0 && channels != 4) return Fail(error, "unsupported channel request");
-
+// What the chunks say, with the image data left where it lies.
+struct PngInfo {
   uint32_t width = 0, height = 0;
-  uint8_t depth = 0, colorType = 0, interlace = 0;
-  bool header = false, colourKey = false;
+  uint8_t colorType = 0;
   uint8_t palette[256 * 4];
   size_t paletteSize = 0;
   bool paletteAlpha = false;
   std::vector<std::span<const uint8_t>> idat;
   size_t compressedSize = 0;
+  size_t bpp = 1;         // bytes a pixel in the file
+  size_t native = 1;      // channels the file's own pixels give
+  size_t rowBytes = 0;    // one row's samples, without the filter byte
+};
+
+PngStatus Scan(std::span<const uint8_t> bytes, int maxSide, int channels, PngInfo& info, std::string* error) {
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return PngStatus::NotHandled;
+  if (channels != 0 && channels != 4) return Fail(error, "unsupported channel request");
+
+  uint32_t& width = info.width;
+  uint32_t& height = info.height;
+  uint8_t depth = 0, interlace = 0;
+  uint8_t& colorType = info.colorType;
+  bool header = false, colourKey = false;
+  uint8_t* palette = info.palette;
+  size_t& paletteSize = info.paletteSize;
+  bool& paletteAlpha = info.paletteAlpha;
+  auto& idat = info.idat;
+  size_t& compressedSize = info.compressedSize;
 
   size_t at = 8;
   while (bytes.size() - at >= 8) {
@@ -196,7 +211,47 @@ PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int ch
   if (colorType == 3 && paletteSize == 0) return Fail(error, "palette image without a palette");
   if (idat.empty()) return Fail(error, "no image data");
 
-  const size_t bpp = colorType == 0 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : colorType == 6 ? 4 : 1;
+  info.bpp = colorType == 0 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : colorType == 6 ? 4 : 1;
+  info.native = colorType == 3 ? (paletteAlpha ? 4 : 3) : info.bpp;
+  info.rowBytes = static_cast<size_t>(width) * info.bpp;
+  return PngStatus::Ok;
+}
+
+// One unfiltered row of the file's samples into `channels` 8-bit channels (the file's own, or RGBA).
+void ConvertRow(const PngInfo& info, const uint8_t* src, uint8_t* dst, size_t outChannels) {
+  const size_t w = info.width;
+  if (info.colorType == 3) {
+    for (size_t x = 0; x < w; ++x) {
+      // An index past the palette reads as transparent black rather than whatever memory follows it.
+      const uint8_t* p = src[x] < info.paletteSize ? info.palette + src[x] * 4 : nullptr;
+      for (size_t k = 0; k < outChannels; ++k) dst[x * outChannels + k] = p ? p[k] : 0;
+    }
+    return;
+  }
+  if (outChannels == info.bpp) {
+    std::memcpy(dst, src, info.rowBytes);
+    return;
+  }
+  for (size_t x = 0; x < w; ++x) {
+    const uint8_t* s = src + x * info.bpp;
+    uint8_t* d = dst + x * 4;
+    switch (info.colorType) {
+      case 0: d[0] = d[1] = d[2] = s[0], d[3] = 255; break;
+      case 4: d[0] = d[1] = d[2] = s[0], d[3] = s[1]; break;
+      default: d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255; break;
+    }
+  }
+}
+
+}  // namespace
+
+PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int channels, PngPixels& out, std::string* error) {
+  PngInfo info;
+  if (const PngStatus st = Scan(bytes, maxSide, channels, info, error); st != PngStatus::Ok) return st;
+  const auto& idat = info.idat;
+  const uint32_t width = info.width, height = info.height;
+  const uint8_t colorType = info.colorType;
+  const size_t bpp = info.bpp;
   const size_t w = width, h = height;
   const size_t rowBytes = w * bpp, stride = rowBytes + 1;
   const size_t rawSize = stride * h;
@@ -204,7 +259,7 @@ PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int ch
   std::vector<uint8_t> joined;
   std::span<const uint8_t> compressed = idat.front();
   if (idat.size() > 1) {
-    joined.reserve(compressedSize);
+    joined.reserve(info.compressedSize);
     for (auto part : idat) joined.insert(joined.end(), part.begin(), part.end());
     compressed = joined;
   }
@@ -226,7 +281,7 @@ PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int ch
     Unfilter(row[0], row + 1, y == 0 ? zeros.data() : row + 1 - stride, rowBytes, bpp);
   }
 
-  const size_t native = colorType == 3 ? (paletteAlpha ? 4 : 3) : bpp;
+  const size_t native = info.native;
   const size_t outChannels = channels == 0 ? native : 4;
   out.width = static_cast<int>(w);
   out.height = static_cast<int>(h);
@@ -249,26 +304,64 @@ PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int ch
   }
 
   out.pixels.assign(w * h * outChannels, 0);
-  for (size_t y = 0; y < h; ++y) {
-    const uint8_t* src = raw.data() + y * stride + 1;
-    uint8_t* dst = out.pixels.data() + (h - 1 - y) * w * outChannels;
-    if (colorType == 3) {
-      for (size_t x = 0; x < w; ++x) {
-        // An index past the palette reads as transparent black rather than whatever memory follows it.
-        const uint8_t* p = src[x] < paletteSize ? palette + src[x] * 4 : nullptr;
-        for (size_t k = 0; k < outChannels; ++k) dst[x * outChannels + k] = p ? p[k] : 0;
-      }
-    } else {
-      for (size_t x = 0; x < w; ++x) {
-        const uint8_t* s = src + x * bpp;
-        uint8_t* d = dst + x * 4;
-        switch (colorType) {
-          case 0: d[0] = d[1] = d[2] = s[0], d[3] = 255; break;
-          case 4: d[0] = d[1] = d[2] = s[0], d[3] = s[1]; break;
-          default: d[0] = s[0], d[1] = s[1], d[2] = s[2], d[3] = 255; break;
-        }
-      }
+  for (size_t y = 0; y < h; ++y) ConvertRow(info, raw.data() + y * stride + 1, out.pixels.data() + (h - 1 - y) * w * outChannels, outChannels);
+  return PngStatus::Ok;
+}
+
+PngStatus PngDecoder::DecodeRows(std::span<const uint8_t> bytes, int maxSide, const std::function<bool(int, int)>& header,
+                                 const RowsSink& sink, std::string* error) {
+  PngInfo info;
+  if (const PngStatus st = Scan(bytes, maxSide, 4, info, error); st != PngStatus::Ok) return st;
+  if (!header(static_cast<int>(info.width), static_cast<int>(info.height))) return PngStatus::NotHandled;
+  const size_t h = info.height, rowBytes = info.rowBytes, stride = rowBytes + 1, outRow = static_cast<size_t>(info.width) * 4;
+  const size_t blockRows = std::clamp<size_t>((size_t{256} << 10) / outRow, 1, h);
+
+  // The inflate keeps its own window of history, so its output can be one strip of rows reused for the whole file.
+  auto z = std::make_unique<inflate_state>();
+  isal_inflate_init(z.get());
+  z->crc_flag = ISAL_ZLIB;
+  size_t nextIdat = 0;
+  auto feed = [&] {
+    while (z->avail_in == 0 && nextIdat < info.idat.size()) {
+      z->next_in = const_cast<uint8_t*>(info.idat[nextIdat].data());
+      z->avail_in = static_cast<uint32_t>(info.idat[nextIdat].size());
+      ++nextIdat;
     }
+    return z->avail_in > 0;
+  };
+  std::vector<uint8_t> raw(blockRows * stride + kSlack), prev(rowBytes + kSlack, 0), out(blockRows * outRow);
+  size_t done = 0;
+  while (done < h) {
+    const size_t rows = std::min(blockRows, h - done);
+    z->next_out = raw.data();
+    z->avail_out = static_cast<uint32_t>(rows * stride);
+    while (z->avail_out > 0) {
+      const bool more = feed();
+      const uint32_t before = z->avail_out;
+      if (isal_inflate(z.get()) < 0) return Fail(error, "corrupt image data");
+      if (z->avail_out == 0) break;
+      if (z->block_state == ISAL_BLOCK_FINISH || (!more && z->avail_out == before)) return Fail(error, "image data ends early");
+    }
+    for (size_t i = 0; i < rows; ++i) {
+      uint8_t* row = raw.data() + i * stride;
+      if (row[0] > 4) return Fail(error, "unknown row filter");
+      Unfilter(row[0], row + 1, i == 0 ? prev.data() : row + 1 - stride, rowBytes, info.bpp);
+      ConvertRow(info, row + 1, out.data() + (rows - 1 - i) * outRow, 4);
+    }
+    std::memcpy(prev.data(), raw.data() + (rows - 1) * stride + 1, rowBytes);
+    sink(out.data(), static_cast<int>(done), static_cast<int>(rows));
+    done += rows;
+  }
+  // Only the stream's end and its checksum may follow the last row.
+  uint8_t extra[1];
+  while (z->block_state != ISAL_BLOCK_FINISH) {
+    const bool more = feed();
+    const uint32_t inBefore = z->avail_in;
+    z->next_out = extra;
+    z->avail_out = 1;
+    if (isal_inflate(z.get()) < 0) return Fail(error, "corrupt image data");
+    if (z->avail_out == 0) return Fail(error, "more image data than the rows hold");
+    if (z->block_state != ISAL_BLOCK_FINISH && !more && z->avail_in == inBefore) return Fail(error, "corrupt image data");
   }
   return PngStatus::Ok;
 }

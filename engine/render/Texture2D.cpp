@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/core/Debug.h"
 #include "engine/render/GLInternal.h"
 #include "engine/render/ImageCodec.h"
@@ -85,6 +89,31 @@ Color ReadPixel(const uint8_t* p, TextureFormat f) {
   return {};
 }
 
+// One row of the next mip level from rows r0 and r1 of a level `sw` RGBA pixels wide: each pixel the rounded average of
+// a 2×2 block, the last column clamped on odd widths (BuildMipChain's rule).
+void AverageRows(const uint8_t* r0, const uint8_t* r1, int sw, int dw, uint8_t* d) {
+  int x = 0;
+#if defined(__SSE2__)
+  if (sw % 2 == 0) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    for (; x + 2 <= dw; x += 2) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r0 + x * 8));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r1 + x * 8));
+      const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));  // source pixels 0, 1
+      const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));  // source pixels 2, 3
+      const __m128i p0 = _mm_add_epi16(lo, _mm_srli_si128(lo, 8)), p1 = _mm_add_epi16(hi, _mm_srli_si128(hi, 8));
+      const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(p0, p1), two), 2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + x * 4), _mm_packus_epi16(sum, sum));
+    }
+  }
+#endif
+  for (; x < dw; ++x) {
+    const size_t x0 = static_cast<size_t>(std::min(2 * x, sw - 1)) * 4, x1 = static_cast<size_t>(std::min(2 * x + 1, sw - 1)) * 4;
+    for (size_t c = 0; c < 4; ++c)
+      d[static_cast<size_t>(x) * 4 + c] = static_cast<uint8_t>((unsigned{r0[x0 + c]} + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+  }
+}
+
 std::shared_ptr<Texture2D> OnePixel(const char* name, Color c) {
   auto t = Texture2D::Create(1, 1, TextureFormat::RGBA32);
   t->name = name;
@@ -138,6 +167,120 @@ std::shared_ptr<Texture2D> Texture2D::CreateOnWorkerContext(int width, int heigh
   t->readable_ = false;
   std::vector<uint8_t>().swap(t->data_);
   return t;
+}
+
+// Rows of one level on their way to the GL: a strip filled from its top row down, sent when its bottom row is in.
+struct Texture2D::RowUpload::Level {
+  int width = 0, height = 0;
+  size_t rowBytes = 0;
+  int stripRows = 1;
+  std::vector<uint8_t> strip;
+  int stripLow = -1, stripHigh = -1;  // GL rows the current strip covers
+  std::vector<uint8_t> pending;       // an odd row of the level above, waiting for its even partner
+};
+
+std::unique_ptr<Texture2D::RowUpload> Texture2D::BeginRowUpload(int width, int height, bool mipChain) {
+  if (!RenderDevice::MakeWorkerContextCurrent()) return nullptr;
+  std::unique_ptr<RowUpload> u(new RowUpload());
+  u->tex_.reset(new Texture2D());
+  Texture2D& t = *u->tex_;
+  // The size check without a CPU copy: Allocate would zero one.
+  std::vector<uint8_t> none;
+  if (!t.Allocate(width, height, TextureFormat::RGBA32, mipChain, &none)) return u;
+  const int levels = t.mipChain_ ? t.mipLevels_ : 1;
+  constexpr size_t kStripBytes = size_t{256} << 10;
+  for (int l = 0; l < levels; ++l) {
+    RowUpload::Level L;
+    L.width = std::max(1, width >> l);
+    L.height = std::max(1, height >> l);
+    L.rowBytes = static_cast<size_t>(L.width) * 4;
+    L.stripRows = static_cast<int>(std::clamp<size_t>(kStripBytes / L.rowBytes, 1, static_cast<size_t>(L.height)));
+    if (l > 0) {
+      L.strip.resize(static_cast<size_t>(L.stripRows) * L.rowBytes);
+      L.pending.resize(u->levels_.back().rowBytes);
+    }
+    u->levels_.push_back(std::move(L));
+  }
+  const GLFormat f = FormatOf(TextureFormat::RGBA32);
+  glGenTextures(1, &t.tex_);
+  glBindTexture(GL_TEXTURE_2D, t.tex_);
+  glTexStorage2D(GL_TEXTURE_2D, levels, f.internal, width, height);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  t.immutable_ = true;
+  t.readable_ = false;
+  return u;
+}
+
+Texture2D::RowUpload::~RowUpload() = default;
+
+void Texture2D::RowUpload::AddRows(const uint8_t* rows, int count) {
+  if (!tex_->valid_ || count <= 0) return;
+  const Level& L0 = levels_[0];
+  if (count > L0.height - nextTop_) {
+    Debug::LogErrorFormat("Texture2D::RowUpload: {} rows past the picture's {}", count - (L0.height - nextTop_), L0.height);
+    tex_->valid_ = false;
+    return;
+  }
+  const int low = L0.height - nextTop_ - count;  // GL row of the block's first (lowest) row
+  glBindTexture(GL_TEXTURE_2D, tex_->tex_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexSubImage2D(GL_TEXTURE_2D, 0, 0, low, L0.width, count, GL_RGBA, GL_UNSIGNED_BYTE, rows);
+  if (levels_.size() > 1)
+    for (int i = count - 1; i >= 0; --i) Feed(1, low + i, rows + static_cast<size_t>(i) * L0.rowBytes);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  nextTop_ += count;
+}
+
+// A row of the level above reaches `level`; rows come from the top down, so an odd row waits for the even one below it.
+void Texture2D::RowUpload::Feed(size_t level, int srcY, const uint8_t* src) {
+  Level& L = levels_[level];
+  const Level& S = levels_[level - 1];
+  if (S.height == 1) {
+    L.stripLow = L.stripHigh = 0;
+    uint8_t* dst = L.strip.data();
+    AverageRows(src, src, S.width, L.width, dst);
+    Placed(level, 0, dst);
+    return;
+  }
+  if (srcY >= 2 * L.height) return;  // the last row of an odd height has no partner
+  if (srcY % 2 == 1) {
+    std::memcpy(L.pending.data(), src, S.rowBytes);
+    return;
+  }
+  const int y = srcY / 2;
+  if (y < L.stripLow || L.stripLow < 0) {
+    L.stripHigh = y;
+    L.stripLow = std::max(0, y - L.stripRows + 1);
+  }
+  uint8_t* dst = L.strip.data() + static_cast<size_t>(y - L.stripLow) * L.rowBytes;
+  AverageRows(src, L.pending.data(), S.width, L.width, dst);
+  Placed(level, y, dst);
+}
+
+void Texture2D::RowUpload::Placed(size_t level, int y, uint8_t* row) {
+  Level& L = levels_[level];
+  if (level + 1 < levels_.size()) Feed(level + 1, y, row);
+  if (y != L.stripLow) return;
+  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, L.stripLow, L.width, L.stripHigh - L.stripLow + 1, GL_RGBA,
+                  GL_UNSIGNED_BYTE, L.strip.data());
+}
+
+std::shared_ptr<Texture2D> Texture2D::RowUpload::Finish() {
+  Texture2D& t = *tex_;
+  if (t.valid_ && nextTop_ != levels_[0].height) {
+    Debug::LogErrorFormat("Texture2D::RowUpload: {} of {} rows came", nextTop_, levels_[0].height);
+    t.valid_ = false;
+  }
+  if (!t.valid_) return std::move(tex_);
+  glBindTexture(GL_TEXTURE_2D, t.tex_);
+  t.ApplySamplerState(t.mipChain_);
+  t.samplerDirty_ = false;
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glFinish();
+  t.gpuAllocated_ = true;
+  t.gpuDirty_ = false;
+  gl::CheckErrors("Texture2D::RowUpload");
+  return std::move(tex_);
 }
 
 Texture2D::~Texture2D() {

@@ -35,6 +35,31 @@ class Texture2D : public Texture {
   // thread then. Invalid (and an error) for sizes Create refuses or levels that do not fit.
   static std::shared_ptr<Texture2D> CreateOnWorkerContext(int width, int height, TextureFormat format, std::vector<uint8_t>&& level0,
                                                           std::vector<std::vector<uint8_t>>&& levels);
+  // A texture built through the calling worker thread's context from rows that arrive top of the picture first (as a
+  // decoder streams them), its mip chain averaged from them as they pass (the same averages BuildMipChain gives):
+  // neither the picture nor a level of it is ever whole on the CPU. RGBA32.
+  class RowUpload {
+   public:
+    ~RowUpload();
+    RowUpload(const RowUpload&) = delete;
+    RowUpload& operator=(const RowUpload&) = delete;
+    // `count` rows held bottom row first that continue the picture downward from the rows before them.
+    void AddRows(const uint8_t* rows, int count);
+    // Once every row came: the texture, complete for the main thread. Otherwise invalid, with an error.
+    std::shared_ptr<Texture2D> Finish();
+
+   private:
+    friend class Texture2D;
+    struct Level;
+    RowUpload() = default;
+    void Feed(size_t level, int srcY, const uint8_t* src);
+    void Placed(size_t level, int y, uint8_t* row);
+    std::shared_ptr<Texture2D> tex_;
+    std::vector<Level> levels_;
+    int nextTop_ = 0;  // picture rows (from the top) given so far
+  };
+  // Null where the thread has no worker context; invalid (with an error) for sizes Create refuses.
+  static std::unique_ptr<RowUpload> BeginRowUpload(int width, int height, bool mipChain);
   ~Texture2D() override;
 
   bool valid() const { return valid_; }

@@ -31,8 +31,10 @@ class Pool {
   Pool() {
     // The scheduler learns the main thread before any worker could ask for it.
     TaskScheduler::Initialize();
+    // One core stays for the main thread; a model load runs its parse, image decodes and mesh unpacking side by
+    // side, and with fewer workers than those jobs the last image waits for a whole decode.
     unsigned hw = std::thread::hardware_concurrency();
-    int n = static_cast<int>(std::clamp(hw / 2, 2u, 4u));
+    int n = static_cast<int>(std::clamp(hw > 1 ? hw - 1 : 1u, 2u, 8u));
     for (int i = 0; i < n; ++i) threads_.emplace_back([this] { Work(); });
   }
 

@@ -81,6 +81,7 @@ void PreCheck(const nlohmann::json& j) {
 
 struct Validator {
   const tinygltf::Model& m;
+  const std::vector<std::span<const uint8_t>>& buffers;  // each buffer's bytes, wherever they are held
 
   bool Has(size_t n, int i) const { return i >= 0 && static_cast<size_t>(i) < n; }
 
@@ -91,7 +92,7 @@ struct Validator {
     for (size_t i = 0; i < m.bufferViews.size(); ++i) {
       const auto& v = m.bufferViews[i];
       if (!Has(m.buffers.size(), v.buffer)) Fail(fmt::format("buffer view {}: buffer {} does not exist", i, v.buffer));
-      const size_t blen = m.buffers[static_cast<size_t>(v.buffer)].data.size();
+      const size_t blen = buffers[static_cast<size_t>(v.buffer)].size();
       if (v.byteOffset > blen || v.byteLength > blen - v.byteOffset)
         Fail(fmt::format("buffer view {}: byte range {}..{} exceeds buffer {} (length {})", i, v.byteOffset,
                          static_cast<uint64_t>(v.byteOffset) + v.byteLength, v.buffer, blen));
@@ -145,7 +146,7 @@ struct Validator {
 
   std::span<const uint8_t> View(int view) const {
     const auto& v = m.bufferViews[static_cast<size_t>(view)];
-    return std::span<const uint8_t>(m.buffers[static_cast<size_t>(v.buffer)].data).subspan(v.byteOffset, v.byteLength);
+    return buffers[static_cast<size_t>(v.buffer)].subspan(v.byteOffset, v.byteLength);
   }
 
   static uint64_t ReadIndex(std::span<const uint8_t> b, size_t at, int componentType) {
@@ -399,7 +400,68 @@ std::span<const uint8_t> GltfDocument::ImageBytes(int image) const {
   return {};
 }
 
-GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked) {
+namespace {
+
+// What tinygltf reads when the BIN chunk stays where it is: the same JSON, each buffer of the chunk claiming one byte
+// of a four-byte chunk (so tinygltf does not copy the whole chunk; the document reads those buffers from the file), and
+// the images of buffer views pointed at one byte of such a buffer while tinygltf looks at them (it forms a pointer into
+// the buffer's own copy for each). `borrowed` gets each buffer's real length in the chunk (-1: not in it), `images`
+// each image's real buffer view. Empty when there is nothing to borrow or the lengths are wrong (tinygltf then reads
+// the file itself and reports them).
+std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChunks& chunks, std::vector<int64_t>& borrowed,
+                                         std::vector<int>& images) {
+  auto buffers = j.find("buffers");
+  if (buffers == j.end() || !buffers->is_array() || chunks.bin.empty()) return {};
+  nlohmann::json fed = j;
+  auto& fedBuffers = fed["buffers"];
+  borrowed.assign(fedBuffers.size(), -1);
+  int first = -1;
+  for (size_t i = 0; i < fedBuffers.size(); ++i) {
+    auto& b = fedBuffers[i];
+    if (!b.is_object() || b.contains("uri")) continue;
+    const int64_t len = JsonInt(b, "byteLength", -1);
+    if (len < 1 || static_cast<uint64_t>(len) > chunks.bin.size()) return {};
+    borrowed[i] = len;
+    b["byteLength"] = 1;
+    if (first < 0) first = static_cast<int>(i);
+  }
+  if (first < 0) return {};
+  auto fedImages = fed.find("images");
+  if (fedImages != fed.end() && fedImages->is_array() && !fedImages->empty()) {
+    auto& views = fed["bufferViews"];
+    if (!views.is_array()) return {};
+    const size_t dummy = views.size();
+    views.push_back({{"buffer", first}, {"byteOffset", 0}, {"byteLength", 1}});
+    images.assign(fedImages->size(), -1);
+    for (size_t i = 0; i < fedImages->size(); ++i) {
+      auto& img = (*fedImages)[i];
+      if (!img.is_object() || !img.contains("bufferView")) continue;
+      images[i] = static_cast<int>(JsonInt(img, "bufferView", -1));
+      img["bufferView"] = dummy;
+    }
+  }
+  std::string text = fed.dump();
+  while (text.size() % 4 != 0) text.push_back(' ');
+  std::vector<uint8_t> out;
+  out.reserve(12 + 8 + text.size() + 12);
+  auto u32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  u32(kGlbMagic);
+  u32(2);
+  u32(static_cast<uint32_t>(12 + 8 + text.size() + 12));
+  u32(static_cast<uint32_t>(text.size()));
+  u32(kChunkJson);
+  out.insert(out.end(), text.begin(), text.end());
+  u32(4);
+  u32(kChunkBin);
+  u32(0);
+  return out;
+}
+
+}  // namespace
+
+GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked, bool borrowBin) {
   const GltfChunks chunks = SplitGltfContainer(bytes);
   GltfDocument doc;
   doc.binary_ = chunks.binary;
@@ -416,6 +478,18 @@ GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJson
   }
   if (onJsonChecked) onJsonChecked(doc.json_, chunks);
 
+  std::vector<int64_t> borrowed;
+  std::vector<int> imageViews;
+  std::vector<uint8_t> fed;
+  if (chunks.binary && borrowBin) {
+    try {
+      fed = WithBinChunkLeftOut(doc.json_, chunks, borrowed, imageViews);
+    } catch (const nlohmann::json::exception&) {
+      fed.clear();
+    }
+    if (fed.empty()) borrowed.clear(), imageViews.clear();
+  }
+
   tinygltf::TinyGLTF loader;
   tinygltf::FsCallbacks fs{&RefuseFileExists, &RefuseExpand, &RefuseRead, &RefuseWrite, nullptr};
   loader.SetFsCallbacks(fs);
@@ -423,7 +497,9 @@ GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJson
   std::string err, warn;
   bool ok = false;
   try {
-    if (chunks.binary) {
+    if (!fed.empty()) {
+      ok = loader.LoadBinaryFromMemory(&doc.model_, &err, &warn, fed.data(), static_cast<unsigned int>(fed.size()), "");
+    } else if (chunks.binary) {
       // tinygltf re-reads the container; hand it exactly the validated length.
       ok = loader.LoadBinaryFromMemory(&doc.model_, &err, &warn, bytes.data(),
                                        static_cast<unsigned int>(std::min<size_t>(bytes.size(), ReadU32(bytes, 8))), "");
@@ -437,7 +513,21 @@ GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJson
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
     Fail(fmt::format("glTF: {}", err.empty() ? "could not be parsed" : err));
   }
-  Validator v{doc.model_};
+  if (!fed.empty()) {
+    // Back to the file's own views and lengths.
+    if (!imageViews.empty()) {
+      doc.model_.bufferViews.pop_back();
+      for (size_t i = 0; i < doc.model_.images.size() && i < imageViews.size(); ++i)
+        if (imageViews[i] >= 0 || doc.model_.images[i].bufferView >= 0) doc.model_.images[i].bufferView = imageViews[i];
+    }
+    for (size_t i = 0; i < doc.model_.buffers.size() && i < borrowed.size(); ++i)
+      if (borrowed[i] >= 0) std::vector<unsigned char>().swap(doc.model_.buffers[i].data);
+  }
+  doc.buffers_.reserve(doc.model_.buffers.size());
+  for (size_t i = 0; i < doc.model_.buffers.size(); ++i)
+    doc.buffers_.push_back(i < borrowed.size() && borrowed[i] >= 0 ? chunks.bin.first(static_cast<size_t>(borrowed[i]))
+                                                                    : std::span<const uint8_t>(doc.model_.buffers[i].data));
+  Validator v{doc.model_, doc.buffers_};
   v.Buffers();
   v.Accessors();
   v.Meshes();
@@ -445,23 +535,15 @@ GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJson
   v.Nodes();
   v.MaterialsAndTextures();
   v.Animations();
-  doc.buffers_.reserve(doc.model_.buffers.size());
-  for (const auto& b : doc.model_.buffers) doc.buffers_.emplace_back(b.data);
   return doc;
 }
 
+GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked) { return ParseDocument(bytes, onJsonChecked, false); }
+
 GltfDocument Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, const JsonCheckedHook& onJsonChecked) {
   if (!bytes) throw std::invalid_argument("Parse: no bytes");
-  GltfDocument doc = Parse(std::span<const uint8_t>(*bytes), onJsonChecked);
-  if (!doc.binary_) return doc;
-  const GltfChunks chunks = SplitGltfContainer(*bytes);
-  // The buffer without a URI is the BIN chunk; tinygltf copied its first byteLength bytes.
-  for (size_t i = 0; i < doc.model_.buffers.size(); ++i) {
-    auto& b = doc.model_.buffers[i];
-    if (!b.uri.empty() || b.data.size() > chunks.bin.size()) continue;
-    doc.buffers_[i] = chunks.bin.first(b.data.size());
-    std::vector<unsigned char>().swap(b.data);
-  }
+  GltfDocument doc = ParseDocument(std::span<const uint8_t>(*bytes), onJsonChecked, true);
+  // The buffers of the BIN chunk are views into these bytes.
   doc.file_ = std::move(bytes);
   return doc;
 }

@@ -55,11 +55,11 @@ class GltfDocument {
   std::span<const uint8_t> ImageBytes(int image) const;
 
  private:
-  friend GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked);
+  friend GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked, bool borrowBin);
   friend GltfDocument Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, const JsonCheckedHook& onJsonChecked);
   tinygltf::Model model_;
   // Per buffer: its bytes, in model_.buffers or, for the GLB's BIN chunk when the file's bytes are shared, in
-  // those bytes (tinygltf's copy of the chunk is then released).
+  // those bytes (tinygltf then never copies the chunk).
   std::vector<std::span<const uint8_t>> buffers_;
   std::shared_ptr<const std::vector<uint8_t>> file_;
   nlohmann::json json_;

@@ -6,12 +6,16 @@
 
 #include "engine/render/ImageCodec.h"
 #include "engine/render/PngDecoder.h"
+#include "engine/render/Texture2D.h"
 #include "engine/vrm/GltfDocument.h"
 #include "stb_image.h"
 
 namespace engine::vrm {
 
-DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits) {
+namespace {
+
+// The checks every decode makes before a pixel is decoded; true for PNG bytes.
+bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits) {
   static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
   static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
   const bool png = bytes.size() >= 4 && std::memcmp(bytes.data(), kPng, 4) == 0;
@@ -26,6 +30,13 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
     throw VrmFormatException(fmt::format("{}: cannot read the image header ({})", what, stbi_failure_reason()));
   if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide)
     throw VrmFormatException(fmt::format("{}: size {}x{} exceeds the limit of {}x{}", what, w, h, limits.maxSide, limits.maxSide));
+  return png;
+}
+
+}  // namespace
+
+DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits) {
+  const bool png = CheckImage(bytes, what, limits);
   if (png) {
     PngPixels fast;
     std::string why;
@@ -39,6 +50,8 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
       return out;
     }
   }
+  int w = 0, h = 0, comp = 0;
+  const int len = static_cast<int>(bytes.size());
   stbi_uc* pixels = stbi_load_from_memory(bytes.data(), len, &w, &h, &comp, 4);
   if (!pixels) throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, stbi_failure_reason()));
   DecodedImage out;
@@ -49,6 +62,38 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
   for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + static_cast<size_t>(h - 1 - y) * row, pixels + static_cast<size_t>(y) * row, row);
   stbi_image_free(pixels);
   return out;
+}
+
+DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits, bool mipmaps) {
+  if (CheckImage(bytes, what, limits)) {
+    std::unique_ptr<Texture2D::RowUpload> upload;
+    std::string why;
+    const PngStatus status = PngDecoder::DecodeRows(
+        bytes, limits.maxSide,
+        [&](int w, int h) {
+          upload = Texture2D::BeginRowUpload(w, h, mipmaps);
+          return upload != nullptr;
+        },
+        [&](const uint8_t* rows, int, int count) { upload->AddRows(rows, count); }, &why);
+    if (status == PngStatus::Invalid) throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, why));
+    if (status == PngStatus::Ok) {
+      DecodedImage out;
+      out.texture = upload->Finish();
+      if (!out.texture->valid()) throw VrmFormatException(fmt::format("{}: cannot make its texture", what));
+      out.width = out.texture->width();
+      out.height = out.texture->height();
+      return out;
+    }
+  }
+  DecodedImage img = DecodeImageBytes(bytes, what, limits);
+  if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
+  auto tex = Texture2D::CreateOnWorkerContext(img.width, img.height, TextureFormat::RGBA32, std::move(img.rgba), std::move(img.mips));
+  if (!tex) return img;  // no worker context: the buffers are untouched, for the main thread
+  if (!tex->valid()) throw VrmFormatException(fmt::format("{}: cannot make a {}x{} texture", what, img.width, img.height));
+  img.texture = std::move(tex);
+  img.rgba = {};
+  img.mips = {};
+  return img;
 }
 
 DecodedImage DecodeImage(const GltfDocument& doc, int image, const ImageLimits& limits) {

@@ -202,23 +202,14 @@ std::set<int> UsedTextures(const VrmData& data) {
   return valid;
 }
 
-// The mip chain is built beside the decode, and where the worker has a context of its own the upload happens there
-// too, so the main thread only names the texture. Uploads are most of a model's main-thread time otherwise.
-void FinishOnWorker(DecodedImage& img, int image, bool mipmaps) {
-  if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
-  auto tex = Texture2D::CreateOnWorkerContext(img.width, img.height, TextureFormat::RGBA32, std::move(img.rgba), std::move(img.mips));
-  if (!tex) return;
-  if (!tex->valid()) throw VrmFormatException(fmt::format("image {}: cannot make a {}x{} texture", image, img.width, img.height));
-  img.texture = std::move(tex);
-  img.rgba = {};
-  img.mips = {};
-}
-
+// Where the worker has a context of its own the image goes straight into its texture there, so the main thread only
+// names it: uploads are most of a model's main-thread time otherwise.
 Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
-  DecodedImage img = DecodeImage(data->document(), image, limits);
-  FinishOnWorker(img, image, mipmaps);
-  co_return img;
+  const GltfDocument& doc = data->document();
+  if (image < 0 || static_cast<size_t>(image) >= doc.model().images.size())
+    throw VrmFormatException(fmt::format("image {} does not exist", image));
+  co_return DecodeImageToTexture(doc.ImageBytes(image), fmt::format("image {}", image), limits, mipmaps);
 }
 
 Task<PreparedMesh> PrepareMeshOnWorker(std::shared_ptr<const VrmData> data, int mesh) {
@@ -721,9 +712,7 @@ namespace {
 Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const std::vector<uint8_t>> bytes, std::span<const uint8_t> image,
                                        int index, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
-  DecodedImage img = DecodeImageBytes(image, fmt::format("image {}", index), limits);
-  FinishOnWorker(img, index, mipmaps);
-  co_return img;
+  co_return DecodeImageToTexture(image, fmt::format("image {}", index), limits, mipmaps);
 }
 
 const nlohmann::json* Member(const nlohmann::json& o, const char* key) {

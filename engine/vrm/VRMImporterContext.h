@@ -20,10 +20,9 @@ struct VRMMetaWithThumbnail {
 struct ImporterSettings {
   ImageLimits imageLimits;
   bool mipmaps = true;
-  // Decoded images alive at once, each with its mip chain (at least 1): each is uploaded and freed as soon as it is
-  // decoded (by its worker where the device gives workers a context, else by the main thread), so the pixels of all
-  // images never sit in memory beside the GPU's copies. More is faster with many cores and costs one decoded image
-  // of memory each.
+  // Images decoding at once (at least 1). Where the device gives workers a context, a PNG streams into its texture a
+  // strip at a time and costs little memory beyond the texture itself; elsewhere each is decoded whole, with its mip
+  // chain, and uploaded and freed by the main thread, so then each costs one decoded image of memory.
   int imagesInFlight = 4;
 };
 

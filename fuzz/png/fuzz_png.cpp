@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <vector>
 
 #include "engine/render/ImageCodec.h"
 #include "engine/render/PngDecoder.h"
@@ -32,6 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           __builtin_trap();
       stbi_image_free(ref);
     }
+  }
+  // The streamed decode gives the same picture wherever both decodes take a file, in blocks that follow one another.
+  if (!fast.pixels.empty()) {
+    std::vector<uint8_t> streamed;
+    int next = 0;
+    const auto st = engine::PngDecoder::DecodeRows(
+        bytes, 2048,
+        [&](int w, int h) {
+          if (w != fast.width || h != fast.height) __builtin_trap();
+          streamed.assign(fast.pixels.size(), 0);
+          return true;
+        },
+        [&](const uint8_t* rows, int top, int n) {
+          if (top != next || n <= 0 || top + n > fast.height) __builtin_trap();
+          const size_t row = static_cast<size_t>(fast.width) * 4;
+          std::memcpy(streamed.data() + static_cast<size_t>(fast.height - top - n) * row, rows, static_cast<size_t>(n) * row);
+          next += n;
+        });
+    if (st == engine::PngStatus::Ok && (next != fast.height || streamed != fast.pixels)) __builtin_trap();
   }
   return 0;
 }

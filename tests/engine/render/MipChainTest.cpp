@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "RenderTestUtil.h"
@@ -147,6 +150,62 @@ TEST(MipChainTest, WrongChainsAndDataAreRefused) {
   auto bad = Texture2D::CreateFromRawData(4, 4, TextureFormat::RGBA32, false, std::vector<uint8_t>(15));
   EXPECT_FALSE(bad->valid());
   EXPECT_EQ(log.Count(LogLevel::Error), 1u);
+}
+
+// Rows streamed from a worker into a texture, top of the picture first in blocks of any size, give level 0 as it was
+// and every other level exactly as BuildMipChain averages it (odd sizes and one-pixel sides included).
+TEST(MipChainTest, RowUploadAveragesTheChainFromStreamedRows) {
+  ASSERT_TRUE(RenderDevice::EnsureContext());
+  std::mt19937 rng(7);
+  for (auto [w, h, block] : {std::tuple{37, 23, 5}, {64, 32, 7}, {1, 9, 2}, {16, 1, 1}, {300, 260, 64}, {6, 6, 6}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h << " in blocks of " << block);
+    std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);  // bottom row first
+    for (auto& v : px) v = static_cast<uint8_t>(rng());
+    std::shared_ptr<Texture2D> tex;
+    std::thread worker([&, w = w, h = h, block = block] {
+      auto upload = Texture2D::BeginRowUpload(w, h, true);
+      if (!upload) return;
+      for (int top = 0; top < h; top += block) {
+        const int n = std::min(block, h - top);
+        upload->AddRows(px.data() + static_cast<size_t>(h - top - n) * static_cast<size_t>(w) * 4, n);
+      }
+      tex = upload->Finish();
+    });
+    worker.join();
+    ASSERT_TRUE(tex && tex->valid());
+    EXPECT_FALSE(tex->isReadable());
+    const auto chain = Texture2D::BuildMipChain(px, w, h, TextureFormat::RGBA32);
+    ASSERT_EQ(tex->mipmapCount(), static_cast<int>(chain.size()) + 1);
+    EXPECT_EQ(ReadLevel(*tex, 0), px);
+    for (size_t l = 0; l < chain.size(); ++l) EXPECT_EQ(ReadLevel(*tex, static_cast<int>(l) + 1), chain[l]) << "level " << l + 1;
+  }
+}
+
+TEST(MipChainTest, RowUploadRefusesRowsThatDoNotMakeThePicture) {
+  ASSERT_TRUE(RenderDevice::EnsureContext());
+  EXPECT_EQ(Texture2D::BeginRowUpload(4, 4, true), nullptr);  // the main thread has no worker context
+  std::vector<uint8_t> rows(4 * 4 * 5, 9);
+  std::shared_ptr<Texture2D> tooMany, tooFew, badSize;
+  size_t errors = 0;
+  std::thread worker([&] {
+    LogCapture log;
+    auto a = Texture2D::BeginRowUpload(4, 4, true);
+    if (!a) return;
+    a->AddRows(rows.data(), 3);
+    a->AddRows(rows.data(), 2);
+    tooMany = a->Finish();
+    auto b = Texture2D::BeginRowUpload(4, 4, false);
+    b->AddRows(rows.data(), 3);
+    tooFew = b->Finish();
+    badSize = Texture2D::BeginRowUpload(0, 4, true)->Finish();
+    errors = log.Count(LogLevel::Error);
+  });
+  worker.join();
+  ASSERT_TRUE(tooMany && tooFew && badSize);
+  EXPECT_FALSE(tooMany->valid());
+  EXPECT_FALSE(tooFew->valid());
+  EXPECT_FALSE(badSize->valid());
+  EXPECT_EQ(errors, 3u);
 }
 
 }  // namespace

@@ -106,6 +106,28 @@ std::vector<uint8_t> StbPixels(const std::vector<uint8_t>& png, int channels, in
   return v;
 }
 
+// The streamed decode put together bottom row first, as Decode gives it; checks the blocks follow one another.
+PngStatus Streamed(const std::vector<uint8_t>& png, PngPixels& out, std::string* error, int* blocks = nullptr) {
+  int next = 0, count = 0;
+  const PngStatus st = PngDecoder::DecodeRows(
+      png, 4096,
+      [&](int w, int h) {
+        out.width = w, out.height = h, out.channels = 4;
+        out.pixels.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+        return true;
+      },
+      [&](const uint8_t* rows, int top, int n) {
+        EXPECT_EQ(top, next);
+        const size_t row = static_cast<size_t>(out.width) * 4;
+        std::memcpy(out.pixels.data() + static_cast<size_t>(out.height - top - n) * row, rows, static_cast<size_t>(n) * row);
+        next += n, ++count;
+      },
+      error);
+  if (st == PngStatus::Ok) EXPECT_EQ(next, out.height);
+  if (blocks) *blocks = count;
+  return st;
+}
+
 struct Case {
   const char* name;
   uint8_t colorType;
@@ -138,6 +160,13 @@ TEST_P(PngDecoderMatchesStb, ForBothChannelRequests) {
     EXPECT_EQ(fast.height, c.height);
     EXPECT_EQ(fast.channels, stbChannels);
     EXPECT_TRUE(fast.pixels == expected);
+    if (channels == 4) {
+      PngPixels streamed;
+      int blocks = 0;
+      ASSERT_EQ(Streamed(png, streamed, &error, &blocks), PngStatus::Ok) << error;
+      EXPECT_TRUE(streamed.pixels == expected);
+      EXPECT_EQ(blocks > 1, c.width * c.height * 4 > (256 << 10));
+    }
   }
 }
 
@@ -151,7 +180,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"Palette", 3, {0, 1, 2, 3, 4}, 25, 13, 1, true, false},
                       Case{"PaletteWithAlpha", 3, {4, 2}, 25, 13, 1, true, true},
                       Case{"SplitAcrossIdatChunks", 6, {4, 1}, 40, 30, 5, false, false},
-                      Case{"OnePixel", 6, {4}, 1, 1, 1, false, false}),
+                      Case{"OnePixel", 6, {4}, 1, 1, 1, false, false},
+                      Case{"RgbaManyStrips", 6, {0, 1, 2, 3, 4}, 300, 700, 3, false, false},
+                      Case{"RgbManyStrips", 2, {4, 1}, 500, 600, 1, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngDecoderTest, RefusesBrokenFilesAndLeavesOtherKindsToStb) {
@@ -193,7 +224,17 @@ TEST(PngDecoderTest, RefusesBrokenFilesAndLeavesOtherKindsToStb) {
     if (c.status == PngStatus::Invalid) {
       EXPECT_FALSE(error.empty()) << c.name;
     }
+    error.clear();
+    EXPECT_EQ(Streamed(c.bytes, out, &error), c.status) << c.name << " streamed";
+    if (c.status == PngStatus::Invalid) {
+      EXPECT_FALSE(error.empty()) << c.name;
+    }
   }
+  // The streamed decode stops where the caller refuses the size.
+  bool rowsCame = false;
+  EXPECT_EQ(PngDecoder::DecodeRows(WritePng(s, rows, 4), 4096, [](int, int) { return false; }, [&](const uint8_t*, int, int) { rowsCame = true; }),
+            PngStatus::NotHandled);
+  EXPECT_FALSE(rowsCame);
   // A 16-bit file still decodes through the general path.
   const auto decoded = ImageCodec::Decode(WritePng(sixteen, std::vector<uint8_t>(8 * 8 * 8, 9), 8));
   ASSERT_TRUE(decoded.has_value());
