@@ -27,9 +27,9 @@ struct ImporterSettings {
   int imagesInFlight = 4;
 };
 
-// Imports one parsed VRM file (or plain glTF model, see VrmData::hasVrm) into the scene. The heavy steps (buffer unpacking, image decoding, in parallel on
-// the worker pool) run off the main thread, and so do texture uploads where workers have a context; objects, meshes
-// and materials are made on the main thread.
+// Imports one parsed VRM file, or plain glTF model (see VrmData::hasVrm), into the scene. The heavy steps (buffer
+// unpacking, image decoding, in parallel on the worker pool) run off the main thread, and so do texture uploads where
+// workers have a context; objects, meshes and materials are made on the main thread.
 // One context may load its model any number of times; Dispose ends it (a load still running then fails).
 class VRMImporterContext;
 struct ParsedAndLoaded;

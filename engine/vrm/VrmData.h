@@ -17,8 +17,8 @@ namespace engine::vrm {
 enum class VrmRequirement { Required, Optional };
 
 // A parsed and validated VRM file: the glTF document and its VRM extension (empty, with hasVrm() false, for a
-// plain glTF model parsed with VrmRequirement::Optional). Immutable once made, so the
-// import's worker steps may read it while the main thread holds it.
+// plain glTF model parsed with VrmRequirement::Optional). Immutable once made, so the import's worker steps may
+// read it while the main thread holds it.
 class VrmData {
  public:
   // Parses GLB/glTF bytes (the container is detected from the bytes). Throws VrmFormatException.
