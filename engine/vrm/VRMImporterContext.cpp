@@ -249,7 +249,7 @@ class SceneBuilder {
       BuildMaterials();
       BuildNodes();
       BuildMeshes();
-      BuildVrmComponents();
+      if (data_.hasVrm()) BuildVrmComponents();
     } catch (...) {
       if (root_) Object::DestroyImmediate(root_.get());
       throw;
@@ -345,7 +345,8 @@ class SceneBuilder {
   }
 
   void BuildNodes() {
-    std::string rootName = data_.sourceName().empty() ? std::string("VRM") : std::filesystem::path(data_.sourceName()).stem().string();
+    const char* unnamed = data_.hasVrm() ? "VRM" : "glTF";
+    std::string rootName = data_.sourceName().empty() ? std::string(unnamed) : std::filesystem::path(data_.sourceName()).stem().string();
     root_ = GameObject::Create(rootName);
     const size_t n = model_.nodes.size();
     objects_.assign(n, nullptr);
@@ -775,7 +776,7 @@ void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks, const 
 }  // namespace
 
 Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName,
-                                                            ImporterSettings settings) {
+                                                            ImporterSettings settings, VrmRequirement requirement) {
   if (!bytes) throw std::invalid_argument("VRMImporterContext::ParseAndLoadAsync: no bytes");
   EarlyDecodes early;
   co_await SwitchToThreadPool();
@@ -788,7 +789,7 @@ Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<cons
       } catch (...) {
         // Only a head start: the import decodes whatever was not started here.
       }
-    });
+    }, requirement);
   } catch (...) {
     error = std::current_exception();
   }

@@ -26,9 +26,9 @@ struct ImporterSettings {
   int imagesInFlight = 4;
 };
 
-// Imports one parsed VRM file into the scene. The heavy steps (buffer unpacking, image decoding, in parallel on
-// the worker pool) run off the main thread, and so do texture uploads where workers have a context; objects, meshes
-// and materials are made on the main thread.
+// Imports one parsed VRM file, or plain glTF model (see VrmData::hasVrm), into the scene. The heavy steps (buffer
+// unpacking, image decoding, in parallel on the worker pool) run off the main thread, and so do texture uploads where
+// workers have a context; objects, meshes and materials are made on the main thread.
 // One context may load its model any number of times; Dispose ends it (a load still running then fails).
 class VRMImporterContext;
 struct ParsedAndLoaded;
@@ -53,9 +53,11 @@ class VRMImporterContext {
 
   // Bytes to scene in one go: the parse on the worker pool, with the first images' decodes started as soon as the
   // file's JSON is checked (beside tinygltf's parse), then the import. Completes on the main thread; a parse
-  // error faults it as VrmData::Parse names it.
+  // error faults it as VrmData::Parse names it. With VrmRequirement::Optional a plain glTF model imports too: its
+  // nodes, meshes, skins, morph targets, materials and textures, and none of the VRM components.
   static Task<ParsedAndLoaded> ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName = {},
-                                                 ImporterSettings settings = {});
+                                                 ImporterSettings settings = {},
+                                                 VrmRequirement requirement = VrmRequirement::Required);
 
   void Dispose();
   bool disposed() const;

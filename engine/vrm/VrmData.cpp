@@ -10,19 +10,26 @@
 
 namespace engine::vrm {
 
-std::shared_ptr<const VrmData> VrmData::Parse(std::span<const uint8_t> bytes, std::string sourceName) {
+void VrmData::ReadExtension(VrmRequirement requirement) {
+  // Without the extension ReadVrm names what is missing; that is the refusal a VRM-only caller wants.
+  if (requirement == VrmRequirement::Optional && !HasVrmExtension(doc_.json())) return;
+  vrm_ = ReadVrm(doc_);
+  hasVrm_ = true;
+}
+
+std::shared_ptr<const VrmData> VrmData::Parse(std::span<const uint8_t> bytes, std::string sourceName, VrmRequirement requirement) {
   std::shared_ptr<VrmData> data(new VrmData());
   data->doc_ = engine::vrm::Parse(bytes);
-  data->vrm_ = ReadVrm(data->doc_);
+  data->ReadExtension(requirement);
   data->source_ = std::move(sourceName);
   return data;
 }
 
 std::shared_ptr<const VrmData> VrmData::Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName,
-                                              const JsonCheckedHook& onJsonChecked) {
+                                              const JsonCheckedHook& onJsonChecked, VrmRequirement requirement) {
   std::shared_ptr<VrmData> data(new VrmData());
   data->doc_ = engine::vrm::Parse(std::move(bytes), onJsonChecked);
-  data->vrm_ = ReadVrm(data->doc_);
+  data->ReadExtension(requirement);
   data->source_ = std::move(sourceName);
   return data;
 }
@@ -47,13 +54,14 @@ std::shared_ptr<const VrmData> VrmData::ParseFile(const std::string& path) {
   }
 }
 
-Task<std::shared_ptr<const VrmData>> VrmData::ParseAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName) {
+Task<std::shared_ptr<const VrmData>> VrmData::ParseAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName,
+                                                      VrmRequirement requirement) {
   if (!bytes) throw std::invalid_argument("VrmData::ParseAsync: no bytes");
   co_await SwitchToThreadPool();
   std::shared_ptr<const VrmData> data;
   std::exception_ptr error;
   try {
-    data = Parse(std::move(bytes), std::move(sourceName));
+    data = Parse(std::move(bytes), std::move(sourceName), {}, requirement);
   } catch (...) {
     error = std::current_exception();
   }

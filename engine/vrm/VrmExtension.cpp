@@ -281,6 +281,11 @@ BlendShapePreset BlendShapePresetFromName(std::string_view presetName) {
   return BlendShapePreset::Unknown;
 }
 
+bool HasVrmExtension(const json& doc) {
+  const json* ext = Child(doc, "extensions");
+  return ext && Child(*ext, "VRM");
+}
+
 VrmExtension ReadVrm(const GltfDocument& doc) {
   const json& vrm = VrmRoot(doc.json());
   const tinygltf::Model& model = doc.model();

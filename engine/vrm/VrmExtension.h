@@ -126,6 +126,9 @@ struct VrmExtension {
   std::vector<VrmMaterialProperty> materialProperties;
 };
 
+// Whether the document's JSON carries extensions.VRM at all (a plain glTF model does not).
+bool HasVrmExtension(const nlohmann::json& doc);
+
 // Reads extensions.VRM of a parsed document; checks its node, mesh, morph-target and texture references and
 // that the humanoid has its required bones. Throws VrmFormatException.
 VrmExtension ReadVrm(const GltfDocument& doc);

@@ -35,7 +35,8 @@ class QRModelLoader : public engine::Behaviour {
  public:
   // Fetches a model's bytes; fails with the request's error. The default is a size-capped engine/net GET.
   using ModelDownloader = std::function<engine::Task<std::vector<uint8_t>>(std::string url)>;
-  // Bytes to a hidden model in the scene; fails when they are no model. The default is the glTF/VRM importer.
+  // Bytes to a hidden model in the scene; fails when they are no model. The default is the glTF importer, which
+  // takes plain glTF models and VRM models alike.
   using ModelImporter = std::function<engine::Task<QRCodeModelPtr>(std::shared_ptr<const std::vector<uint8_t>> bytes)>;
 
   engine::Ref<QRCodeTracker> qrCodeTraker;

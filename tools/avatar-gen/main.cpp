@@ -1,5 +1,5 @@
-// avatar-gen: writes the built-in avatar Tessaline.vrm, the heavy benchmark variant, the usage-term variants
-// and the broken variants for bad-input tests. Every output is the same byte for byte on every run.
+// avatar-gen: writes the built-in avatar Tessaline.vrm, the heavy benchmark variant, the usage-term variants,
+// the plain glTF prop and the broken variants for bad-input tests. Every output is the same byte for byte on every run.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +11,7 @@
 
 #include "tools/avatar-gen/AvatarModel.h"
 #include "tools/avatar-gen/Preview.h"
+#include "tools/avatar-gen/PropWriter.h"
 #include "tools/avatar-gen/Textures.h"
 #include "tools/avatar-gen/VrmWriter.h"
 
@@ -154,6 +155,27 @@ void WriteBrokenVariants(const fs::path& dir, std::vector<std::string>& written)
   }
 }
 
+// The plain glTF prop and its broken forms: the same refusals as for a VRM, without the VRM extension.
+void WritePropVariants(const fs::path& dir, std::vector<std::string>& written) {
+  const std::vector<uint8_t> good = WritePropGlb();
+  auto emit = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    WriteFile(dir / name, bytes);
+    written.push_back(name);
+  };
+  emit("prop.glb", good);
+  {
+    Glb g = SplitGlb(good);
+    g.json["images"][0] = {{"uri", "textures/wood.png"}, {"mimeType", "image/png"}, {"name", "wood"}};
+    emit("prop-external-image.glb", JoinGlb(g));
+  }
+  {
+    Glb g = SplitGlb(good);
+    const int pos = g.json["meshes"][0]["primitives"][0]["attributes"]["POSITION"];
+    g.json["accessors"][pos]["count"] = g.json["accessors"][pos]["count"].get<int>() * 4;
+    emit("prop-accessor-range.glb", JoinGlb(g));
+  }
+}
+
 int Usage() {
   std::cerr << "usage: avatar-gen [--assets DIR] [--models DIR] [--heavy FILE] [--seeds DIR]\n"
                "                  [--preview FILE.png [--view full|bust|face] [--expression NAME] [--size N]]\n";
@@ -196,6 +218,7 @@ int main(int argc, char** argv) {
       std::vector<std::string> written;
       WriteTermVariants(models, written);
       WriteBrokenVariants(models, written);
+      WritePropVariants(models, written);
       std::string list;
       for (const auto& w : written) list += w + "\n";
       // Written last: the build uses it as the stamp of the whole set.
@@ -208,9 +231,10 @@ int main(int argc, char** argv) {
       WriteFile(heavy, WriteVrm(a, meta, EncodeAll(a)));
     }
     if (!seeds.empty()) {
-      // Small fuzz seeds: a valid model, a glTF text form of it, and two broken ones.
+      // Small fuzz seeds: a valid model, a glTF text form of it, a plain glTF prop, and three broken ones.
       const std::vector<uint8_t> good = SimpleVrm(MetaDef{});
       WriteFile(fs::path(seeds) / "simple.vrm", good);
+      WriteFile(fs::path(seeds) / "prop.glb", WritePropGlb());
       Glb g = SplitGlb(good);
       std::string b64;
       {

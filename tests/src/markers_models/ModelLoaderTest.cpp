@@ -29,7 +29,7 @@ TEST_F(ModelLoaderTest, PlainHttpCodeGetsNoModelAndSendsNothing) {
 }
 
 // Bad downloads: nothing is placed, nothing stays behind; a failed request is reported with its error once the
-// placement waits for it, an unreadable file is refused silently.
+// placement waits for it, an unreadable file (or one that points outside itself) is refused silently.
 TEST_F(ModelLoaderTest, BrokenMissingOrOversizeDownloadIsRefusedCleanly) {
   struct Case {
     const char* path;
@@ -38,10 +38,11 @@ TEST_F(ModelLoaderTest, BrokenMissingOrOversizeDownloadIsRefusedCleanly) {
   };
   const Case cases[] = {
       {"/broken.glb", false, nullptr},
+      {"/external.glb", false, nullptr},
       {"/missing.glb", true, "404"},
       {"/big.glb", true, nullptr},
   };
-  loader->maxModelBytes = 4096;
+  loader->maxModelBytes = 32 << 10;  // above the small models, below big.glb
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     engine::LogCapture log;

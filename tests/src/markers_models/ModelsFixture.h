@@ -49,8 +49,12 @@ class ModelsScene : public ::testing::Test {
     server.Get("/broken.glb", [](const httplib::Request&, httplib::Response& res) {
       res.set_content("glTF but not really", "model/gltf-binary");
     });
+    server.Get("/external.glb", [](const httplib::Request&, httplib::Response& res) {
+      const std::vector<uint8_t> bytes = ReadTestModel("prop-external-image.glb");
+      res.set_content(std::string(bytes.begin(), bytes.end()), "model/gltf-binary");
+    });
     server.Get("/big.glb", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content(std::string(8192, 'x'), "model/gltf-binary");
+      res.set_content(std::string(64 << 10, 'x'), "model/gltf-binary");
     });
     const int port = server.bind_to_any_port("127.0.0.1");
     base = "http://127.0.0.1:" + std::to_string(port);

@@ -69,6 +69,45 @@ TEST_F(PlacedModelTest, CodeModelStandsOnThePrintedCodeAndAttractsUntilTheImageG
   EXPECT_TRUE(hub->attractiveObjects().empty());
 }
 
+// A code may name a plain glTF prop (no VRM extension): it is imported with its textures and placed like an avatar.
+TEST_F(PlacedModelTest, PlainGlbOnACodeIsPlacedOnThePrintedCode) {
+  modelBytes = ReadTestModel("prop.glb");
+  ASSERT_FALSE(modelBytes.empty()) << "missing generated test model";
+  engine::LogCapture log;
+  const std::string id = Announce(std::string(kHost) + "/model.glb");
+  ASSERT_TRUE(ImportDone(id));
+  QRCodeModelPtr model = ModelOf(id);
+  ASSERT_NE(model, nullptr);
+  EXPECT_FALSE(model->context->data().hasVrm());
+  engine::GameObject* root = model->instance->Root();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(Renderers(root), 2);
+  EXPECT_EQ(ShownRenderers(root), 0);
+  EXPECT_EQ(model->instance->Textures().size(), 2u);
+
+  auto* image = Recognise(id);
+  ASSERT_TRUE(nettest::RunUntil([&] { return !handler->imageModelDic.empty(); }));
+  EXPECT_EQ(root->transform()->parent(), image->transform());
+  EXPECT_EQ(ShownRenderers(root), 2);
+  // The crate stands on the code: the prop's origin is the image's origin.
+  engine::Transform* crate = root->transform()->Find("Prop/Crate");
+  ASSERT_NE(crate, nullptr);
+  const engine::Vector3 at = crate->position(), origin = image->transform()->position();
+  EXPECT_NEAR(at.x, origin.x, 1e-5f);
+  EXPECT_NEAR(at.y, origin.y, 1e-5f);
+  EXPECT_NEAR(at.z, origin.z, 1e-5f);
+  auto attractions = hub->attractiveObjects();
+  ASSERT_EQ(attractions.size(), 1u);
+  EXPECT_EQ(dynamic_cast<AttractiveItem*>(attractions[0])->gameObject(), root);
+
+  Remove(image);
+  engine::PlayerLoop::Step();
+  EXPECT_TRUE(model->instance->disposed());
+  EXPECT_TRUE(hub->attractiveObjects().empty());
+  EXPECT_TRUE(engine::FindObjectsOfType<engine::Renderer>(true).empty());
+  EXPECT_EQ(log.Count(engine::LogLevel::Error), 0u);
+}
+
 TEST_F(PlacedModelTest, TwoCodesNamingOneUrlGetTwoDownloadsAndTwoModels) {
   const std::string first = Announce(std::string(kHost) + "/model.glb");
   const std::string second = Announce(std::string(kHost) + "/model.glb");
