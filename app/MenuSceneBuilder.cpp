@@ -30,7 +30,6 @@
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "src/arview/ARCameraBackgroundNotRequireARManager.h"
 #include "src/arview/HMDCameraShader.h"
-#include "src/arview/HMDEyeViewport.h"
 #include "src/arview/HMDModeManager.h"
 #include "src/arview/LensDistortionChanger.h"
 #include "src/arview/LensDistortionShader.h"
@@ -217,7 +216,7 @@ GameObject* MakeEye(GameObject* arCamera, const char* name, float x, engine::Rec
   camera->clearFlags = engine::CameraClearFlags::SolidColor;
   camera->backgroundColor = {0, 0, 0, 1};
   camera->depth = 1;
-  eye->AddComponentWith<HMDEyeViewport>([&](HMDEyeViewport& v) { v.viewport = viewport; });
+  camera->rect = viewport;  // the eye's half of the screen; its lens pass keeps to it
   eye->AddComponentWith<HMDCameraShader>([&](HMDCameraShader& s) {
     s.material = material;
     s.eyeScreenDistance = PlayerPrefsKey::HMDModeEyeScreenDistanceDefault;

@@ -62,8 +62,26 @@ Rect Camera::pixelRect() const {
   return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
 }
 
-int Camera::pixelWidth() const { return static_cast<int>(std::lround(pixelRect().width)); }
-int Camera::pixelHeight() const { return static_cast<int>(std::lround(pixelRect().height)); }
+namespace {
+// Rounded edges rather than rounded sizes, so that cameras sharing a target tile it without gap or overlap.
+void PixelSpan(float from, float size, int& start, int& length) {
+  start = static_cast<int>(std::lround(from));
+  length = std::max(0, static_cast<int>(std::lround(from + size)) - start);
+}
+}  // namespace
+
+int Camera::pixelWidth() const {
+  Rect r = pixelRect();
+  int x, w;
+  PixelSpan(r.x, r.width, x, w);
+  return w;
+}
+int Camera::pixelHeight() const {
+  Rect r = pixelRect();
+  int y, h;
+  PixelSpan(r.y, r.height, y, h);
+  return h;
+}
 
 float Camera::aspect() const {
   Rect r = pixelRect();
@@ -186,10 +204,8 @@ void Camera::Render() {
   detail::TargetBinding target = target_ ? detail::TextureTarget(target_) : detail::ScreenTarget();
   if (target.width == 0 || target.fbo == 0) return;
   Rect pr = pixelRect();
-  target.vx = static_cast<int>(std::lround(pr.x));
-  target.vy = static_cast<int>(std::lround(pr.y));
-  target.vw = static_cast<int>(std::lround(pr.width));
-  target.vh = static_cast<int>(std::lround(pr.height));
+  PixelSpan(pr.x, pr.width, target.vx, target.vw);
+  PixelSpan(pr.y, pr.height, target.vy, target.vh);
   if (target.vw <= 0 || target.vh <= 0) return;
 
   detail::CameraState cam =

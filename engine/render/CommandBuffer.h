@@ -66,7 +66,9 @@ class CommandBuffer {
 
   std::string name;
 
-  // Copies source to dest: through the material (its _MainTex is the source) or a plain copy.
+  // Copies source to dest: through the material (its _MainTex is the source) or a plain copy. Inside a camera,
+  // CameraTarget stands for the camera's viewport of its target: a blit to it fills that viewport only, a blit
+  // from it reads that viewport only (a temporary of the camera's pixel size takes it whole).
   void Blit(const RenderTargetIdentifier& source, const RenderTargetIdentifier& dest,
             std::shared_ptr<Material> material = nullptr, int pass = -1);
   // width/height -1: the camera's pixel size (-2: half of it, and so on).

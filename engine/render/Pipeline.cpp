@@ -420,12 +420,10 @@ void BlitTo(const std::shared_ptr<Texture>& source, const TargetBinding& dest, M
   if (!copy) copy = new std::shared_ptr<Material>(Material::Create(Shader::Find("Hidden/Blit")));
   Material* m = material ? material : copy->get();
   if (!m) return;
+  if (dest.vw <= 0 || dest.vh <= 0) return;
   m->SetTexture("_MainTex", source);
-  TargetBinding full = dest;
-  full.vx = full.vy = 0;
-  full.vw = dest.width;
-  full.vh = dest.height;
-  BindTarget(full);
+  // The quad fills dest's viewport: the whole target, or the camera's part of it for its target.
+  BindTarget(dest);
   Matrix4x4 ortho = Matrix4x4::identity;  // [0,1]² → clip space
   ortho.m00 = 2;
   ortho.m03 = -1;
@@ -457,18 +455,22 @@ TargetBinding Resolve(const RenderTargetIdentifier& id, CommandContext& ctx) {
   return ctx.current;
 }
 
-// A texture holding what the source shows; a copy when the source is the screen or the destination itself.
+// A texture holding what the source shows: the texture itself, or a copy of the source's viewport when the
+// source is the screen, the destination itself, or only a part of its target (a camera target with a viewport).
 std::shared_ptr<Texture> SourceTexture(const RenderTargetIdentifier& id, CommandContext& ctx,
                                        const TargetBinding& dest, std::shared_ptr<RenderTexture>& scratch) {
   if (id.texture && !std::dynamic_pointer_cast<RenderTexture>(id.texture)) return id.texture;
   TargetBinding src = Resolve(id, ctx);
-  if (src.width == 0) return nullptr;
-  if (src.texture && src.texture != dest.texture) return src.texture;
-  scratch = RenderTexture::GetTemporary(src.width, src.height, 0);
+  if (src.width == 0 || src.vw <= 0 || src.vh <= 0) return nullptr;
+  const bool whole = src.vx == 0 && src.vy == 0 && src.vw == src.width && src.vh == src.height;
+  if (src.texture && src.texture != dest.texture && whole) return src.texture;
+  scratch = RenderTexture::GetTemporary(src.vw, src.vh, 0,
+                                        src.texture ? src.texture->format() : RenderTextureFormat::ARGB32);
   if (!scratch->Create()) return nullptr;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scratch->Framebuffer());
-  glBlitFramebuffer(0, 0, src.width, src.height, 0, 0, src.width, src.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBlitFramebuffer(src.vx, src.vy, src.vx + src.vw, src.vy + src.vh, 0, 0, src.vw, src.vh, GL_COLOR_BUFFER_BIT,
+                    GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   return scratch;
 }
@@ -490,10 +492,7 @@ void Execute(const CommandBuffer& buffer, CommandContext& ctx) {
         }
         BlitTo(src, dest, cmd.material.get());
         if (scratch) RenderTexture::ReleaseTemporary(scratch);
-        ctx.current = dest;
-        ctx.current.vx = ctx.current.vy = 0;
-        ctx.current.vw = dest.width;
-        ctx.current.vh = dest.height;
+        ctx.current = dest;  // the camera target keeps the camera's viewport
         break;
       }
       case K::GetTemporaryRT: {

@@ -27,7 +27,8 @@ struct TargetBinding {
   int width = 0;
   int height = 0;
   std::shared_ptr<RenderTexture> texture;  // null: the screen
-  // Viewport inside the target.
+  // Viewport inside the target: a camera's pixel rect for its target, else the whole target. Blits to the
+  // target draw into it and blits from it read it.
   int vx = 0, vy = 0, vw = 0, vh = 0;
 };
 
@@ -85,7 +86,7 @@ struct CommandContext {
 void Execute(const CommandBuffer& buffer, CommandContext& ctx);
 void ReleaseTemporaries(CommandContext& ctx);
 
-// A full-target quad through material (null: plain copy of source).
+// A quad over dest's viewport through material (null: plain copy of source).
 void BlitTo(const std::shared_ptr<Texture>& source, const TargetBinding& dest, Material* material);
 
 // Draws queued by Graphics::DrawMesh / DrawLine for the frame.

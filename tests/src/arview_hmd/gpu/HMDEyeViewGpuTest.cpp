@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,7 @@
 #include "engine/render/Texture2D.h"
 #include "src/arview/ARCameraBackgroundNotRequireARManager.h"
 #include "src/arview/HMDCameraShader.h"
-#include "src/arview/HMDEyeViewport.h"
+#include "src/arview/HMDModeManager.h"
 #include "src/arview/LensDistortionShader.h"
 
 using namespace engine;
@@ -108,7 +109,7 @@ class HMDEyeViewTest : public ::testing::Test {
     c->backgroundColor = Color(0.5f, 0.5f, 0.5f, 1);
     c->nearClipPlane = 0.05f;
     c->fieldOfView = 60;
-    go->AddComponentWith<HMDEyeViewport>([&](HMDEyeViewport& v) { v.viewport = viewport; });
+    c->rect = viewport;
     auto material = Material::Create(Shader::Find(LensDistortion::kShaderName));
     material->SetFloat("_k1", k1);
     return go->AddComponentWith<HMDCameraShader>([&](HMDCameraShader& e) {
@@ -138,7 +139,7 @@ class HMDEyeViewTest : public ::testing::Test {
     float v = t.w + t.y * 0.5f;
     return {(halfOffset + u) * kScreenW / 2, v * kScreenH};
   }
-  std::vector<uint8_t> Screen() { return ReadTarget(nullptr, kScreenW, kScreenH); }
+  std::vector<uint8_t> Screen(int w = kScreenW, int h = kScreenH) { return ReadTarget(nullptr, w, h); }
 
   GameObject* head = nullptr;
 };
@@ -182,27 +183,22 @@ TEST_F(HMDEyeViewTest, EachEyeDrawsOnlyItsHalfWithTheParallaxOfItsPosition) {
   EXPECT_NEAR(l.x - leftCentre, rightCentre - r.x, 1.5f);
 }
 
-TEST_F(HMDEyeViewTest, EyeTextureFollowsTheScreenAndLeavesTheCameraWhenDisabled) {
+TEST_F(HMDEyeViewTest, AnEyeKeepsToItsHalfWhenTheScreenChangesSize) {
   head = GameObject::Create("Head");
-  HMDCameraShader* left = Eye("Left", -0.032f, Rect(0, 0, 0.5f, 1));
-  PlayerLoop::Step();
-  auto* viewport = left->GetComponent<HMDEyeViewport>();
-  Camera* camera = left->GetComponent<Camera>();
-  ASSERT_TRUE(viewport->eyeTexture());
-  EXPECT_EQ(viewport->eyeTexture()->width(), kScreenW / 2);
-  EXPECT_EQ(viewport->eyeTexture()->height(), kScreenH);
-  EXPECT_EQ(camera->targetTexture(), viewport->eyeTexture());
-
+  ScreenClearer();
+  Eye("Left", -0.032f, Rect(0, 0, 0.5f, 1));
   RenderDevice::SetScreenSize(800, 400);
+  Screen::SetSize(800, 400);
   PlayerLoop::Step();
-  EXPECT_EQ(viewport->eyeTexture()->width(), 400);
-  EXPECT_EQ(camera->targetTexture(), viewport->eyeTexture());
-
-  viewport->setEnabled(false);
-  EXPECT_FALSE(camera->targetTexture());
+  std::vector<uint8_t> px = Screen(800, 400);
+  EXPECT_EQ(CountColour(px, 800, 400, 800, 0, 400, 255, 0, 255), 400 * 400);
+  EXPECT_EQ(CountColour(px, 800, 0, 400, 0, 400, 255, 0, 255), 0);
+  EXPECT_GT(CountColour(px, 800, 0, 400, 0, 400, 128, 128, 128), 1000);
 }
 
-TEST_F(HMDEyeViewTest, TheFeedReachesBothHalvesThroughTheLens) {
+// The head-mounted mode switched on as the menu does: the screen shows the feed twice, one lens image in each
+// half, and camera mode gives the screen back to the AR camera.
+TEST_F(HMDEyeViewTest, HeadMountedModeShowsTwoEyeImagesSideBySide) {
   auto device = std::make_shared<sim::ARSimulator>(sim::ParseWorld(R"({
     "surfaces": [{"name": "floor", "size": [8, 8], "position": [0, 0, 0], "colour": "#806040"}],
     "device": {"screen": {"width": 640, "height": 320}, "orientation": [{"time": 0, "orientation": "LandscapeLeft"}],
@@ -220,16 +216,25 @@ TEST_F(HMDEyeViewTest, TheFeedReachesBothHalvesThroughTheLens) {
   ScreenClearer();
   HMDCameraShader* eyes[2] = {Eye("Left", -0.032f, Rect(0, 0, 0.5f, 1), 0.257f),
                               Eye("Right", 0.032f, Rect(0.5f, 0, 0.5f, 1), 0.257f)};
-  for (HMDCameraShader* e : eyes)
+  for (HMDCameraShader* e : eyes) {
     e->gameObject()->AddComponentWith<ARCameraBackgroundNotRequireARManager>(
         [&](ARCameraBackgroundNotRequireARManager& b) { b.m_CameraManager = manager; });
-  PlayerLoop::Step(2);
-  for (HMDCameraShader* e : eyes) e->UpdateScreen();  // with the feed's projection now
+    e->gameObject()->SetActive(false);
+  }
+  NearObject(0.3f, 0.04f);
+  auto* mode = GameObject::Create("HMD")->AddComponentWith<HMDModeManager>([&](HMDModeManager& m) {
+    m.arCameraObj = GameObject::Find("AR Camera");
+    m.hmdLeftCameraObj = eyes[0]->gameObject();
+    m.hmdRightCameraObj = eyes[1]->gameObject();
+  });
   PlayerLoop::Step();
+  mode->SetToHmdMode();
+  PlayerLoop::Step(3);  // the eyes take the feed's projection, and the mode refreshes them a frame later
 
   std::vector<uint8_t> px = Screen();
   const int half = kScreenW / 2;
   EXPECT_EQ(CountColour(px, kScreenW, 0, kScreenW, 0, kScreenH, 255, 0, 255), 0);
+  int floor[2], box[2][4];
   for (int k = 0; k < 2; ++k) {
     // The image's centre shows the floor, the half's far corner is outside the bent image.
     Vector4 t = eyes[k]->material->GetVector(HMDCameraShader::ShaderPropTransform);
@@ -238,7 +243,35 @@ TEST_F(HMDEyeViewTest, TheFeedReachesBothHalvesThroughTheLens) {
     int far = k == 0 ? 0 : kScreenW - 4;
     EXPECT_EQ(CountColour(px, kScreenW, far, far + 4, 0, 4, 0, 0, 0), 16) << k;
     EXPECT_EQ(CountColour(px, kScreenW, k * half, (k + 1) * half, 0, kScreenH, 128, 128, 128), 0) << k;
+    floor[k] = CountColour(px, kScreenW, k * half, (k + 1) * half, 0, kScreenH, 0x80, 0x60, 0x40);
+    int* b = box[k];
+    b[0] = kScreenW, b[1] = kScreenH, b[2] = -1, b[3] = -1;
+    for (int y = 0; y < kScreenH; ++y)
+      for (int x = k * half; x < (k + 1) * half; ++x) {
+        const uint8_t* p = px.data() + (static_cast<size_t>(y) * kScreenW + x) * 4;
+        if (p[0] + p[1] + p[2] < 24) continue;
+        b[0] = std::min(b[0], x - k * half), b[1] = std::min(b[1], y);
+        b[2] = std::max(b[2], x - k * half), b[3] = std::max(b[3], y);
+      }
   }
+  // Two images of one size, mirrored about the screen's centre line as the eyes are about the head.
+  EXPECT_GT(floor[0], half * kScreenH / 4);
+  EXPECT_NEAR(floor[0], floor[1], floor[0] / 20);
+  EXPECT_NEAR(box[0][2] - box[0][0], box[1][2] - box[1][0], 2);
+  EXPECT_NEAR(box[0][3] - box[0][1], box[1][3] - box[1][1], 2);
+  EXPECT_NEAR(box[0][0], half - 1 - box[1][2], 2);
+  // Each eye's own picture: the near square in both, off each image's centre towards the other eye.
+  Blob l = RedBlob(px, kScreenW, kScreenH, 0, half), r = RedBlob(px, kScreenW, kScreenH, half, kScreenW);
+  ASSERT_GT(l.count, 50);
+  EXPECT_NEAR(l.count, r.count, l.count / 10);
+  EXPECT_NEAR(l.x, kScreenW - r.x, 1.5f);
+  EXPECT_NEAR(l.y, r.y, 1.5f);
+  EXPECT_GT(l.x, (box[0][0] + box[0][2]) / 2.0f + 3);
+
+  mode->SetToCameraMode();
+  PlayerLoop::Step();
+  px = Screen();
+  EXPECT_EQ(CountColour(px, kScreenW, 0, kScreenW, 0, kScreenH, 255, 0, 255), kScreenW * kScreenH);
 }
 
 // ---- the camera feed behind an eye
