@@ -279,9 +279,23 @@ TEST_F(MenuSceneTest, TheCallButtonCallsTheCharacterAndTheItemFollowsItsDisplay)
   EXPECT_TRUE(scene.callCharacterButton->interactable());
   EXPECT_EQ(Status(items[0]), "<color=\"green\">Displaying.</color>");
 
+  // The pointer loses the floor while she stands there: Call stays usable and her item still reads so.
+  SetPointerHit(false);
+  Frames(2);
+  EXPECT_TRUE(hub->GetCharacterModel()->activeSelf());
+  EXPECT_TRUE(scene.callCharacterButton->interactable());
+  EXPECT_EQ(Status(items[0]), "<color=\"green\">Displaying.</color>");
+
+  SetPointerHit(true);
+  Frames(1);
   hub->HideCharacter();
   Frames(1);
   EXPECT_EQ(Status(items[0]), "<color=\"green\">Loaded.</color>");
+  EXPECT_TRUE(scene.callCharacterButton->interactable());
+  // Hidden, and no floor to call her to.
+  SetPointerHit(false);
+  Frames(2);
+  EXPECT_FALSE(scene.callCharacterButton->interactable());
 }
 
 // Scripted runs tap the built-in avatar's item and then the call button, through the pointer events.
