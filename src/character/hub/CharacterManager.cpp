@@ -184,6 +184,8 @@ void CharacterManager::OnMarkerDetected(ManagedTrackedImagePtr image) {
 }
 
 void CharacterManager::OnMarkerRemoved(ManagedTrackedImagePtr image) {
+  // Every image of unknown kind is routed to the marker handler; only the one she sits on may unseat her.
+  if (!image || image != trackedImage_) return;
   if (characterPositionManager) characterPositionManager->OnAnchorMarkerRemoved(image);
   trackedImage_ = nullptr;
   HideCharacter();

@@ -144,6 +144,12 @@ TEST_F(HubTest, CharacterMarker) {
   EXPECT_TRUE(m->activeSelf());
   EXPECT_EQ(hub->currentCharacterMode(), CharacterMode::SittingMode);
 
+  // Another image going, even one of the marker's name, is not the seat she sits on.
+  hub->OnMarkerRemoved(Marker());
+  hub->OnMarkerRemoved(nullptr);
+  EXPECT_EQ(hub->trackedImage(), marker);
+  EXPECT_EQ(placement->trackedImage, marker);
+
   // Lost without a pointer hit: the character stays where it sat, still shown.
   hub->OnMarkerRemoved(marker);
   EXPECT_TRUE(m->activeSelf());
