@@ -33,6 +33,7 @@
 #include "src/character/hub/CharacterManager.h"
 #include "src/character/hub/CharacterSceneBuilder.h"
 #include "src/common/PlayerPrefsKey.h"
+#include "src/common/VersionSetter.h"
 #include "src/menu/MainMenu.h"
 #include "src/menu/ScreenShotManager.h"
 #include "src/menu/VRMItemManager.h"
@@ -355,6 +356,19 @@ TEST_F(MenuSceneTest, TheLabelsFollowTheSystemLanguage) {
   Build();
   EXPECT_EQ(label(), "Call");
   engine::Application::SetSystemLanguageOverride(std::nullopt);
+}
+
+// The viewer settings carry the running version, written when the panel is first opened.
+TEST_F(MenuSceneTest, TheSettingsPanelShowsTheAppVersion) {
+  Build();
+  const auto setters = engine::FindObjectsOfType<VersionSetter>(true);
+  ASSERT_EQ(setters.size(), 1u);
+  GameObject* panel = setters[0]->transform()->parent()->gameObject();
+  EXPECT_EQ(panel->name(), "HMDSettingsPanel");
+  EXPECT_FALSE(panel->activeSelf());
+  panel->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(setters[0]->text->text(), "App Version " + engine::Application::version());
 }
 
 // The menu is drawn over the AR view: its panel covers the bottom of the screen until it is hidden.
