@@ -35,6 +35,7 @@
 #include "src/arview/LensDistortionShader.h"
 #include "src/character/hub/CharacterManager.h"
 #include "src/common/PlayerPrefsKey.h"
+#include "src/common/VersionSetter.h"
 #include "src/menu/MainMenu.h"
 #include "src/menu/RuntimeScreenShot.h"
 #include "src/menu/ScreenShotManager.h"
@@ -367,7 +368,7 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
 
   // ---- viewer settings, above the panel while open
   GameObject* settings = Child(panel, "HMDSettingsPanel");
-  Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 520});
+  Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 600});
   settings->AddComponent<engine::Image>()->setColor(kPanelColour);
   settings->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(30, 30, 20, 20));
@@ -385,6 +386,10 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
   engine::Slider* k1 = MakeSlider(settings, "LensDistortionK1", "Lens K1", "レンズ K1", -0.5f, 1.0f, PlayerPrefsKey::HMDLensDistortionK1Default);
   engine::Slider* k2 = MakeSlider(settings, "LensDistortionK2", "Lens K2", "レンズ K2", -0.5f, 1.0f, PlayerPrefsKey::HMDLensDistortionK2Default);
   engine::Button* revert = MakeButton(settings, "RevertButton", "Reset to defaults", "初期値に戻す", 28);
+  GameObject* appVersion = Child(settings, "AppVersionText");
+  RectTransform::Ensure(appVersion);
+  Label(appVersion, "", 24, engine::TextAnchor::MiddleCenter, Color::white);
+  appVersion->AddComponent<VersionSetter>()->Reset();
   settings->SetActive(false);
 
   // ---- head-mounted mode

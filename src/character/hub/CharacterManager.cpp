@@ -95,8 +95,11 @@ bool CharacterManager::canShow() const {
 }
 
 DisplayState CharacterManager::displayState() const {
-  if (!canShow()) return DisplayState::CannotDisplay;
-  return modelRoot_->activeSelf() ? DisplayState::Displaying : DisplayState::CanDisplay;
+  if (!modelRoot_) return DisplayState::CannotDisplay;
+  // A shown character stays Displaying when her placement goes away (the pointer loses the floor, the marker is
+  // lost with no pointer hit): she is still there, so the menu keeps Call usable and her item reads "Displaying.".
+  if (modelRoot_->activeSelf()) return DisplayState::Displaying;
+  return canShow() ? DisplayState::CanDisplay : DisplayState::CannotDisplay;
 }
 
 void CharacterManager::RaiseDisplayState() { stateChangedInvoker_.TryInvoke(displayState()); }
@@ -181,6 +184,8 @@ void CharacterManager::OnMarkerDetected(ManagedTrackedImagePtr image) {
 }
 
 void CharacterManager::OnMarkerRemoved(ManagedTrackedImagePtr image) {
+  // Every image of unknown kind is routed to the marker handler; only the one she sits on may unseat her.
+  if (!image || image != trackedImage_) return;
   if (characterPositionManager) characterPositionManager->OnAnchorMarkerRemoved(image);
   trackedImage_ = nullptr;
   HideCharacter();
@@ -214,7 +219,7 @@ void CharacterManager::OnVRMLoaded(GameObject* model) {
     AppearCharacter();
   } else if (modelRoot_) {
     modelRoot_->SetActive(false);
-    if (canShow()) RaiseDisplayState();
+    RaiseDisplayState();  // change-only: heard as CanDisplay when the pointer has a hit
   }
   ApplyExternalAnimation();
 }

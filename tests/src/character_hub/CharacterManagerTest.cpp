@@ -33,10 +33,14 @@ TEST_F(HubTest, DisplayStateFollowsModelPlacementAndVisibility) {
       {"model loads without placement", [](HubTest& t) { t.LoadModel(); }, Display::CannotDisplay, false},
       {"pointer finds the floor", [](HubTest& t) { t.SetPointerHit(true); }, Display::CanDisplay, false},
       {"call the character", [](HubTest& t) { t.hub->AppearCharacter(); }, Display::Displaying, true},
-      {"pointer loses the floor", [](HubTest& t) { t.SetPointerHit(false); }, Display::CannotDisplay, true},
+      // She still stands there: the menu must keep Call usable and her item "Displaying.".
+      {"pointer loses the floor while she is shown", [](HubTest& t) { t.SetPointerHit(false); }, Display::Displaying,
+       true},
       {"floor again", [](HubTest& t) { t.SetPointerHit(true); }, Display::Displaying, true},
       {"next load starts", [](HubTest& t) { t.hub->PreVrmLoad(nullptr); }, Display::CannotDisplay, true},
       {"it arrives with the pointer hit", [](HubTest& t) { t.LoadModel("Second"); }, Display::CanDisplay, false},
+      {"pointer loses the floor, nobody shown", [](HubTest& t) { t.SetPointerHit(false); }, Display::CannotDisplay,
+       false},
   };
   for (const auto& s : steps) {
     SCOPED_TRACE(s.what);
@@ -48,7 +52,7 @@ TEST_F(HubTest, DisplayStateFollowsModelPlacementAndVisibility) {
   }
   // Every real change was heard once, with the new value.
   const std::vector<Display> heard = {Display::CanDisplay, Display::Displaying, Display::CannotDisplay,
-                                      Display::Displaying, Display::CannotDisplay, Display::CanDisplay};
+                                      Display::CanDisplay, Display::CannotDisplay};
   EXPECT_EQ(states, heard);
 }
 
@@ -140,10 +144,17 @@ TEST_F(HubTest, CharacterMarker) {
   EXPECT_TRUE(m->activeSelf());
   EXPECT_EQ(hub->currentCharacterMode(), CharacterMode::SittingMode);
 
-  // Lost without a pointer hit: the character stays where it sat.
+  // Another image going, even one of the marker's name, is not the seat she sits on.
+  hub->OnMarkerRemoved(Marker());
+  hub->OnMarkerRemoved(nullptr);
+  EXPECT_EQ(hub->trackedImage(), marker);
+  EXPECT_EQ(placement->trackedImage, marker);
+
+  // Lost without a pointer hit: the character stays where it sat, still shown.
   hub->OnMarkerRemoved(marker);
   EXPECT_TRUE(m->activeSelf());
-  EXPECT_EQ(hub->displayState(), Display::CannotDisplay);
+  EXPECT_FALSE(placement->trackedImage);
+  EXPECT_EQ(hub->displayState(), Display::Displaying);
 
   // Lost while the pointer has a hit: hidden, attractions released.
   auto* attraction = GameObject::Create("Attraction")->AddComponent<CountingAttraction>();

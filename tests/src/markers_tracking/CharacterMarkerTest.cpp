@@ -102,6 +102,37 @@ TEST_F(CharacterMarkerTest, AnImageOfAnotherNameGetsAQuadButNoSeat) {
   EXPECT_EQ(placement->trackedImage, nullptr);
 }
 
+// A code whose id the router never learnt is routed to the marker handler too; its finish must not unseat her.
+TEST_F(CharacterMarkerTest, OnlyTheMarkerSheSitsOnUnseatsHer) {
+  SetPointerHit(true);
+  auto* attraction = GameObject::Create("Attraction")->AddComponent<hub_test::CountingAttraction>();
+  hub->RegisterAttractiveObject(attraction);
+  GameObject* model = LoadModel();
+  ARTrackedImage* marker = Track(CharacterManager::characterMarkerName, {0.3f, 0.8f, 1.5f});
+  ARTrackedImage* code = Track("QRCodeImage:0f8fad5b-d9cb-469f-a165-70867728950e", {0, 0.75f, 1});
+  ASSERT_NE(QuadOf(code), nullptr);
+  const Vector3 seat = anchor->transform()->position();
+
+  manager->trackedImagesChanged.Invoke({{}, {}, {code}});
+  EXPECT_TRUE(model->activeSelf());
+  EXPECT_EQ(hub->displayState(), hub_test::Display::Displaying);
+  ASSERT_NE(placement->trackedImage, nullptr);
+  EXPECT_EQ(placement->trackedImage->imageTransform(), marker->transform());
+  EXPECT_NE(hub->trackedImage(), nullptr);
+  EXPECT_EQ(attraction->unsets, 0);
+  // Called again, she is placed on the marker, not at the pointer.
+  hub->AppearCharacter();
+  EXPECT_EQ(hub->currentCharacterMode(), CharacterMode::SittingMode);
+  EXPECT_LT(Vector3::Distance(anchor->transform()->position(), seat), 1e-4f);
+
+  manager->trackedImagesChanged.Invoke({{}, {}, {marker}});
+  EXPECT_FALSE(model->activeSelf());
+  EXPECT_EQ(placement->trackedImage, nullptr);
+  EXPECT_EQ(hub->trackedImage(), nullptr);
+  EXPECT_EQ(hub->displayState(), hub_test::Display::CanDisplay);
+  EXPECT_EQ(attraction->unsets, 1);
+}
+
 TEST_F(CharacterMarkerTest, QuadsFollowTheManagersSwitchAndNewOnesTakeTheLastSetting) {
   ARTrackedImage* first = Track("A", {0, 0, 1});
   EXPECT_TRUE(QuadOf(first)->isShown());

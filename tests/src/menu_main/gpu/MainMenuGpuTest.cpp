@@ -33,6 +33,7 @@
 #include "src/character/hub/CharacterManager.h"
 #include "src/character/hub/CharacterSceneBuilder.h"
 #include "src/common/PlayerPrefsKey.h"
+#include "src/common/VersionSetter.h"
 #include "src/menu/MainMenu.h"
 #include "src/menu/ScreenShotManager.h"
 #include "src/menu/VRMItemManager.h"
@@ -279,9 +280,23 @@ TEST_F(MenuSceneTest, TheCallButtonCallsTheCharacterAndTheItemFollowsItsDisplay)
   EXPECT_TRUE(scene.callCharacterButton->interactable());
   EXPECT_EQ(Status(items[0]), "<color=\"green\">Displaying.</color>");
 
+  // The pointer loses the floor while she stands there: Call stays usable and her item still reads so.
+  SetPointerHit(false);
+  Frames(2);
+  EXPECT_TRUE(hub->GetCharacterModel()->activeSelf());
+  EXPECT_TRUE(scene.callCharacterButton->interactable());
+  EXPECT_EQ(Status(items[0]), "<color=\"green\">Displaying.</color>");
+
+  SetPointerHit(true);
+  Frames(1);
   hub->HideCharacter();
   Frames(1);
   EXPECT_EQ(Status(items[0]), "<color=\"green\">Loaded.</color>");
+  EXPECT_TRUE(scene.callCharacterButton->interactable());
+  // Hidden, and no floor to call her to.
+  SetPointerHit(false);
+  Frames(2);
+  EXPECT_FALSE(scene.callCharacterButton->interactable());
 }
 
 // Scripted runs tap the built-in avatar's item and then the call button, through the pointer events.
@@ -341,6 +356,19 @@ TEST_F(MenuSceneTest, TheLabelsFollowTheSystemLanguage) {
   Build();
   EXPECT_EQ(label(), "Call");
   engine::Application::SetSystemLanguageOverride(std::nullopt);
+}
+
+// The viewer settings carry the running version, written when the panel is first opened.
+TEST_F(MenuSceneTest, TheSettingsPanelShowsTheAppVersion) {
+  Build();
+  const auto setters = engine::FindObjectsOfType<VersionSetter>(true);
+  ASSERT_EQ(setters.size(), 1u);
+  GameObject* panel = setters[0]->transform()->parent()->gameObject();
+  EXPECT_EQ(panel->name(), "HMDSettingsPanel");
+  EXPECT_FALSE(panel->activeSelf());
+  panel->SetActive(true);
+  Frames(1);
+  EXPECT_EQ(setters[0]->text->text(), "App Version " + engine::Application::version());
 }
 
 // The menu is drawn over the AR view: its panel covers the bottom of the screen until it is hidden.
