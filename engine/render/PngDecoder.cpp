@@ -4,6 +4,10 @@
 #include <libdeflate.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -308,6 +312,152 @@ PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int ch
   return PngStatus::Ok;
 }
 
+namespace {
+
+// The zlib stream of a file's IDAT chunks, inflated a given number of bytes at a time; the inflate keeps its own window
+// of history, so the output can be one strip of rows reused for the whole file.
+class Inflater {
+ public:
+  explicit Inflater(const PngInfo& info) : info_(info), z_(std::make_unique<inflate_state>()) {
+    isal_inflate_init(z_.get());
+    z_->crc_flag = ISAL_ZLIB;
+  }
+
+  // Exactly n bytes into out; the reason when the stream cannot give them.
+  const char* Fill(uint8_t* out, size_t n) {
+    z_->next_out = out;
+    z_->avail_out = static_cast<uint32_t>(n);
+    while (z_->avail_out > 0) {
+      const bool more = Feed();
+      const uint32_t before = z_->avail_out;
+      if (isal_inflate(z_.get()) < 0) return "corrupt image data";
+      if (z_->avail_out == 0) break;
+      if (z_->block_state == ISAL_BLOCK_FINISH || (!more && z_->avail_out == before)) return "image data ends early";
+    }
+    return nullptr;
+  }
+
+  // After the last row only the stream's end and its checksum may follow.
+  const char* Finish() {
+    uint8_t extra[1];
+    while (z_->block_state != ISAL_BLOCK_FINISH) {
+      const bool more = Feed();
+      const uint32_t inBefore = z_->avail_in;
+      z_->next_out = extra;
+      z_->avail_out = 1;
+      if (isal_inflate(z_.get()) < 0) return "corrupt image data";
+      if (z_->avail_out == 0) return "more image data than the rows hold";
+      if (z_->block_state != ISAL_BLOCK_FINISH && !more && z_->avail_in == inBefore) return "corrupt image data";
+    }
+    return nullptr;
+  }
+
+ private:
+  bool Feed() {
+    while (z_->avail_in == 0 && next_ < info_.idat.size()) {
+      z_->next_in = const_cast<uint8_t*>(info_.idat[next_].data());
+      z_->avail_in = static_cast<uint32_t>(info_.idat[next_].size());
+      ++next_;
+    }
+    return z_->avail_in > 0;
+  }
+
+  const PngInfo& info_;
+  std::unique_ptr<inflate_state> z_;
+  size_t next_ = 0;
+};
+
+// Strips inflated on a thread of their own, a few ahead of the rows' filters and their consumer: the inflate is the
+// longer half of a large image's decode. Small pictures are inflated in line.
+class StripSource {
+ public:
+  static constexpr size_t kRing = 3;
+
+  // Strips of `stripRows` rows of `stride` bytes (the last one shorter) making `rows` rows.
+  StripSource(const PngInfo& info, size_t stripRows, size_t stride, size_t rows)
+      : inflater_(info), stripRows_(stripRows), stride_(stride), rows_(rows), strips_((rows + stripRows - 1) / stripRows) {
+    const bool threaded = strips_ > 2;
+    ring_.resize(threaded ? kRing : 1);
+    for (auto& b : ring_) b.resize(stripRows * stride + kSlack);
+    if (threaded) thread_ = std::thread([this] { Produce(); });
+  }
+  size_t strips() const { return strips_; }
+  size_t RowsOf(size_t k) const { return std::min(stripRows_, rows_ - k * stripRows_); }
+  ~StripSource() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Strip k (taken in order), or null with the reason in `error`.
+  uint8_t* Get(size_t k, const char*& error) {
+    if (!thread_.joinable()) {
+      error = inflater_.Fill(ring_[0].data(), RowsOf(k) * stride_);
+      if (!error && k + 1 == strips_) error = inflater_.Finish();
+      return error ? nullptr : ring_[0].data();
+    }
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return produced_ > k || error_; });
+    if (produced_ <= k) {
+      error = error_;
+      return nullptr;
+    }
+    return ring_[k % kRing].data();
+  }
+  // Strip k is used up; its buffer may take the next one.
+  void Release() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      ++consumed_;
+    }
+    cv_.notify_all();
+  }
+  // The reason the stream ended wrong after the last strip, once every strip was taken.
+  const char* End() {
+    if (!thread_.joinable()) return nullptr;  // checked with the last strip
+    thread_.join();
+    return error_;
+  }
+ private:
+  void Produce() {
+    for (size_t k = 0; k < strips_; ++k) {
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return stop_ || produced_ - consumed_ < kRing; });
+        if (stop_) return;
+      }
+      const char* e = inflater_.Fill(ring_[k % kRing].data(), RowsOf(k) * stride_);
+      std::lock_guard lock(mutex_);
+      if (e) {
+        error_ = e;
+        cv_.notify_all();
+        return;
+      }
+      ++produced_;
+      cv_.notify_all();
+    }
+    const char* e = inflater_.Finish();
+    std::lock_guard lock(mutex_);
+    error_ = e;
+  }
+
+  Inflater inflater_;
+  size_t stripRows_, stride_, rows_, strips_;
+  std::vector<std::vector<uint8_t>> ring_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  size_t produced_ = 0, consumed_ = 0;
+  bool stop_ = false;
+  const char* error_ = nullptr;
+  std::thread thread_;
+};
+
+}  // namespace
+
 PngStatus PngDecoder::DecodeRows(std::span<const uint8_t> bytes, int maxSide, const std::function<bool(int, int)>& header,
                                  const RowsSink& sink, std::string* error) {
   PngInfo info;
@@ -315,54 +465,24 @@ PngStatus PngDecoder::DecodeRows(std::span<const uint8_t> bytes, int maxSide, co
   if (!header(static_cast<int>(info.width), static_cast<int>(info.height))) return PngStatus::NotHandled;
   const size_t h = info.height, rowBytes = info.rowBytes, stride = rowBytes + 1, outRow = static_cast<size_t>(info.width) * 4;
   const size_t blockRows = std::clamp<size_t>((size_t{256} << 10) / outRow, 1, h);
-
-  // The inflate keeps its own window of history, so its output can be one strip of rows reused for the whole file.
-  auto z = std::make_unique<inflate_state>();
-  isal_inflate_init(z.get());
-  z->crc_flag = ISAL_ZLIB;
-  size_t nextIdat = 0;
-  auto feed = [&] {
-    while (z->avail_in == 0 && nextIdat < info.idat.size()) {
-      z->next_in = const_cast<uint8_t*>(info.idat[nextIdat].data());
-      z->avail_in = static_cast<uint32_t>(info.idat[nextIdat].size());
-      ++nextIdat;
-    }
-    return z->avail_in > 0;
-  };
-  std::vector<uint8_t> raw(blockRows * stride + kSlack), prev(rowBytes + kSlack, 0), out(blockRows * outRow);
-  size_t done = 0;
-  while (done < h) {
-    const size_t rows = std::min(blockRows, h - done);
-    z->next_out = raw.data();
-    z->avail_out = static_cast<uint32_t>(rows * stride);
-    while (z->avail_out > 0) {
-      const bool more = feed();
-      const uint32_t before = z->avail_out;
-      if (isal_inflate(z.get()) < 0) return Fail(error, "corrupt image data");
-      if (z->avail_out == 0) break;
-      if (z->block_state == ISAL_BLOCK_FINISH || (!more && z->avail_out == before)) return Fail(error, "image data ends early");
-    }
+  StripSource source(info, blockRows, stride, h);
+  std::vector<uint8_t> prev(rowBytes + kSlack, 0), out(blockRows * outRow);
+  for (size_t k = 0; k < source.strips(); ++k) {
+    const size_t rows = source.RowsOf(k);
+    const char* why = nullptr;
+    uint8_t* raw = source.Get(k, why);
+    if (!raw) return Fail(error, why);
     for (size_t i = 0; i < rows; ++i) {
-      uint8_t* row = raw.data() + i * stride;
+      uint8_t* row = raw + i * stride;
       if (row[0] > 4) return Fail(error, "unknown row filter");
       Unfilter(row[0], row + 1, i == 0 ? prev.data() : row + 1 - stride, rowBytes, info.bpp);
       ConvertRow(info, row + 1, out.data() + (rows - 1 - i) * outRow, 4);
     }
-    std::memcpy(prev.data(), raw.data() + (rows - 1) * stride + 1, rowBytes);
-    sink(out.data(), static_cast<int>(done), static_cast<int>(rows));
-    done += rows;
+    std::memcpy(prev.data(), raw + (rows - 1) * stride + 1, rowBytes);
+    source.Release();
+    sink(out.data(), static_cast<int>(k * blockRows), static_cast<int>(rows));
   }
-  // Only the stream's end and its checksum may follow the last row.
-  uint8_t extra[1];
-  while (z->block_state != ISAL_BLOCK_FINISH) {
-    const bool more = feed();
-    const uint32_t inBefore = z->avail_in;
-    z->next_out = extra;
-    z->avail_out = 1;
-    if (isal_inflate(z.get()) < 0) return Fail(error, "corrupt image data");
-    if (z->avail_out == 0) return Fail(error, "more image data than the rows hold");
-    if (z->block_state != ISAL_BLOCK_FINISH && !more && z->avail_in == inBefore) return Fail(error, "corrupt image data");
-  }
+  if (const char* why = source.End()) return Fail(error, why);
   return PngStatus::Ok;
 }
 

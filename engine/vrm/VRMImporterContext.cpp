@@ -1,5 +1,7 @@
 #include "engine/vrm/VRMImporterContext.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <deque>
@@ -202,6 +204,10 @@ std::set<int> UsedTextures(const VrmData& data) {
   return valid;
 }
 
+// What a worker step just freed (the unpacked file data, strip buffers) stays in its thread's malloc arena; handed back
+// at once, it is not held through the rest of the load, whose peak comes when the last textures are made.
+void ReturnFreedMemory() { malloc_trim(0); }
+
 // Where the worker has a context of its own the image goes straight into its texture there, so the main thread only
 // names it: uploads are most of a model's main-thread time otherwise.
 Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
@@ -209,12 +215,16 @@ Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image
   const GltfDocument& doc = data->document();
   if (image < 0 || static_cast<size_t>(image) >= doc.model().images.size())
     throw VrmFormatException(fmt::format("image {} does not exist", image));
-  co_return DecodeImageToTexture(doc.ImageBytes(image), fmt::format("image {}", image), limits, mipmaps);
+  DecodedImage img = DecodeImageToTexture(doc.ImageBytes(image), fmt::format("image {}", image), limits, mipmaps);
+  ReturnFreedMemory();
+  co_return img;
 }
 
 Task<PreparedMesh> PrepareMeshOnWorker(std::shared_ptr<const VrmData> data, int mesh) {
   co_await SwitchToThreadPool();
-  co_return PrepareMesh(data->document(), mesh);
+  PreparedMesh prepared = PrepareMesh(data->document(), mesh);
+  ReturnFreedMemory();
+  co_return prepared;
 }
 
 bool IsTextureProperty(const VrmMaterialProperty& mp, const std::string& name) {
@@ -713,7 +723,9 @@ namespace {
 Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const std::vector<uint8_t>> bytes, std::span<const uint8_t> image,
                                        int index, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
-  co_return DecodeImageToTexture(image, fmt::format("image {}", index), limits, mipmaps);
+  DecodedImage img = DecodeImageToTexture(image, fmt::format("image {}", index), limits, mipmaps);
+  ReturnFreedMemory();
+  co_return img;
 }
 
 const nlohmann::json* Member(const nlohmann::json& o, const char* key) {

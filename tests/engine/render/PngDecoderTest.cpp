@@ -123,7 +123,9 @@ PngStatus Streamed(const std::vector<uint8_t>& png, PngPixels& out, std::string*
         next += n, ++count;
       },
       error);
-  if (st == PngStatus::Ok) EXPECT_EQ(next, out.height);
+  if (st == PngStatus::Ok) {
+    EXPECT_EQ(next, out.height);
+  }
   if (blocks) *blocks = count;
   return st;
 }
@@ -229,6 +231,28 @@ TEST(PngDecoderTest, RefusesBrokenFilesAndLeavesOtherKindsToStb) {
     if (c.status == PngStatus::Invalid) {
       EXPECT_FALSE(error.empty()) << c.name;
     }
+  }
+  // The same faults in a picture of many strips, where the inflate runs ahead on its own thread.
+  PngSpec big;
+  big.width = 300, big.height = 700, big.filters = {4, 1, 2};
+  const auto bigRows = Samples(big, 3);
+  PngSpec bigBadFilter = big;
+  bigBadFilter.filters = {4, 1, 2, 4, 4, 4, 4, 9};  // every eighth row
+  auto bigCorrupt = WritePng(big, bigRows, 4);
+  bigCorrupt[bigCorrupt.size() / 2] ^= 0x5A;
+  const std::vector<Bad> bigCases = {
+      {"many strips, rows cut short", WritePng(big, bigRows, 4, -5), PngStatus::Invalid},
+      {"many strips, rows too long", WritePng(big, bigRows, 4, 9), PngStatus::Invalid},
+      {"many strips, unknown filter", WritePng(bigBadFilter, bigRows, 4), PngStatus::Invalid},
+      {"many strips, corrupt compressed data", bigCorrupt, PngStatus::Invalid},
+  };
+  for (const auto& c : bigCases) {
+    PngPixels out;
+    std::string error;
+    EXPECT_EQ(PngDecoder::Decode(c.bytes, 4096, 4, out, &error), c.status) << c.name;
+    error.clear();
+    EXPECT_EQ(Streamed(c.bytes, out, &error), c.status) << c.name << " streamed";
+    EXPECT_FALSE(error.empty()) << c.name;
   }
   // The streamed decode stops where the caller refuses the size.
   bool rowsCame = false;
