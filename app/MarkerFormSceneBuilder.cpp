@@ -48,6 +48,7 @@ constexpr float kMargin = 30;
 constexpr float kOpenButtonTop = 210;  // below the main menu's button, level with the occlusion button opposite
 constexpr Vector2 kOpenButtonSize{260, 90};
 constexpr float kBelowOpenButton = kOpenButtonTop + 100;
+constexpr float kBesideOpenButton = 2 * kMargin + kOpenButtonSize.x;
 constexpr Vector2 kHintSize{620, 330};
 constexpr float kFormWidthLandscape = 940;
 
@@ -105,8 +106,14 @@ GameObject* ButtonRow(GameObject* parent, const char* name) {
 
 void BuildHintPopup(GameObject* frame, MarkerFormScene& scene) {
   GameObject* hint = Child(frame, "LoadMarkerHintPopup");
-  Place(hint, {0, 1}, {0, 1}, {0, 1}, {kMargin, -kBelowOpenButton}, kHintSize);
+  RectTransform* rect = Place(hint, {0, 1}, {0, 1}, {0, 1}, {kMargin, -kBelowOpenButton}, kHintSize);
   hint->AddComponent<engine::Image>()->setColor(kPanelColour);
+  // Landscape: beside the button column, clear of the menu panel that fills the lower half there.
+  hint->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
+    c.orientationRectTransformParamsPair = OrientationRectTransformParamsPair(
+        UIRectChanger::GetRectTransformParams(rect),
+        RectTransformParams{{0, 1}, {0, 1}, {kBesideOpenButton, -kMargin, kHintSize.x, kHintSize.y}, {0, 1}});
+  });
   GameObject* text = Child(hint, "Hint");
   Place(text, {0, 0}, {1, 1}, {0.5f, 1}, {0, -20}, {-48, -150});
   Label(text,
@@ -129,7 +136,7 @@ void BuildFormPanel(GameObject* frame, MarkerFormScene& scene) {
   form->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
     c.orientationRectTransformParamsPair = OrientationRectTransformParamsPair(
         UIRectChanger::GetRectTransformParams(rect),
-        RectTransformParams{{0, 1}, {0, 1}, {2 * kMargin + kOpenButtonSize.x, -kMargin, kFormWidthLandscape, 0}, {0, 1}});
+        RectTransformParams{{0, 1}, {0, 1}, {kBesideOpenButton, -kMargin, kFormWidthLandscape, 0}, {0, 1}});
   });
   form->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(24, 24, 20, 24));

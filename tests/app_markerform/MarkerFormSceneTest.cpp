@@ -2,6 +2,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <string>
@@ -305,8 +306,12 @@ TEST_F(MarkerFormSceneTest, TheFormFitsTheSafeAreaInBothOrientations) {
     Tap(form.hideButton->gameObject());
     ASSERT_TRUE(form.hintPopup->activeSelf());
     PlayerLoop::Step();
-    EXPECT_TRUE(Inside(ScreenRect(form.hintPopup), turn.safe));
-    EXPECT_FALSE(Overlap(ScreenRect(form.hintPopup), open));
+    const Rect hint = ScreenRect(form.hintPopup);
+    EXPECT_TRUE(Inside(hint, turn.safe));
+    EXPECT_FALSE(Overlap(hint, open));
+    // The hint leaves the model list of the main menu's panel (560 units at the bottom) free to tap.
+    const float scale = std::sqrt(turn.width / 1080.0f * (turn.height / 1920.0f));
+    EXPECT_GT(hint.y, 560 * scale);
     Tap(form.showButton->gameObject());
     ASSERT_TRUE(form.form->activeSelf());
   }
