@@ -52,7 +52,7 @@ constexpr float kBesideOpenButton = 2 * kMargin + kOpenButtonSize.x;
 constexpr Vector2 kHintSize{620, 330};
 constexpr float kFormWidthLandscape = 940;
 
-void Rows(GameObject* go, float height) {
+void RowHeight(GameObject* go, float height) {
   go->AddComponentWith<engine::LayoutElement>([&](engine::LayoutElement& e) { e.setPreferredHeight(height); });
 }
 
@@ -71,12 +71,12 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
 engine::InputField* MakeField(GameObject* column, const char* name, const std::string& caption, const std::string& example) {
   GameObject* captionObject = Child(column, (std::string(name) + "Label").c_str());
   RectTransform::Ensure(captionObject);
-  Rows(captionObject, 40);
+  RowHeight(captionObject, 40);
   Label(captionObject, caption, 26, TextAnchor::MiddleLeft, Color::white);
 
   GameObject* field = Child(column, name);
   RectTransform::Ensure(field);
-  Rows(field, 90);
+  RowHeight(field, 90);
   field->AddComponent<engine::Image>()->setColor(kControlColour);
   GameObject* textObject = Child(field, "Text");
   Fill(textObject, 12);
@@ -151,7 +151,7 @@ void BuildFormPanel(GameObject* frame, MarkerFormScene& scene) {
 
   GameObject* title = Child(form, "Title");
   RectTransform::Ensure(title);
-  Rows(title, 60);
+  RowHeight(title, 60);
   Label(title, "Add an image marker", 36, TextAnchor::MiddleLeft, Color::white);
   scene.markerURL = MakeField(form, "MarkerURLInputField", "Picture URL (https://)", "https://example.com/picture.png");
   scene.modelURL = MakeField(form, "ModelURLInputField", "Model URL (GLB, https://)", "https://example.com/model.glb");
@@ -159,7 +159,7 @@ void BuildFormPanel(GameObject* frame, MarkerFormScene& scene) {
       MakeField(form, "PhysicalWidthSizeInputField", "Printed width of the picture (mm)", "210");
 
   GameObject* row = ButtonRow(form, "Buttons");
-  Rows(row, 100);
+  RowHeight(row, 100);
   scene.hideButton = MakeButton(row, "HideLoadMarkerMenuButton", "Back");
   scene.loadMarkerButton = MakeButton(row, "LoadMarkerButton", "Load");
   scene.form = form;
