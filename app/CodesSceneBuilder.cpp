@@ -36,6 +36,7 @@ CodesScene BuildCodes(const CodesSceneRefs& refs) {
     m.characterManager = refs.characterManager;
   });
   if (refs.router) refs.router->qrModelLoaderMarkerImageManager = scene.imageManager;
+  if (refs.tracker) scene.markerForm = BuildMarkerForm(refs.tracker);
   return scene;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/MarkerFormSceneBuilder.h"
+
 class CharacterManager;
 class LoadMarkerMenuManager;
 class MyTrackedImageInfoManager;
@@ -25,11 +27,13 @@ struct CodesSceneRefs {
 struct CodesScene {
   QRModelLoader* loader = nullptr;
   QRModelLoaderMarkerImageManager* imageManager = nullptr;
+  MarkerFormScene markerForm;  // empty without a tracker
 };
 
 // Models named by QR codes and image markers: the loader (which switches the tracker on once it listens), the
-// router's handler that stands them on their images, and the tracker's picture download over engine/net.
-// Call once the tracker and the router exist, before the first frame.
+// router's handler that stands them on their images, the tracker's picture download over engine/net, and the
+// image-marker form that registers pictures with the tracker. Call once the tracker and the router exist, inside
+// the scene's load scope, before the first frame.
 CodesScene BuildCodes(const CodesSceneRefs& refs);
 
 // The image-marker form's controls, made by whoever lays out the menu.
