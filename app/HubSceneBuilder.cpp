@@ -36,7 +36,6 @@ using ui_build::Child;
 using ui_build::Fill;
 using ui_build::Place;
 
-constexpr Vector2 kReferenceResolution{1080, 1920};
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
 const Color kButtonColour{0.93f, 0.94f, 0.97f, 1};
 const Color kInk{0.12f, 0.13f, 0.17f, 1};
@@ -167,13 +166,8 @@ HubScene BuildHubScene(const MenuScene& menu) {
   }
 
   // ---- the usage-terms popup: its own canvas above the menu, disabled until asked
-  GameObject* popupObject = GameObject::Create("VRMLicensePopupCanvas");
-  auto* popupCanvas = popupObject->AddComponentWith<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 20; });
-  auto* popupScaler = popupObject->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
-    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    s.referenceResolution = kReferenceResolution;
-    s.matchWidthOrHeight = 0.5f;
-  });
+  auto* popupCanvas = ui_build::MakeScreenCanvas("VRMLicensePopupCanvas", 20);
+  GameObject* popupObject = popupCanvas->gameObject();
   GameObject* base = Child(popupObject, "PopupBase");
   auto* baseRect = Place(base, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 1400});
   base->AddComponent<engine::Image>()->setColor(kPanelColour);
@@ -208,7 +202,7 @@ HubScene BuildHubScene(const MenuScene& menu) {
   (void)baseRect;
   auto* popup = popupObject->AddComponentWith<VRMLicensePopupManager>([&](VRMLicensePopupManager& p) {
     p.popupCanvas = popupCanvas;
-    p.canvasScaler = popupScaler;
+    p.canvasScaler = popupObject->GetComponent<engine::CanvasScaler>();
     p.popupBaseTrans = baseRect;
     p.thumbnailField = thumbnail;
     p.characterNameField = charText;

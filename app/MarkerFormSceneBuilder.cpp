@@ -37,7 +37,6 @@ using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
 
-constexpr Vector2 kReferenceResolution{1080, 1920};
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
 const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
 const Color kInk{0.12f, 0.13f, 0.17f, 1};
@@ -171,19 +170,8 @@ MarkerFormScene BuildMarkerForm(QRCodeTracker* tracker) {
   MarkerFormScene scene;
   if (!GameObject::Find("EventSystem")) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
 
-  GameObject* canvasObject = GameObject::Create("MarkerFormCanvas");
   // Above the menu and its panels while open, below the usage-terms popup.
-  scene.canvas = canvasObject->AddComponentWith<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 15; });
-  canvasObject->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
-    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    s.referenceResolution = kReferenceResolution;
-    s.matchWidthOrHeight = 0.5f;
-  });
-  // The frame and the form's changer listen to this watcher.
-  canvasObject->AddComponent<ScreenOrientationManager>();
-  GameObject* frame = Child(canvasObject, "SafeArea");
-  Fill(frame);
-  frame->AddComponent<SafeAreaRectFitter>();
+  GameObject* frame = ui_build::MakeSafeAreaCanvas("MarkerFormCanvas", 15, &scene.canvas);
 
   scene.openButton = MakeButton(frame, "LoadMarkerMenuOpenButton", "Markers");
   Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {kMargin, -kOpenButtonTop}, kOpenButtonSize);

@@ -59,8 +59,6 @@ using ui_build::Child;
 using ui_build::Fill;
 using ui_build::Place;
 
-// The phone screen the menu is laid out for (portrait); other screens scale by the geometric mean.
-constexpr Vector2 kReferenceResolution{1080, 1920};
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
 const Color kButtonColour{0.93f, 0.94f, 0.97f, 1};
 const Color kInk{0.12f, 0.13f, 0.17f, 1};
@@ -295,13 +293,8 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
   }
 
   // ---- the menu canvas
-  GameObject* canvasObject = GameObject::Create("MainMenuCanvas");
-  auto* canvas = canvasObject->AddComponentWith<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 0; });
-  canvasObject->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
-    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    s.referenceResolution = kReferenceResolution;
-    s.matchWidthOrHeight = 0.5f;
-  });
+  auto* canvas = ui_build::MakeScreenCanvas("MainMenuCanvas", 0);
+  GameObject* canvasObject = canvas->gameObject();
   scene.canvas = canvas;
 
   engine::Button* menuButton = MakeButton(canvasObject, "MenuButton", "Menu", "メニュー");
@@ -412,13 +405,8 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
   scene.hmdModeManager = hmdManager;
 
   // ---- the screenshot caption: its own overlay canvas, enabled only during a shot
-  GameObject* captionObject = GameObject::Create("ScreenShotCanvas");
-  auto* captionCanvas = captionObject->AddComponentWith<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 10; });
-  captionObject->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
-    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    s.referenceResolution = kReferenceResolution;
-    s.matchWidthOrHeight = 0.5f;
-  });
+  auto* captionCanvas = ui_build::MakeScreenCanvas("ScreenShotCanvas", 10);
+  GameObject* captionObject = captionCanvas->gameObject();
   Fill(Child(captionObject, "Frame"));
   GameObject* licenseField = Child(captionObject, "LicenseDisplay");
   Place(licenseField, {0, 0}, {1, 0}, {0.5f, 0}, {0, 40}, {-60, 70});

@@ -55,7 +55,6 @@ using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
 
-constexpr Vector2 kReferenceResolution{1080, 1920};
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
 const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
 const Color kInk{0.12f, 0.13f, 0.17f, 1};
@@ -306,19 +305,8 @@ PanelsScene BuildMenuPanels(const PanelsSceneRefs& refs) {
   PanelsScene scene;
   if (!GameObject::Find("EventSystem")) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
 
-  GameObject* canvasObject = GameObject::Create("MenuPanelsCanvas");
-  scene.canvas = canvasObject->AddComponentWith<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 10; });
-  canvasObject->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
-    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
-    s.referenceResolution = kReferenceResolution;
-    s.matchWidthOrHeight = 0.5f;
-  });
-  // The fitters and changers below listen to this watcher.
-  canvasObject->AddComponent<ScreenOrientationManager>();
-
-  GameObject* frame = Child(canvasObject, "SafeArea");
-  Fill(frame);
-  frame->AddComponent<SafeAreaRectFitter>();
+  GameObject* frame = ui_build::MakeSafeAreaCanvas("MenuPanelsCanvas", 10, &scene.canvas);
+  GameObject* canvasObject = scene.canvas->gameObject();
 
   if (refs.arSessionOrigin) BuildOcclusionPanel(refs, frame, scene);
 

@@ -6,10 +6,14 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Toggle.h"
+#include "src/common/ScreenOrientationManager.h"
+#include "src/menu/SafeAreaRectFitter.h"
 
 namespace quillora::ui_build {
 
@@ -31,6 +35,31 @@ inline engine::RectTransform* Place(engine::GameObject* go, engine::Vector2 anch
 // Fills the parent's rectangle, `inset` in from each edge.
 inline engine::RectTransform* Fill(engine::GameObject* go, float inset = 0) {
   return Place(go, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-2 * inset, -2 * inset});
+}
+
+// A screen canvas drawn at `sortingOrder`, laid out for a 1080×1920 portrait phone screen (other screens scale by
+// the geometric mean of width and height).
+inline engine::Canvas* MakeScreenCanvas(const char* name, int sortingOrder) {
+  engine::GameObject* go = engine::GameObject::Create(name);
+  auto* canvas = go->AddComponentWith<engine::Canvas>([sortingOrder](engine::Canvas& c) { c.sortingOrder = sortingOrder; });
+  go->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
+    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    s.referenceResolution = {1080, 1920};
+    s.matchWidthOrHeight = 0.5f;
+  });
+  return canvas;
+}
+
+// The same with its own orientation watcher (the fitters and changers under it listen to it); returns the frame that
+// follows the screen's safe area, for the canvas's content.
+inline engine::GameObject* MakeSafeAreaCanvas(const char* name, int sortingOrder, engine::Canvas** canvas) {
+  *canvas = MakeScreenCanvas(name, sortingOrder);
+  engine::GameObject* go = (*canvas)->gameObject();
+  go->AddComponent<ScreenOrientationManager>();
+  engine::GameObject* frame = Child(go, "SafeArea");
+  Fill(frame);
+  frame->AddComponent<SafeAreaRectFitter>();
+  return frame;
 }
 
 inline engine::Text* Label(engine::GameObject* go, const std::string& text, int size, engine::TextAnchor alignment,
