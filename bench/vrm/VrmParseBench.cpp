@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Debug.h"
+#include "engine/render/PngDecoder.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/Texture2D.h"
 #include "engine/vrm/GltfImage.h"
@@ -79,26 +80,31 @@ void BM_DecodeTextures(benchmark::State& state) {
 }
 
 // The largest image to a texture on a worker's GL context, one texture at a time: decoded whole then uploaded with
-// its precomputed chain (argument 0), or streamed into the texture a strip at a time (argument 1).
+// its precomputed chain (argument 0), or streamed into the texture a strip at a time (argument 1); argument 2 is the
+// streamed decode alone, its rows going nowhere. The loop runs on one worker thread, whose context is made once.
 void BM_ImageToTexture(benchmark::State& state) {
   using namespace engine::vrm;
   if (!engine::RenderDevice::EnsureContext()) return state.SkipWithError("no GLES context");
   const GltfDocument doc = Parse(Heavy());
   const auto bytes = doc.ImageBytes(0);
-  const bool streamed = state.range(0) != 0;
-  for (auto _ : state) {
-    std::thread worker([&] {
-      if (streamed) {
+  std::thread worker([&] {
+    engine::RenderDevice::MakeWorkerContextCurrent();
+    for (auto _ : state) {
+      if (state.range(0) == 2) {
+        size_t rows = 0;
+        engine::PngDecoder::DecodeRows(bytes, 8192, [](int, int) { return true; }, [&](const uint8_t*, int, int n) { rows += static_cast<size_t>(n); });
+        benchmark::DoNotOptimize(rows);
+      } else if (state.range(0) == 1) {
         benchmark::DoNotOptimize(DecodeImageToTexture(bytes, "image 0", {}, true).texture);
-        return;
+      } else {
+        DecodedImage img = DecodeImageBytes(bytes, "image 0", {});
+        auto mips = engine::Texture2D::BuildMipChain(img.rgba, img.width, img.height, engine::TextureFormat::RGBA32);
+        benchmark::DoNotOptimize(
+            engine::Texture2D::CreateOnWorkerContext(img.width, img.height, engine::TextureFormat::RGBA32, std::move(img.rgba), std::move(mips)));
       }
-      DecodedImage img = DecodeImageBytes(bytes, "image 0", {});
-      auto mips = engine::Texture2D::BuildMipChain(img.rgba, img.width, img.height, engine::TextureFormat::RGBA32);
-      benchmark::DoNotOptimize(
-          engine::Texture2D::CreateOnWorkerContext(img.width, img.height, engine::TextureFormat::RGBA32, std::move(img.rgba), std::move(mips)));
-    });
-    worker.join();
-  }
+    }
+  });
+  worker.join();
 }
 
 void BM_MetaWithoutThumbnail(benchmark::State& state) {
@@ -112,5 +118,5 @@ BENCHMARK(BM_TinygltfParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValidate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValidateUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextures)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImageToTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_ImageToTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_MetaWithoutThumbnail)->Unit(benchmark::kMicrosecond);

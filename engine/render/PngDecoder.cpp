@@ -462,10 +462,11 @@ PngStatus PngDecoder::DecodeRows(std::span<const uint8_t> bytes, int maxSide, co
                                  const RowsSink& sink, std::string* error) {
   PngInfo info;
   if (const PngStatus st = Scan(bytes, maxSide, 4, info, error); st != PngStatus::Ok) return st;
-  if (!header(static_cast<int>(info.width), static_cast<int>(info.height))) return PngStatus::NotHandled;
   const size_t h = info.height, rowBytes = info.rowBytes, stride = rowBytes + 1, outRow = static_cast<size_t>(info.width) * 4;
   const size_t blockRows = std::clamp<size_t>((size_t{256} << 10) / outRow, 1, h);
+  // The inflate starts before the caller makes room for the picture (a texture's storage takes a while to make).
   StripSource source(info, blockRows, stride, h);
+  if (!header(static_cast<int>(info.width), static_cast<int>(info.height))) return PngStatus::NotHandled;
   std::vector<uint8_t> prev(rowBytes + kSlack, 0), out(blockRows * outRow);
   for (size_t k = 0; k < source.strips(); ++k) {
     const size_t rows = source.RowsOf(k);
