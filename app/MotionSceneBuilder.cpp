@@ -344,14 +344,14 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
   return button;
 }
 
-void Rows(GameObject* go, float height) {
+void PreferHeight(GameObject* go, float height) {
   go->AddComponentWith<engine::LayoutElement>([height](engine::LayoutElement& e) { e.setPreferredHeight(height); });
 }
 
 engine::Toggle* MakeModeToggle(GameObject* parent, const char* name, const std::string& text, engine::ToggleGroup* group,
                                bool on) {
   const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, text, 48, 28, kControlColour, kInk);
-  Rows(row.row, 80);
+  PreferHeight(row.row, 80);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
     t.graphic = row.mark;
     t.SetIsOnWithoutNotify(on);
@@ -363,7 +363,7 @@ engine::Dropdown* MakeDropdown(GameObject* parent, const char* name) {
   GameObject* go = Child(parent, name);
   RectTransform::Ensure(go);
   go->AddComponent<engine::Image>()->setColor(kControlColour);
-  Rows(go, 80);
+  PreferHeight(go, 80);
   GameObject* caption = Child(go, "Label");
   Place(caption, {0, 0}, {1, 1}, {0, 0.5f}, {20, 0}, {-40, 0});
   engine::Text* text = Label(caption, "None", 28, engine::TextAnchor::MiddleLeft, kInk);
@@ -499,7 +499,7 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
 
   GameObject* captureTitle = Child(panel, "CaptureTitle");
   RectTransform::Ensure(captureTitle);
-  Rows(captureTitle, 44);
+  PreferHeight(captureTitle, 44);
   Label(captureTitle, "Body capture", 28, engine::TextAnchor::MiddleLeft, Color::white);
   scene.disableToggle = MakeModeToggle(panel, "CaptureDisableToggle", "Off", group, true);
   scene.landmarksToggle = MakeModeToggle(panel, "CaptureLandmarksToggle", "Camera (pose landmarks)", group, false);
@@ -510,7 +510,7 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
 
   GameObject* buttons = Child(panel, "PoseButtons");
   RectTransform::Ensure(buttons);
-  Rows(buttons, 84);
+  PreferHeight(buttons, 84);
   buttons->AddComponentWith<engine::HorizontalLayoutGroup>([](engine::HorizontalLayoutGroup& g) {
     g.setSpacing(10);
     g.setChildControlWidth(true);
@@ -524,7 +524,7 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
 
   GameObject* motionTitle = Child(panel, "MotionTitle");
   RectTransform::Ensure(motionTitle);
-  Rows(motionTitle, 44);
+  PreferHeight(motionTitle, 44);
   Label(motionTitle, "Motion file", 28, engine::TextAnchor::MiddleLeft, Color::white);
   scene.motionSelecter = MakeDropdown(panel, "MotionSelecter");
 

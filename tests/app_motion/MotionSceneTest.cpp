@@ -180,7 +180,7 @@ TEST_F(MotionSceneTest, ThePanelIsBuiltClosedWithItsControlsBoundAndTheInterlock
 }
 
 // Where the platform tracks bodies, AR body capture greys out the depth-based occlusions and they grey it out.
-TEST_F(MotionSceneTest, ARBodyCaptureAndDepthOcclusionExcludeEachOther) {
+TEST_F(MotionSceneTest, ARBodyCaptureAndDepthOcclusionGreyEachOtherOut) {
   Build(bodytest::PersonWorld(R"("bodyTracking3D": true, "environmentDepth": true)"));
   PlayerLoop::Step(2);
   scene.openButton->Press();
@@ -194,9 +194,6 @@ TEST_F(MotionSceneTest, ARBodyCaptureAndDepthOcclusionExcludeEachOther) {
   EXPECT_FALSE(occlusion->depthOcclusionToggle->interactable());
   EXPECT_TRUE(scene.humanBodyTracker->enabled());
   EXPECT_TRUE(scene.arHumanBodyManager->enabled());
-  PlayerLoop::Step(3);
-  // The tracked body gets a skeleton of the proxy's joints.
-  ASSERT_TRUE(scene.humanBodyTracker->GetFirstBoneController());
   scene.disableToggle->setIsOn(true);
   EXPECT_TRUE(occlusion->depthOcclusionToggle->interactable());
   EXPECT_FALSE(scene.humanBodyTracker->enabled());
@@ -205,6 +202,37 @@ TEST_F(MotionSceneTest, ARBodyCaptureAndDepthOcclusionExcludeEachOther) {
   EXPECT_FALSE(scene.arBodyToggle->interactable());
   occlusion->depthOcclusionToggle->setIsOn(false);
   EXPECT_TRUE(scene.arBodyToggle->interactable());
+}
+
+// The platform's body: a skeleton of the proxy's joints stands on it; captured and shown, the character raises
+// her left hand as the person does.
+TEST_F(MotionSceneTest, ATrackedARBodyIsFollowedCapturedAndShownOnTheCharacter) {
+  Build(bodytest::PersonWorld(R"("bodyTracking3D": true)"));
+  ShowCharacter();
+  PlayerLoop::Step(1);
+  scene.openButton->Press();
+  scene.arBodyToggle->setIsOn(true);
+  PlayerLoop::Step(3);
+  BoneController* tracked = scene.humanBodyTracker->GetFirstBoneController();
+  ASSERT_TRUE(tracked);
+  Transform* hips = tracked->boneMapping[1].get();
+  ASSERT_TRUE(hips);
+  EXPECT_TRUE(hips->IsChildOf(tracked->transform()));
+  EXPECT_NEAR(hips->position().y, 0.95f, 0.1f);
+  EXPECT_NEAR(hips->position().z, 2.5f, 0.1f);
+  // Its body is skinned to its own bones, not to the template's.
+  EXPECT_EQ(tracked->GetComponentInChildren<SkinnedMeshRenderer>()->bones()[1].get(), hips);
+
+  scene.captureButton->Press();
+  ASSERT_TRUE(scene.manager->xrHumanBodyJoints);
+  EXPECT_TRUE(Skin(scene.controlledProxy)->enabled());
+  scene.showButton->Press();
+  ASSERT_TRUE(hub->IsExternalAnimationMode());
+  PlayerLoop::Step(2);
+  EXPECT_GT(HandAboveShoulder(HumanBodyBones::LeftHand, HumanBodyBones::LeftUpperArm), -0.15f);
+  EXPECT_LT(HandAboveShoulder(HumanBodyBones::RightHand, HumanBodyBones::RightUpperArm), -0.3f);
+  scene.stopButton->Press();
+  EXPECT_FALSE(hub->IsExternalAnimationMode());
 }
 
 TEST_F(MotionSceneTest, LandmarksMoveTheMarkersAndTheProxyAndDisableStopsThem) {
