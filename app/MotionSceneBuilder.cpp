@@ -344,8 +344,12 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
   return button;
 }
 
+// A row of the panel's column: its height, never stretched (a row of buttons would take all the space left).
 void PreferHeight(GameObject* go, float height) {
-  go->AddComponentWith<engine::LayoutElement>([height](engine::LayoutElement& e) { e.setPreferredHeight(height); });
+  go->AddComponentWith<engine::LayoutElement>([height](engine::LayoutElement& e) {
+    e.setPreferredHeight(height);
+    e.setFlexibleHeight(0);
+  });
 }
 
 engine::Toggle* MakeModeToggle(GameObject* parent, const char* name, const std::string& text, engine::ToggleGroup* group,
@@ -480,7 +484,7 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
   Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -210}, {260, 90});
 
   GameObject* panel = Child(frame, "MotionPanel");
-  RectTransform* panelRect = Place(panel, {0, 1}, {0, 1}, {0, 1}, {30, -310}, {620, 760});
+  RectTransform* panelRect = Place(panel, {0, 1}, {0, 1}, {0, 1}, {30, -310}, {620, 600});
   panel->AddComponent<engine::Image>()->setColor(kPanelColour);
   // Landscape: a column along the left edge, down to the main menu's buttons.
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
