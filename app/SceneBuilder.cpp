@@ -9,6 +9,7 @@
 #include "app/CodesSceneBuilder.h"
 #include "app/HubSceneBuilder.h"
 #include "app/MenuSceneBuilder.h"
+#include "app/MotionSceneBuilder.h"
 #include "app/PanelsSceneBuilder.h"
 #include "app/TestScene.h"
 #include "engine/ar/ARCameraBackground.h"
@@ -201,8 +202,18 @@ bool BuildARScene(const AppOptions& options) {
   // The hosting service's sign-in, list and usage-terms popup; the menu's start-up calls into it.
   BuildHubScene(menu);
   // A fresh profile would open the walk-through over scripted runs.
-  BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
+  const PanelsScene panels =
+      BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
   BuildMarkers(origin, imageContainer, hub);
+  // Body capture and motion files; its AR body toggle is the occlusion interlock's capture side.
+  MotionSceneRefs motion;
+  motion.characterManager = hub;
+  motion.arCameraImageContainer = imageContainer;
+  motion.arSessionOrigin = origin;
+  motion.panelsCanvas = panels.canvas;
+  motion.toggleLimitation = panels.toggleLimitation;
+  motion.scripted = options.headless;
+  BuildMotionScene(motion);
   return true;
 }
 

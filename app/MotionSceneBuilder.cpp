@@ -1,0 +1,602 @@
+#include "app/MotionSceneBuilder.h"
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "app/UiBuild.h"
+#include "engine/anim/Avatar.h"
+#include "engine/anim/HumanPoseTransfer.h"
+#include "engine/ar/ARHumanBodyManager.h"
+#include "engine/ar/ARPlatform.h"
+#include "engine/ar/sim/ARSimulator.h"
+#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/sim/WorldMeshes.h"
+#include "engine/core/Debug.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/Time.h"
+#include "engine/core/Transform.h"
+#include "engine/ik/BipedReferences.h"
+#include "engine/ik/IKSolverFullBodyBiped.h"
+#include "engine/math/Color.h"
+#include "engine/math/Matrix4x4.h"
+#include "engine/platform/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshFilter.h"
+#include "engine/render/MeshRenderer.h"
+#include "engine/render/Shader.h"
+#include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/Dropdown.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/LayoutElement.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/Toggle.h"
+#include "engine/ui/ToggleGroup.h"
+#include "engine/ui/VerticalLayoutGroup.h"
+#include "src/arview/ARCameraImageContainer.h"
+#include "src/bodytracking/ExternalMoationManager.h"
+#include "src/bodytracking/MotionTransfer/BoneController.h"
+#include "src/bodytracking/MotionTransfer/HumanBodyTracker.h"
+#include "src/bodytracking/PoseTracking/BodyLandmark.h"
+#include "src/bodytracking/PoseTracking/HumanBodyTrackerLandmarks.h"
+#include "src/bodytracking/PoseTracking/JointPositioner.h"
+#include "src/bodytracking/PoseTracking/PoseSetter.h"
+#include "src/character/hub/CharacterManager.h"
+#include "src/menu/BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation.h"
+#include "src/menu/UIRectChanger.h"
+
+namespace quillora {
+namespace {
+
+using engine::Color;
+using engine::GameObject;
+using engine::HumanBodyBones;
+using engine::Quaternion;
+using engine::RectTransform;
+using engine::Transform;
+using engine::Vector2;
+using engine::Vector3;
+using ui_build::Child;
+using ui_build::Fill;
+using ui_build::Label;
+using ui_build::Place;
+namespace fs = std::filesystem;
+
+constexpr int kJointCount = engine::sim::kHumanJointCount;
+const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
+const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
+const Color kInk{0.12f, 0.13f, 0.17f, 1};
+
+Vector3 Rest(int joint) {
+  const glm::vec3 p = engine::sim::HumanJointRestPosition(joint);
+  return {p.x, p.y, p.z};
+}
+
+// ---- the proxy humanoid ("robot"): the AR platform's 91-joint skeleton, so its bones take tracked joints by
+// name, with a humanoid avatar over the main joints and a body of boxes skinned rigidly to them.
+
+struct Robot {
+  GameObject* root = nullptr;
+  std::array<Transform*, kJointCount> joints{};
+  std::map<HumanBodyBones, std::string> humanBones;
+  std::shared_ptr<engine::Avatar> avatar;
+  Transform* Bone(HumanBodyBones b) const {
+    auto it = humanBones.find(b);
+    if (it == humanBones.end()) return nullptr;
+    for (Transform* t : joints)
+      if (t && t->name() == it->second) return t;
+    return nullptr;
+  }
+};
+
+const std::map<HumanBodyBones, std::string>& RobotHumanBones() {
+  using B = HumanBodyBones;
+  static const std::map<B, std::string> bones = {
+      {B::Hips, "Hips"},
+      {B::Spine, "Spine1"},
+      {B::Chest, "Spine4"},
+      {B::UpperChest, "Spine7"},
+      {B::Neck, "Neck1"},
+      {B::Head, "Head"},
+      {B::LeftShoulder, "LeftShoulder1"},
+      {B::LeftUpperArm, "LeftArm"},
+      {B::LeftLowerArm, "LeftForearm"},
+      {B::LeftHand, "LeftHand"},
+      {B::RightShoulder, "RightShoulder1"},
+      {B::RightUpperArm, "RightArm"},
+      {B::RightLowerArm, "RightForearm"},
+      {B::RightHand, "RightHand"},
+      {B::LeftUpperLeg, "LeftUpLeg"},
+      {B::LeftLowerLeg, "LeftLeg"},
+      {B::LeftFoot, "LeftFoot"},
+      {B::LeftToes, "LeftToes"},
+      {B::RightUpperLeg, "RightUpLeg"},
+      {B::RightLowerLeg, "RightLeg"},
+      {B::RightFoot, "RightFoot"},
+      {B::RightToes, "RightToes"},
+  };
+  return bones;
+}
+
+struct MeshParts {
+  std::vector<Vector3> vertices, normals;
+  std::vector<engine::BoneWeight> weights;
+  std::vector<int> triangles;
+
+  // A box from `a` to `b` (rest positions), `width` across and `depth` front to back, moved by `bone`.
+  void Segment(Vector3 a, Vector3 b, float width, float depth, int bone) {
+    Vector3 axis = b - a;
+    const float length = axis.magnitude();
+    if (length < 1e-4f) return;
+    axis = axis / length;
+    Vector3 across = Vector3::Cross(Vector3::forward, axis);
+    if (across.sqrMagnitude() < 1e-6f) across = Vector3::Cross(Vector3::up, axis);
+    across = across.normalized();
+    const Vector3 front = Vector3::Cross(axis, across).normalized();
+    Box((a + b) * 0.5f, axis * (length * 0.5f), across * (width * 0.5f), front * (depth * 0.5f), bone);
+  }
+
+  // A box around `centre` with half-extents along three perpendicular vectors.
+  void Box(Vector3 centre, Vector3 u, Vector3 v, Vector3 w, int bone) {
+    const Vector3 axes[3] = {u, v, w};
+    for (int a = 0; a < 3; ++a)
+      for (float sign : {1.0f, -1.0f}) {
+        const Vector3 n = axes[a] * sign;
+        const Vector3 s = axes[(a + 1) % 3], t = axes[(a + 2) % 3];
+        const int first = static_cast<int>(vertices.size());
+        for (auto [x, y] : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}}) {
+          vertices.push_back(centre + n + s * x + t * y);
+          normals.push_back(n.normalized());
+          engine::BoneWeight bw;
+          bw.weight0 = 1;
+          bw.boneIndex0 = bone;
+          weights.push_back(bw);
+        }
+        // Wound so the face looks along its normal whichever way s × t points.
+        const bool flip = Vector3::Dot(Vector3::Cross(s, t), n) < 0;
+        if (flip) triangles.insert(triangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        else triangles.insert(triangles.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
+      }
+  }
+};
+
+int JointIndex(const char* name) { return engine::sim::HumanJointIndex(name); }
+
+std::shared_ptr<engine::Mesh> RobotMesh() {
+  MeshParts m;
+  auto segment = [&](const char* from, const char* to, float width, float depth) {
+    const int a = JointIndex(from), b = JointIndex(to);
+    m.Segment(Rest(a), Rest(b), width, depth, a);
+  };
+  for (const char* side : {"Left", "Right"}) {
+    const std::string s = side;
+    segment((s + "UpLeg").c_str(), (s + "Leg").c_str(), 0.12f, 0.12f);
+    segment((s + "Leg").c_str(), (s + "Foot").c_str(), 0.10f, 0.10f);
+    segment((s + "Foot").c_str(), (s + "ToesEnd").c_str(), 0.09f, 0.05f);
+    segment((s + "Shoulder1").c_str(), (s + "Arm").c_str(), 0.08f, 0.08f);
+    segment((s + "Arm").c_str(), (s + "Forearm").c_str(), 0.08f, 0.08f);
+    segment((s + "Forearm").c_str(), (s + "Hand").c_str(), 0.07f, 0.07f);
+    segment((s + "Hand").c_str(), (s + "HandMid3").c_str(), 0.07f, 0.03f);
+  }
+  segment("Hips", "Spine1", 0.30f, 0.18f);
+  segment("Spine1", "Spine4", 0.28f, 0.17f);
+  segment("Spine4", "Spine7", 0.34f, 0.19f);
+  segment("Neck1", "Head", 0.07f, 0.07f);
+  const int head = JointIndex("Head");
+  m.Box(Rest(head) + Vector3(0, 0.1f, 0.01f), Vector3(0.09f, 0, 0), Vector3(0, 0.11f, 0), Vector3(0, 0, 0.1f), head);
+
+  auto mesh = engine::Mesh::Create("ProxyHumanoid");
+  mesh->SetVertices(std::move(m.vertices));
+  mesh->SetNormals(std::move(m.normals));
+  mesh->SetBoneWeights(std::move(m.weights));
+  mesh->SetTriangles(std::move(m.triangles));
+  return mesh;
+}
+
+// Built at the world origin (the bind poses are read there), then put under `parent`.
+Robot MakeRobot(const char* name, Transform* parent, Color colour) {
+  Robot r;
+  r.root = GameObject::Create(name);
+  for (int i = 0; i < kJointCount; ++i) {
+    const int p = engine::sim::HumanJointParent(i);
+    Transform* up = p < 0 ? r.root->transform() : r.joints[static_cast<size_t>(p)];
+    GameObject* bone = GameObject::Create(engine::sim::HumanJointName(i), up);
+    bone->transform()->setLocalPosition(p < 0 ? Rest(i) : Rest(i) - Rest(p));
+    r.joints[static_cast<size_t>(i)] = bone->transform();
+  }
+  r.humanBones = RobotHumanBones();
+
+  // Muscles are measured from a T-pose, as every humanoid's are: the arms are raised while the avatar reads the
+  // rest pose, so the skeleton's own arms-down stance reads as arms down on the character too.
+  for (const char* side : {"Left", "Right"}) {
+    Transform* arm = r.joints[static_cast<size_t>(JointIndex((std::string(side) + "Arm").c_str()))];
+    Transform* forearm = r.joints[static_cast<size_t>(JointIndex((std::string(side) + "Forearm").c_str()))];
+    const Vector3 outward = std::string(side) == "Left" ? Vector3::left : Vector3::right;
+    arm->setRotation(Quaternion::FromToRotation(forearm->position() - arm->position(), outward));
+  }
+  r.avatar = engine::AvatarBuilder::BuildHumanAvatar(r.root, r.humanBones);
+  r.avatar->setName(name);
+  for (Transform* t : r.joints) t->setLocalRotation(Quaternion::identity);
+
+  auto material = engine::Material::Create(engine::Shader::Find("VRM/MToon"));
+  material->SetColor("_Color", colour);
+  material->SetColor("_ShadeColor", Color(colour.r * 0.6f, colour.g * 0.6f, colour.b * 0.6f, 1));
+  GameObject* body = GameObject::Create("ProxyBody", r.root->transform());
+  auto* skin = body->AddComponent<engine::SkinnedMeshRenderer>();
+  std::vector<engine::Ref<Transform>> bones;
+  std::vector<engine::Matrix4x4> bindposes;
+  for (Transform* t : r.joints) {
+    bones.emplace_back(t);
+    bindposes.push_back(t->worldToLocalMatrix());
+  }
+  auto mesh = RobotMesh();
+  mesh->SetBindposes(std::move(bindposes));
+  skin->setSharedMesh(mesh);
+  skin->setBones(std::move(bones));
+  skin->setRootBone(r.joints[0]);
+  skin->setSharedMaterial(material);
+  // The IK moves the pelvis far from the root bone; culling by the rest bounds would drop it.
+  skin->updateWhenOffscreen = true;
+
+  if (parent) r.root->transform()->SetParent(parent, false);
+  return r;
+}
+
+// Keeps the landmark proxy standing under its hip markers and facing the camera, so the markers' IK pulls its
+// limbs the short way and the captured root is where the person's hips were.
+class LandmarkProxyFollower : public engine::Behaviour {
+ public:
+  engine::Ref<JointPositioner> jointPositioner;
+  engine::Ref<Transform> viewer;  // the main camera when unset
+  float hipHeight = 0.9f;
+
+  void Update() override {
+    JointPositioner* positioner = jointPositioner.get();
+    if (!positioner || !positioner->enabled()) return;
+    const auto& setters = positioner->poseSetters;
+    const size_t left = static_cast<size_t>(BodyLandmark::LeftHip), right = static_cast<size_t>(BodyLandmark::RightHip);
+    if (setters.size() <= right) return;
+    PoseSetter* l = setters[left].get();
+    PoseSetter* r = setters[right].get();
+    if (!l || !r || !Shown(l) || !Shown(r)) return;
+    const Vector3 hips = (l->transform()->position() + r->transform()->position()) * 0.5f;
+    transform()->setPosition(hips - Vector3(0, hipHeight, 0));
+    if (!viewer)
+      if (engine::Camera* main = engine::Camera::main()) viewer = main->transform();
+    if (Transform* v = viewer.get()) {
+      Vector3 toViewer = v->position() - hips;
+      toViewer.y = 0;
+      if (toViewer.sqrMagnitude() > 1e-6f) transform()->setRotation(Quaternion::LookRotation(toViewer));
+    }
+  }
+
+ private:
+  // A marker shows exactly while its landmark is seen.
+  static bool Shown(PoseSetter* s) {
+    engine::MeshRenderer* m = s->meshRenderer.get();
+    return m && m->enabled();
+  }
+};
+
+// Scripted runs in a world with a person: landmark capture on for a while, so a capture shows the proxy
+// following the person.
+class MotionScript : public engine::Behaviour {
+ public:
+  engine::Ref<engine::Toggle> landmarksToggle;
+  engine::Ref<engine::Toggle> disableToggle;
+  engine::Ref<engine::GameObject> panel;
+  float from = 1.0f;
+  float until = 8.0f;
+
+  void Update() override {
+    engine::sim::ARSimulator* device = engine::ARPlatform::device();
+    if (!device || !device->world().person) return;
+    const float now = engine::Time::time();
+    engine::Toggle* landmarks = landmarksToggle.get();
+    if (!switchedOn_ && now >= from && now < until && landmarks && landmarks->interactable()) {
+      Switch(landmarks);
+      switchedOn_ = true;
+    }
+    if (switchedOn_ && !switchedOff_ && now >= until) {
+      Switch(disableToggle.get());
+      switchedOff_ = true;
+    }
+  }
+
+ private:
+  // As a person would: open the panel, switch the mode (the toggles' group only acts while it is open), close it.
+  void Switch(engine::Toggle* toggle) {
+    GameObject* p = panel.get();
+    if (!toggle || !p) return;
+    const bool wasOpen = p->activeSelf();
+    p->SetActive(true);
+    toggle->setIsOn(true);
+    p->SetActive(wasOpen);
+  }
+
+  bool switchedOn_ = false;
+  bool switchedOff_ = false;
+};
+
+// ---- the panel's controls
+
+engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text) {
+  GameObject* go = Child(parent, name);
+  RectTransform::Ensure(go);
+  go->AddComponent<engine::Image>()->setColor(kControlColour);
+  auto* button = go->AddComponent<engine::Button>();
+  GameObject* label = Child(go, "Text");
+  Fill(label, 6);
+  Label(label, text, 30, engine::TextAnchor::MiddleCenter, kInk);
+  return button;
+}
+
+// A row of the panel's column: its height, never stretched (a row of buttons would take all the space left).
+void PreferHeight(GameObject* go, float height) {
+  go->AddComponentWith<engine::LayoutElement>([height](engine::LayoutElement& e) {
+    e.setPreferredHeight(height);
+    e.setFlexibleHeight(0);
+  });
+}
+
+engine::Toggle* MakeModeToggle(GameObject* parent, const char* name, const std::string& text, engine::ToggleGroup* group,
+                               bool on) {
+  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, text, 48, 28, kControlColour, kInk);
+  PreferHeight(row.row, 80);
+  return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
+    t.graphic = row.mark;
+    t.SetIsOnWithoutNotify(on);
+    t.setGroup(group);
+  });
+}
+
+engine::Dropdown* MakeDropdown(GameObject* parent, const char* name) {
+  GameObject* go = Child(parent, name);
+  RectTransform::Ensure(go);
+  go->AddComponent<engine::Image>()->setColor(kControlColour);
+  PreferHeight(go, 80);
+  GameObject* caption = Child(go, "Label");
+  Place(caption, {0, 0}, {1, 1}, {0, 0.5f}, {20, 0}, {-40, 0});
+  engine::Text* text = Label(caption, "None", 28, engine::TextAnchor::MiddleLeft, kInk);
+  return go->AddComponentWith<engine::Dropdown>([&](engine::Dropdown& d) { d.captionText = text; });
+}
+
+// The motion the app ships goes into the data folder once, so the motion list is never empty; a file of the same
+// name that is already there (the user's own) is left alone.
+void PlaceShippedMotion(const std::string& folder) {
+  const fs::path from = fs::path(engine::Paths::assetsPath()) / "motions" / kShippedMotionFile;
+  const fs::path to = fs::path(folder) / kShippedMotionFile;
+  std::error_code ec;
+  if (fs::exists(to, ec)) return;
+  fs::create_directories(folder, ec);
+  if (!fs::copy_file(from, to, ec) || ec)
+    engine::Debug::LogWarning("The shipped motion " + from.string() + " could not be put into " + folder + ": " + ec.message());
+}
+
+GameObject* PanelFrame(engine::Canvas* canvas) {
+  if (canvas) {
+    if (Transform* frame = canvas->transform()->Find("SafeArea")) return frame->gameObject();
+    return canvas->gameObject();
+  }
+  if (!GameObject::Find("EventSystem")) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+  GameObject* own = GameObject::Create("MotionCanvas");
+  own->AddComponentWith<engine::Canvas>([](engine::Canvas& c) { c.sortingOrder = 10; });
+  own->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
+    s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
+    s.referenceResolution = {1080, 1920};
+    s.matchWidthOrHeight = 0.5f;
+  });
+  return own;
+}
+
+}  // namespace
+
+MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
+  MotionScene scene;
+  PlaceShippedMotion(refs.motionsFolder.empty() ? (fs::path(engine::Paths::persistentDataPath()) / "Motions").string()
+                                                : refs.motionsFolder);
+
+  // ---- the AR platform's body tracking
+  GameObject* origin = refs.arSessionOrigin ? refs.arSessionOrigin : GameObject::Create("AR Body Tracking");
+  scene.arHumanBodyManager = origin->GetComponent<engine::ARHumanBodyManager>();
+  if (!scene.arHumanBodyManager) scene.arHumanBodyManager = origin->AddComponent<engine::ARHumanBodyManager>();
+
+  // Templates sit under an inactive holder: not drawn themselves, while their copies come out active.
+  GameObject* templates = GameObject::Create("MotionTemplates");
+  templates->SetActive(false);
+  GameObject* jointTemplate = GameObject::Create("JointTemplate", templates->transform());
+  jointTemplate->transform()->setLocalScale(Vector3(0.05f, 0.05f, 0.05f));
+  jointTemplate->AddComponent<engine::MeshFilter>()->setSharedMesh(engine::sim::MakeUnitCubeMesh());
+  auto markerMaterial = engine::Material::Create(engine::Shader::Find("Unlit/Color"));
+  markerMaterial->SetColor("_Color", {1.0f, 0.35f, 0.55f, 1});
+  auto* markerRenderer = jointTemplate->AddComponent<engine::MeshRenderer>();
+  markerRenderer->setSharedMaterial(markerMaterial);
+  markerRenderer->setEnabled(false);  // shown once its landmark is seen
+  jointTemplate->AddComponent<PoseSetter>();
+
+  Robot skeleton = MakeRobot("TrackedBodySkeleton", templates->transform(), {0.55f, 0.85f, 0.6f, 1});
+  skeleton.root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = skeleton.joints[0]; });
+
+  // ---- landmark tracking: markers at the world origin (so they land at the world positions the tracker gives)
+  // drive the landmark proxy's full-body IK.
+  Robot landmark = MakeRobot("LandmarkProxy", nullptr, {0.45f, 0.75f, 1.0f, 1});
+  scene.landmarkProxy = landmark.root;
+  auto* ik = landmark.root->AddComponentWith<engine::FullBodyBipedIK>([&](engine::FullBodyBipedIK& k) {
+    engine::BipedReferences biped = engine::BipedReferences::FromHumanBones(
+        landmark.root->transform(), [&landmark](HumanBodyBones b) { return landmark.Bone(b); }, false);
+    k.SetReferences(biped, nullptr);
+  });
+  GameObject* markers = GameObject::Create("JointPositioner");
+  scene.jointPositioner = markers->AddComponentWith<JointPositioner>([&](JointPositioner& j) {
+    j.jointTemplate = jointTemplate;
+    j.fullBodyBipedIK = ik;
+  });
+  landmark.root->AddComponentWith<LandmarkProxyFollower>([&](LandmarkProxyFollower& f) {
+    f.jointPositioner = scene.jointPositioner;
+    f.hipHeight = Rest(JointIndex("LeftUpLeg")).y;
+  });
+  const std::string poseAssets = (fs::path(engine::Paths::assetsPath()) / "pose").string();
+  std::string config;
+  {
+    std::ifstream in(fs::path(poseAssets) / "pose_landmark_graph.txt", std::ios::binary);
+    config.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (config.empty()) engine::Debug::LogWarning("The pose graph's configuration is missing in " + poseAssets);
+  }
+  scene.landmarksTracker = GameObject::Create("PoseTracking")->AddComponentWith<HumanBodyTrackerLandmarks>(
+      [&](HumanBodyTrackerLandmarks& t) {
+        t._configAsset = config;
+        t.modelSourceDirectory = poseAssets;
+        t.modelRoot = markers;
+        t.arCameraImageContainer = refs.arCameraImageContainer;
+      });
+
+  // ---- AR body tracking: one skeleton per tracked body
+  scene.humanBodyTracker = GameObject::Create("HumanBodyTracker")->AddComponentWith<HumanBodyTracker>([&](HumanBodyTracker& t) {
+    t.setHumanBodyManager(scene.arHumanBodyManager);
+    t.setSkeletonTemplate(skeleton.root);
+  });
+
+  // ---- the controlled proxy: holds the captured pose, placed at the character's anchor; the manager shows it
+  GameObject* controlledParent = GameObject::Create("ControlledProxyAnchor");
+  Robot controlled = MakeRobot("ControlledProxy", controlledParent->transform(), {1.0f, 0.7f, 0.35f, 1});
+  scene.controlledProxy = controlled.root;
+  controlled.root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = controlled.joints[0]; });
+  controlled.root->AddComponentWith<engine::HumanPoseTransfer>([&](engine::HumanPoseTransfer& p) { p.avatar = controlled.avatar; });
+  controlled.root->SetActive(false);
+
+  // ---- the panel
+  GameObject* frame = PanelFrame(refs.panelsCanvas);
+  scene.openButton = MakeButton(frame, "MotionSettingsButton", "Motion");
+  // Top left, below the main menu's Menu button; the occlusion button holds the top right.
+  Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -210}, {260, 90});
+
+  GameObject* panel = Child(frame, "MotionPanel");
+  RectTransform* panelRect = Place(panel, {0, 1}, {0, 1}, {0, 1}, {30, -310}, {620, 600});
+  panel->AddComponent<engine::Image>()->setColor(kPanelColour);
+  // Landscape: a column along the left edge, down to the main menu's buttons.
+  panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
+    c.orientationRectTransformParamsPair = OrientationRectTransformParamsPair(
+        UIRectChanger::GetRectTransformParams(panelRect), RectTransformParams{{0, 1}, {0, 0}, {30, 140, 620, -450}, {0, 0}});
+  });
+  panel->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
+    g.setPadding(engine::RectOffset(16, 16, 16, 16));
+    g.setSpacing(10);
+    g.setChildControlWidth(true);
+    g.setChildControlHeight(true);
+    g.setChildForceExpandWidth(true);
+    g.setChildForceExpandHeight(false);
+  });
+  auto* group = panel->AddComponentWith<engine::ToggleGroup>([](engine::ToggleGroup& g) { g.allowSwitchOff = false; });
+
+  GameObject* captureTitle = Child(panel, "CaptureTitle");
+  RectTransform::Ensure(captureTitle);
+  PreferHeight(captureTitle, 44);
+  Label(captureTitle, "Body capture", 28, engine::TextAnchor::MiddleLeft, Color::white);
+  scene.disableToggle = MakeModeToggle(panel, "CaptureDisableToggle", "Off", group, true);
+  scene.landmarksToggle = MakeModeToggle(panel, "CaptureLandmarksToggle", "Camera (pose landmarks)", group, false);
+  scene.arBodyToggle = MakeModeToggle(panel, "CaptureARBodyToggle", "AR body tracking", group, false);
+  // Off until their availability is known.
+  scene.landmarksToggle->setInteractable(false);
+  scene.arBodyToggle->setInteractable(false);
+
+  GameObject* buttons = Child(panel, "PoseButtons");
+  RectTransform::Ensure(buttons);
+  PreferHeight(buttons, 84);
+  buttons->AddComponentWith<engine::HorizontalLayoutGroup>([](engine::HorizontalLayoutGroup& g) {
+    g.setSpacing(10);
+    g.setChildControlWidth(true);
+    g.setChildControlHeight(true);
+    g.setChildForceExpandWidth(true);
+    g.setChildForceExpandHeight(true);
+  });
+  scene.captureButton = MakeButton(buttons, "CaptureButton", "Capture");
+  scene.showButton = MakeButton(buttons, "ShowPoseButton", "Show");
+  scene.stopButton = MakeButton(buttons, "StopPoseButton", "Stop");
+
+  GameObject* motionTitle = Child(panel, "MotionTitle");
+  RectTransform::Ensure(motionTitle);
+  PreferHeight(motionTitle, 44);
+  Label(motionTitle, "Motion file", 28, engine::TextAnchor::MiddleLeft, Color::white);
+  scene.motionSelecter = MakeDropdown(panel, "MotionSelecter");
+
+  // ---- the manager: on an object that stays active, so it sets up at the first frame with the panel closed
+  GameObject* logic = Child(frame, "MotionSettings");
+  scene.manager = logic->AddComponentWith<ExternalMoationManager>([&](ExternalMoationManager& m) {
+    m.motionSelecter = scene.motionSelecter;
+    m.characterManager = refs.characterManager;
+    m.arHumanBodyManager = scene.arHumanBodyManager;
+    if (refs.toggleLimitation) m.toggleLimitation = engine::Ref<ICaptureModeToggleLimitation>(refs.toggleLimitation);
+    m.captureDisableToggle = scene.disableToggle;
+    m.captureMethodToggleLandmarks = scene.landmarksToggle;
+    m.captureMethodToggleARBody = scene.arBodyToggle;
+    m.captureButton = scene.captureButton;
+    m.showPoseButton = scene.showButton;
+    m.stopPoseButton = scene.stopButton;
+    m.humanBodyTracker = scene.humanBodyTracker;
+    m.landmarksBodyTracker = scene.landmarksTracker;
+    m.jointPositioner = scene.jointPositioner;
+    m.controlledRobot = controlled.root;
+    m.controlledRobotLandmarksTrans = landmark.root->transform();
+  });
+  // AR body tracking is the capture that cannot run beside the depth-based occlusions, and its toggle's
+  // availability is the interlock's default for the capture side.
+  if (refs.toggleLimitation) refs.toggleLimitation->CaptureModeToggle = scene.arBodyToggle;
+
+  // ---- the scene's bindings of the controls
+  const engine::Ref<ExternalMoationManager> manager(scene.manager);
+  scene.motionSelecter->onValueChanged.Add([manager](int index) {
+    if (manager) manager->OnSelected(index);
+  });
+  scene.captureButton->onClick.Add([manager] {
+    if (manager) manager->CapturePose();
+  });
+  scene.showButton->onClick.Add([manager] {
+    if (manager) manager->ShowPose();
+  });
+  scene.stopButton->onClick.Add([manager] {
+    if (manager) manager->StopPose();
+  });
+  // One settings panel open at a time: the occlusion panel takes the same corner of a narrow screen.
+  const engine::Ref<GameObject> panelRef(panel);
+  Transform* occlusionPanel = frame->transform()->Find("OcclusionSettingsPanel");
+  const engine::Ref<GameObject> occlusionRef(occlusionPanel ? occlusionPanel->gameObject() : nullptr);
+  scene.openButton->onClick.Add([panelRef, occlusionRef] {
+    GameObject* p = panelRef.get();
+    if (!p) return;
+    const bool open = !p->activeSelf();
+    if (open && occlusionRef) occlusionRef->SetActive(false);
+    p->SetActive(open);
+  });
+  if (Transform* occlusionButton = frame->transform()->Find("OcclusionSettingsButton"))
+    if (auto* b = occlusionButton->gameObject()->GetComponent<engine::Button>())
+      b->onClick.Add([panelRef] {
+        if (panelRef) panelRef->SetActive(false);
+      });
+  panel->SetActive(false);
+  scene.panel = panel;
+
+  GameObject::Create("MotionScript")->AddComponentWith<MotionScript>([&](MotionScript& s) {
+    s.landmarksToggle = scene.landmarksToggle;
+    s.disableToggle = scene.disableToggle;
+    s.panel = panel;
+    s.from = refs.scriptedLandmarksFrom;
+    s.until = refs.scriptedLandmarksUntil;
+    s.setEnabled(refs.scripted);
+  });
+  return scene;
+}
+
+}  // namespace quillora
