@@ -33,29 +33,18 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::kControlColour;
+using ui_build::kInk;
 using ui_build::Fill;
+using ui_build::MakeButton;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
-const Color kButtonColour{0.93f, 0.94f, 0.97f, 1};
-const Color kInk{0.12f, 0.13f, 0.17f, 1};
 constexpr const char* kNotConfigured = "VRoid Hub: not configured (no hub.json)";
 
 engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
                     Color colour = kInk) {
   return ui_build::Label(go, text, size, alignment, colour);
-}
-
-engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize, engine::Text** label = nullptr) {
-  GameObject* go = Child(parent, name);
-  RectTransform::Ensure(go);
-  go->AddComponent<engine::Image>()->setColor(kButtonColour);
-  auto* button = go->AddComponent<engine::Button>();
-  GameObject* labelObject = Child(go, "Text");
-  Fill(labelObject, 6);
-  engine::Text* t = Label(labelObject, text, fontSize);
-  if (label) *label = t;
-  return button;
 }
 
 // The service client resolves the usage icons through this; it outlives every scene built here.
@@ -100,7 +89,7 @@ HubScene BuildHubScene(const MenuScene& menu) {
   Label(hint, "Paste the code shown in the browser", 30, engine::TextAnchor::MiddleCenter, Color::white);
   GameObject* field = Child(codePanel, "CodeField");
   Place(field, {0, 0}, {1, 0}, {0, 0}, {20, 24}, {-260, 110});
-  field->AddComponent<engine::Image>()->setColor(kButtonColour);
+  field->AddComponent<engine::Image>()->setColor(kControlColour);
   GameObject* fieldText = Child(field, "Text");
   Fill(fieldText, 10);
   engine::Text* codeText = Label(fieldText, "", 30, engine::TextAnchor::MiddleLeft);

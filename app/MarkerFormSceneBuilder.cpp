@@ -33,13 +33,13 @@ using engine::RectTransform;
 using engine::TextAnchor;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::kControlColour;
+using ui_build::kInk;
 using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
-const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
-const Color kInk{0.12f, 0.13f, 0.17f, 1};
 const Color kPlaceholderInk{0.5f, 0.52f, 0.58f, 1};
 
 // Widths and heights in canvas units (the reference screen is 1080 x 1920 in portrait).
@@ -56,14 +56,7 @@ void RowHeight(GameObject* go, float height) {
 }
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
-  GameObject* go = Child(parent, name);
-  RectTransform::Ensure(go);
-  go->AddComponent<engine::Image>()->setColor(kControlColour);
-  auto* button = go->AddComponent<engine::Button>();
-  GameObject* label = Child(go, "Text");
-  Fill(label, 6);
-  Label(label, text, fontSize, TextAnchor::MiddleCenter, kInk);
-  return button;
+  return ui_build::MakeButton(parent, name, text, fontSize);
 }
 
 // A caption and its one-line entry below it, as two rows of the form's column.

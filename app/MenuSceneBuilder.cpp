@@ -56,12 +56,12 @@ using engine::RectTransform;
 using engine::SystemLanguage;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::kControlColour;
+using ui_build::kInk;
 using ui_build::Fill;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
-const Color kButtonColour{0.93f, 0.94f, 0.97f, 1};
-const Color kInk{0.12f, 0.13f, 0.17f, 1};
 
 engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
                     Color colour = kInk) {
@@ -82,18 +82,14 @@ void Localize(engine::Text* text, const std::string& english, const std::string&
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& english, const std::string& japanese,
                            int fontSize = 34) {
-  GameObject* go = Child(parent, name);
-  RectTransform::Ensure(go);
-  go->AddComponent<engine::Image>()->setColor(kButtonColour);
-  auto* button = go->AddComponent<engine::Button>();
-  GameObject* label = Child(go, "Text");
-  Fill(label, 6);
-  Localize(Label(label, english, fontSize), english, japanese);
+  engine::Text* label = nullptr;
+  engine::Button* button = ui_build::MakeButton(parent, name, english, fontSize, &label);
+  Localize(label, english, japanese);
   return button;
 }
 
 engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::string& english, const std::string& japanese) {
-  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 44, 26, kButtonColour, kInk);
+  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 44, 26, kControlColour, kInk);
   Localize(row.label, english, japanese);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
     t.graphic = row.mark;

@@ -70,6 +70,8 @@ using engine::Transform;
 using engine::Vector2;
 using engine::Vector3;
 using ui_build::Child;
+using ui_build::kControlColour;
+using ui_build::kInk;
 using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
@@ -77,8 +79,6 @@ namespace fs = std::filesystem;
 
 constexpr int kJointCount = engine::sim::kHumanJointCount;
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
-const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
-const Color kInk{0.12f, 0.13f, 0.17f, 1};
 
 Vector3 Rest(int joint) {
   const glm::vec3 p = engine::sim::HumanJointRestPosition(joint);
@@ -333,15 +333,8 @@ class MotionScript : public engine::Behaviour {
 
 // ---- the panel's controls
 
-engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text) {
-  GameObject* go = Child(parent, name);
-  RectTransform::Ensure(go);
-  go->AddComponent<engine::Image>()->setColor(kControlColour);
-  auto* button = go->AddComponent<engine::Button>();
-  GameObject* label = Child(go, "Text");
-  Fill(label, 6);
-  Label(label, text, 30, engine::TextAnchor::MiddleCenter, kInk);
-  return button;
+engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
+  return ui_build::MakeButton(parent, name, text, fontSize);
 }
 
 // A row of the panel's column: its height, never stretched (a row of buttons would take all the space left).

@@ -51,23 +51,16 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::kControlColour;
+using ui_build::kInk;
 using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
-const Color kControlColour{0.93f, 0.94f, 0.97f, 1};
-const Color kInk{0.12f, 0.13f, 0.17f, 1};
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
-  GameObject* go = Child(parent, name);
-  RectTransform::Ensure(go);
-  go->AddComponent<engine::Image>()->setColor(kControlColour);
-  auto* button = go->AddComponent<engine::Button>();
-  GameObject* label = Child(go, "Text");
-  Fill(label, 6);
-  Label(label, text, fontSize, engine::TextAnchor::MiddleCenter, kInk);
-  return button;
+  return ui_build::MakeButton(parent, name, text, fontSize);
 }
 
 // A labelled row; the panel's set-up finds the toggle by the row's name.

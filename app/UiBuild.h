@@ -6,6 +6,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Color.h"
 #include "engine/math/Vector2.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
 #include "engine/ui/Image.h"
@@ -16,6 +17,10 @@
 #include "src/menu/SafeAreaRectFitter.h"
 
 namespace quillora::ui_build {
+
+// The colours every panel's controls share.
+inline const engine::Color kControlColour{0.93f, 0.94f, 0.97f, 1};
+inline const engine::Color kInk{0.12f, 0.13f, 0.17f, 1};
 
 inline engine::GameObject* Child(engine::GameObject* parent, const char* name) {
   return engine::GameObject::Create(name, parent->transform());
@@ -71,6 +76,20 @@ inline engine::Text* Label(engine::GameObject* go, const std::string& text, int 
   t->setColor(colour);
   t->raycastTarget = false;
   return t;
+}
+
+// A button: the control colour behind its label, which fills it 6 in from the edges.
+inline engine::Button* MakeButton(engine::GameObject* parent, const char* name, const std::string& text, int fontSize,
+                                  engine::Text** label = nullptr) {
+  engine::GameObject* go = Child(parent, name);
+  engine::RectTransform::Ensure(go);
+  go->AddComponent<engine::Image>()->setColor(kControlColour);
+  auto* button = go->AddComponent<engine::Button>();
+  engine::GameObject* text_ = Child(go, "Text");
+  Fill(text_, 6);
+  engine::Text* t = Label(text_, text, fontSize, engine::TextAnchor::MiddleCenter, kInk);
+  if (label) *label = t;
+  return button;
 }
 
 // A toggle's row: background, a check box of `boxSide` at the left and a left-aligned label after it. The caller
