@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -325,7 +326,14 @@ TEST_F(MotionSceneTest, AMotionFileFromTheListDrivesTheCharacterAndAnUnreadableO
   ASSERT_TRUE(hub->IsExternalAnimationMode());
   ASSERT_TRUE(scene.manager->bvhContext && scene.manager->bvhContext->Root());
   GameObject* playing = scene.manager->bvhContext->Root();
-  PlayerLoop::Step(30);
+  // Through the whole sway she stands: her lower foot stays at her floor (her root's height).
+  for (int frame = 0; frame < 240; ++frame) {
+    PlayerLoop::Step(1);
+    const float floor = model.root->transform()->position().y;
+    const float lowest = std::min(model.Get(HumanBodyBones::LeftToes)->position().y,
+                                  model.Get(HumanBodyBones::RightToes)->position().y);
+    ASSERT_NEAR(lowest, floor, 0.02f) << "frame " << frame;
+  }
   // The idle sway lets the arms hang from her T-pose.
   EXPECT_LT(HandAboveShoulder(HumanBodyBones::LeftHand, HumanBodyBones::LeftUpperArm), -0.3f);
   EXPECT_LT(HandAboveShoulder(HumanBodyBones::RightHand, HumanBodyBones::RightUpperArm), -0.3f);

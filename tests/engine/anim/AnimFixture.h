@@ -27,6 +27,7 @@ inline Transform* Bone(const char* name, Transform* parent, Vector3 local) {
 }
 
 // A small T-pose humanoid (metres, facing +Z): hips, spine, chest, neck, head, eyes, arms with one finger, legs.
+// Standing on its root, hips 1 m up times `size`.
 struct Humanoid {
   GameObject* root = nullptr;
   std::map<HumanBodyBones, std::string> names;
@@ -36,13 +37,13 @@ struct Humanoid {
   std::map<HumanBodyBones, std::string> paths;
 };
 
-inline Humanoid MakeHumanoid(const char* rootName = "Character", Transform* parent = nullptr) {
+inline Humanoid MakeHumanoid(const char* rootName = "Character", Transform* parent = nullptr, float size = 1.0f) {
   using B = HumanBodyBones;
   Humanoid h;
   h.root = GameObject::Create(rootName, parent);
   Transform* r = h.root->transform();
   auto add = [&](B bone, const char* name, Transform* p, Vector3 local) {
-    Transform* t = Bone(name, p, local);
+    Transform* t = Bone(name, p, local * size);
     h.names[bone] = name;
     std::string path;
     for (Transform* x = t; x && x != r; x = x->parent()) path = x->name() + (path.empty() ? "" : "/" + path);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <random>
 
 #include "AnimFixture.h"
@@ -158,6 +159,100 @@ TEST_F(AnimTest, PoseTransferCopiesTheSourcePoseAfterAnimation) {
   transfer->pose = fixed;
   PlayerLoop::Step(1);
   EXPECT_NEAR(Quaternion::Angle(dst.Get(B::Head)->localRotation(), Quaternion::identity), 0.0f, 0.01f);
+}
+
+// The target follows the source every frame, as the motion panel wires the character to a motion.
+HumanPoseTransfer* FollowSource(const Humanoid& src, const Humanoid& dst) {
+  auto* srcTransfer = src.root->AddComponent<HumanPoseTransfer>();
+  srcTransfer->avatar = src.avatar;
+  auto* transfer = dst.root->AddComponent<HumanPoseTransfer>();
+  transfer->avatar = dst.avatar;
+  transfer->sourceType = HumanPoseTransfer::SourceType::HumanPoseTransfer;
+  transfer->source = srcTransfer;
+  return transfer;
+}
+
+Vector3 InRoot(const Humanoid& h, B bone) { return h.root->transform()->InverseTransformPoint(h.Get(bone)->position()); }
+
+// A source skeleton taller or shorter than the target moves her hips in her own size: at rest her feet stay on the
+// floor, and the source's hips moving up and sideways move hers by the amount scaled by the hips heights' ratio.
+TEST_F(AnimTest, PoseTransferScalesTheHipsMotionToTheTargetsSize) {
+  struct Case {
+    const char* name;
+    float srcSize, dstSize;
+  };
+  const Case cases[] = {{"tall source", 1.7f, 0.82f}, {"equal", 1.0f, 1.0f}, {"short source", 0.6f, 1.0f}};
+  const Vector3 move(0.1f, 0.06f, -0.04f);  // in the source's metres
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PlayerLoop::Reset();
+    Humanoid src = MakeHumanoid("Source", nullptr, c.srcSize);
+    Humanoid dst = MakeHumanoid("Target", nullptr, c.dstSize);
+    dst.root->transform()->SetPositionAndRotation({3, 0, 1}, Quaternion::Euler(0, 90, 0));
+    FollowSource(src, dst);
+    EXPECT_NEAR(HumanPoseTransfer::RestHipsHeight(*src.avatar), c.srcSize, 1e-5f);
+
+    PlayerLoop::Step(1);  // source at rest
+    EXPECT_NEAR(Vector3::Distance(InRoot(dst, B::Hips), Vector3(0, c.dstSize, 0)), 0.0f, 1e-4f);
+    for (B toes : {B::LeftToes, B::RightToes}) EXPECT_NEAR(dst.Get(toes)->position().y, 0.0f, 1e-4f);
+
+    HumanPoseHandler srcHandler(src.avatar, src.root->transform());
+    HumanPose pose;
+    srcHandler.GetHumanPose(pose);
+    pose.bodyPosition = pose.bodyPosition + move;
+    pose.bodyRotation = Quaternion::Euler(10, 25, 0);
+    srcHandler.SetHumanPose(pose);
+    PlayerLoop::Step(1);
+    const Vector3 expected = Vector3(0, c.dstSize, 0) + move * (c.dstSize / c.srcSize);
+    EXPECT_NEAR(Vector3::Distance(InRoot(dst, B::Hips), expected), 0.0f, 1e-4f);
+    // Rotations are copied as they are.
+    const Quaternion srcHips = Quaternion::Inverse(src.root->transform()->rotation()) * src.Get(B::Hips)->rotation();
+    const Quaternion dstHips = Quaternion::Inverse(dst.root->transform()->rotation()) * dst.Get(B::Hips)->rotation();
+    EXPECT_NEAR(Quaternion::Angle(srcHips, dstHips), 0.0f, 0.01f);
+  }
+}
+
+// A BVH skeleton keeps its hips at the root at rest, feet hanging below, and stands on the root only in its motion:
+// its size is its hips' height above its feet, so its standing motion stands the target on her floor.
+TEST_F(AnimTest, PoseTransferMeasuresASkeletonWhoseRestFeetHangBelowItsRoot) {
+  Humanoid src = MakeHumanoid("Bvh", nullptr, 0.82f);
+  src.Get(B::Hips)->setLocalPosition(Vector3::zero);
+  src.avatar = AvatarBuilder::BuildHumanAvatar(src.root, src.names);
+  EXPECT_NEAR(HumanPoseTransfer::RestHipsHeight(*src.avatar), 0.82f, 1e-5f);
+  Humanoid dst = MakeHumanoid("Target");
+  FollowSource(src, dst);
+
+  HumanPoseHandler srcHandler(src.avatar, src.root->transform());
+  HumanPose pose;
+  pose.bodyPosition = {0.02f, 0.80f, 0};  // swaying a little, knees unbent
+  srcHandler.SetHumanPose(pose);
+  PlayerLoop::Step(1);
+  EXPECT_NEAR(Vector3::Distance(InRoot(dst, B::Hips), Vector3(0.02f, 0.80f, 0) / 0.82f), 0.0f, 1e-4f);
+  EXPECT_NEAR(dst.Get(B::LeftToes)->position().y, 0.80f / 0.82f - 1.0f, 1e-4f);
+}
+
+// A skeleton with no size to scale by: the hips are copied as they stand, with one warning, and nothing turns NaN.
+TEST_F(AnimTest, PoseTransferCopiesTheHipsUnscaledFromASkeletonWithoutHeight) {
+  Humanoid src = MakeHumanoid("Flat", nullptr, 0.0f);
+  ASSERT_TRUE(src.avatar->isHuman());
+  EXPECT_EQ(HumanPoseTransfer::RestHipsHeight(*src.avatar), 0.0f);
+  Humanoid dst = MakeHumanoid("Target");
+  EXPECT_FALSE(HumanPoseTransfer::RetargetBodyPosition(*src.avatar, *dst.avatar, Vector3::up));
+  EXPECT_FALSE(HumanPoseTransfer::RetargetBodyPosition(*dst.avatar, *src.avatar, Vector3::up));
+  FollowSource(src, dst);
+  HumanPoseHandler srcHandler(src.avatar, src.root->transform());
+  HumanPose pose;
+  pose.bodyPosition = {0.1f, 0.5f, 0.2f};
+  srcHandler.SetHumanPose(pose);
+
+  LogCapture log;
+  PlayerLoop::Step(3);
+  EXPECT_NEAR(Vector3::Distance(InRoot(dst, B::Hips), pose.bodyPosition), 0.0f, 1e-5f);
+  for (B b : {B::Hips, B::LeftToes, B::Head}) {
+    const Vector3 p = dst.Get(b)->position();
+    EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
+  }
+  EXPECT_EQ(log.Count(LogLevel::Warning, "copied unscaled"), 1u);
 }
 
 }  // namespace animtest
