@@ -138,6 +138,13 @@ bool ReadInt(const CalculatorOpenContext& c, const char* tag, int fallback, int&
   return true;
 }
 
+// A point in picture axes (+y down) where it lands when the picture turns counterclockwise by quarter turns: a
+// quarter turn brings the picture's right edge to its top.
+glm::vec2 TurnCounterclockwise(glm::vec2 p, int quarterTurns) {
+  for (int i = 0; i < quarterTurns; ++i) p = glm::vec2(p.y, -p.x);
+  return p;
+}
+
 // The kind named on a model file's first line, or empty when it is no model of the simulated backend.
 std::string ModelKind(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -151,7 +158,8 @@ std::string ModelKind(const std::string& path) {
 
 }  // namespace
 
-std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, const ImageFrame& frame, PoseInputFlips flips) {
+std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, const ImageFrame& frame, PoseInputFlips flips,
+                                                   int rotationDegrees) {
   const auto& person = device.world().person;
   if (!person || !frame.IsConsistent()) return std::nullopt;
   std::shared_ptr<const sim::CameraImageFrame> cam = device.AcquireFrame();
@@ -224,8 +232,11 @@ std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, con
   for (const Seen& s : seen) visible += s.inPicture && !s.hidden;
   if (visible < kMinVisibleLandmarks) return std::nullopt;
 
-  // Pixels per metre at the hips, to give the normalised depth about the scale of x.
-  const float depthScale = camera.sensor().focalLength.x / imageSize.x / hips.z;
+  // The model reads the picture turned counterclockwise by the rotation, as the picture shows upright then.
+  const int quarterTurns = ((rotationDegrees / 90) % 4 + 4) % 4;
+  // Pixels per metre at the hips over the turned picture's width, to give the normalised depth about the scale of x.
+  const float depthScale = quarterTurns % 2 == 0 ? camera.sensor().focalLength.x / imageSize.x / hips.z
+                                                 : camera.sensor().focalLength.y / imageSize.y / hips.z;
   PoseLandmarks out;
   out.landmarks.landmark.resize(kPoseLandmarkCount);
   out.worldLandmarks.landmark.resize(kPoseLandmarkCount);
@@ -235,15 +246,19 @@ std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, con
     const float visibility = !s.inPicture ? 0.02f : s.hidden ? 0.2f : 0.95f;
     const float presence = s.inPicture ? 0.98f : 0.05f;
     const glm::vec3 r = s.sensor - hips;
+    // Axes of the picture as given (+y down), then turned.
+    const glm::vec2 metres = TurnCounterclockwise(glm::vec2(fx ? -r.x : r.x, fy ? r.y : -r.y), quarterTurns);
+    const glm::vec2 uv =
+        TurnCounterclockwise(glm::vec2(fx ? 1 - s.uv.x : s.uv.x, fy ? 1 - s.uv.y : s.uv.y) - 0.5f, quarterTurns) + 0.5f;
     Landmark& w = out.worldLandmarks.landmark[static_cast<size_t>(i)];
-    w.x = fx ? -r.x : r.x;
-    w.y = fy ? r.y : -r.y;
+    w.x = metres.x;
+    w.y = metres.y;
     w.z = r.z;
     w.visibility = visibility;
     w.presence = presence;
     NormalizedLandmark& n = out.landmarks.landmark[static_cast<size_t>(i)];
-    n.x = fx ? 1 - s.uv.x : s.uv.x;
-    n.y = fy ? 1 - s.uv.y : s.uv.y;
+    n.x = uv.x;
+    n.y = uv.y;
     n.z = r.z * depthScale;
     n.visibility = visibility;
     n.presence = presence;
@@ -291,13 +306,15 @@ Status SimulatedPoseLandmarker::Process(Timestamp, const std::map<std::string, P
     return {StatusCode::InvalidArgument,
             fmt::format("image frame of {}x{} with stride {} does not fit its {} bytes", frame->width(), frame->height(),
                         frame->widthStep(), frame->pixels().size())};
+  int rotationDegrees = 0;
   if (auto rotation = inputs.find("ROTATION"); rotation != inputs.end()) {
     const int* degrees = rotation->second.Get<int>();
     if (!degrees || *degrees % 90 != 0) return {StatusCode::InvalidArgument, "ROTATION is not a multiple of 90 degrees"};
+    rotationDegrees = *degrees;
   }
   sim::ARSimulator* device = ARPlatform::device();
   if (!device) return Status::OkStatus();
-  std::optional<PoseLandmarks> pose = EstimateSimulatedPose(*device, *frame, flips_);
+  std::optional<PoseLandmarks> pose = EstimateSimulatedPose(*device, *frame, flips_, rotationDegrees);
   if (!pose) return Status::OkStatus();
   for (NormalizedLandmark& n : pose->landmarks.landmark) {
     if (outputFlipX_) n.x = 1 - n.x;

@@ -29,20 +29,23 @@ struct PoseInputFlips {
 
 // The simulated backend of the pose model: no weights can be had here, so it reports the 33 landmarks of the
 // simulated world's person, as a pose model would for the picture it is given. It matches the picture against
-// the device's camera frame to learn how the picture is turned (upright, mirrored) and reports in that picture's
-// axes: positions in metres around the hips' midpoint, +y down the picture. Left and right are named as they look
-// in the picture, so a mirrored picture swaps them. None when the picture is not the camera's, or no person stands
-// in it.
+// the device's camera frame to learn how the picture is turned (upright, mirrored), then reads it turned
+// counterclockwise by `rotationDegrees` (a multiple of 90; 90 brings the picture's right edge to its top), and
+// reports in the turned picture's axes: positions in metres around the hips' midpoint, +y down the picture, and
+// normalised positions over the turned picture. Left and right are named as they look in the picture, so a
+// mirrored picture swaps them. None when the picture is not the camera's, or no person stands in it.
 std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, const ImageFrame& frame,
-                                                   PoseInputFlips flips = {});
+                                                   PoseInputFlips flips = {}, int rotationDegrees = 0);
 
 // The graph node "PoseLandmarker". Inputs IMAGE (ImageFrame, SRGBA or SRGB) and ROTATION (int degrees, a
 // multiple of 90); outputs LANDMARKS (NormalizedLandmarkList) and WORLD_LANDMARKS (LandmarkList) when a person
 // is found, else only their timestamp bounds. Side packets by tag, all optional: INPUT_HORIZONTALLY_FLIPPED,
 // INPUT_VERTICALLY_FLIPPED, OUTPUT_HORIZONTALLY_FLIPPED, OUTPUT_VERTICALLY_FLIPPED, SMOOTH_LANDMARKS,
 // ENABLE_SEGMENTATION, SMOOTH_SEGMENTATION (bool), MODEL_COMPLEXITY (int 0..2), OUTPUT_ROTATION (int). Needs one
-// detection and one landmark model file. The landmarks come out in the input picture's axes whatever the
-// rotation; the simulated backend makes no segmentation mask and needs no smoothing.
+// detection and one landmark model file. ROTATION turns the picture counterclockwise before the model reads it
+// (the tracker sends 90 in portrait), so the landmarks come out in the turned picture's axes. OUTPUT_ROTATION is
+// checked but not applied (the tracker sends 0); the simulated backend makes no segmentation mask and needs no
+// smoothing.
 class SimulatedPoseLandmarker : public Calculator {
  public:
   Status Open(const CalculatorOpenContext& context) override;

@@ -12,6 +12,7 @@
 #include "engine/pose/CalculatorGraph.h"
 #include "engine/pose/SimulatedPoseLandmarker.h"
 #include "engine/pose/TextureTransfer.h"
+#include "tests/engine/pose/PoseFixture.h"
 #include "engine/tasks/Awaitables.h"
 
 using namespace engine;
@@ -20,7 +21,8 @@ using namespace engine::pose;
 namespace {
 
 // A person 2.5 m ahead facing the camera, left arm raised sideways; the camera turns away at t = 1 s.
-std::string PersonWorld(bool withPerson = true) {
+std::string PersonWorld(bool withPerson = true, const std::string& orientation = "LandscapeLeft") {
+  const bool portrait = orientation.rfind("Portrait", 0) == 0;
   std::string person = withPerson ? R"("person": {"height": 1.7, "position": [0, 0, 2.5], "rotation": [0, 180, 0],
                "pose": {"LeftArm": [0, 0, -90]}},)"
                                   : "";
@@ -28,7 +30,8 @@ std::string PersonWorld(bool withPerson = true) {
     "surfaces": [{"name": "floor", "size": [6, 8], "position": [0, 0, 2], "colour": "#806040"},
                  {"name": "wall", "size": [6, 3], "position": [0, 1.5, 5], "rotation": [-90, 0, 0], "colour": "#d0d0c0"}],
     )" + person + R"(
-    "device": {"screen": {"width": 640, "height": 480}, "orientation": [{"time": 0, "orientation": "LandscapeLeft"}],
+    "device": {"screen": )" + std::string(portrait ? R"({"width": 480, "height": 640})" : R"({"width": 640, "height": 480})") +
+         R"(, "orientation": [{"time": 0, "orientation": ")" + orientation + R"("}],
                "camera": {"imageSize": [320, 240], "horizontalFov": 70}},
     "camera": {"waypoints": [{"time": 0, "position": [0, 1.0, 0], "rotation": [0, 0, 0]},
                              {"time": 0.99, "position": [0, 1.0, 0], "rotation": [0, 0, 0]},
@@ -38,10 +41,10 @@ std::string PersonWorld(bool withPerson = true) {
 
 class SimulatedPoseTest : public ::testing::Test {
  protected:
-  void Start(bool withPerson = true) {
+  void Start(bool withPerson = true, const std::string& orientation = "LandscapeLeft") {
     PlayerLoop::Reset();
     Screen::Reset();
-    device = std::make_shared<sim::ARSimulator>(sim::ParseWorld(PersonWorld(withPerson)));
+    device = std::make_shared<sim::ARSimulator>(sim::ParseWorld(PersonWorld(withPerson, orientation)));
     ARPlatform::Start(device);
     PlayerLoop::Step(1);
   }
@@ -71,6 +74,11 @@ class SimulatedPoseTest : public ::testing::Test {
     return glm::inverse(device->camera().sensorRotation()) * (w - device->camera().viewer().position);
   }
   glm::vec3 Hips() { return 0.5f * (Joint("LeftUpLeg") + Joint("RightUpLeg")); }
+  // The same in the screen's frame (+X right, +Y up), whichever way the phone is held.
+  glm::vec3 OnScreen(const char* name) {
+    const sim::SimCamera& c = device->camera();
+    return glm::inverse(c.viewer().rotation) * (c.sensorRotation() * Joint(name));
+  }
   static glm::vec3 Of(const Landmark& l) { return {l.x, l.y, l.z}; }
 
   std::shared_ptr<sim::ARSimulator> device;
@@ -125,6 +133,56 @@ TEST_F(SimulatedPoseTest, UpsideDownPictureReadsAsTheMirroredBody) {
   auto upright = EstimateSimulatedPose(*device, Frame(true), PoseInputFlips{false, true});
   ASSERT_TRUE(upright);
   EXPECT_LT(glm::distance(Of(upright->worldLandmarks.landmark[11]), Of(EstimateSimulatedPose(*device, Frame(false))->worldLandmarks.landmark[11])), 1e-5f);
+}
+
+// The tracker hands the model the camera picture bottom row first with the rotation of the screen orientation; the
+// model reads it turned that way, so in every orientation it sees the screen's view mirrored top to bottom: the
+// head below the hips, which the tracker reads as up.
+TEST_F(SimulatedPoseTest, RotationTurnsThePictureSoThePersonStandsAsOnTheScreen) {
+  const std::pair<const char*, int> cases[] = {
+      {"LandscapeLeft", 0}, {"Portrait", 90}, {"LandscapeRight", 180}, {"PortraitUpsideDown", 270}};
+  for (auto [orientation, rotation] : cases) {
+    SCOPED_TRACE(orientation);
+    Start(true, orientation);
+    SimulatedPoseLandmarker node;
+    CalculatorOpenContext open;
+    open.modelPaths = {posetest::MakeModelFolder("rotation-models") + "/pose_detection.bytes",
+                       posetest::MakeModelFolder("rotation-models") + "/pose_landmark_full.bytes"};
+    ASSERT_TRUE(node.Open(open).ok());
+    std::map<std::string, Packet> in{{"IMAGE", Packet::Make(Frame(true), 1)}, {"ROTATION", Packet::Make(rotation, 1)}};
+    std::map<std::string, Packet> out;
+    ASSERT_TRUE(node.Process(1, in, out).ok());
+    ASSERT_TRUE(out.count("WORLD_LANDMARKS") && out.count("LANDMARKS"));
+    const auto& w = out["WORLD_LANDMARKS"].Get<LandmarkList>()->landmark;
+    const auto& n = out["LANDMARKS"].Get<NormalizedLandmarkList>()->landmark;
+    ASSERT_EQ(w.size(), 33u);
+    ASSERT_EQ(n.size(), 33u);
+
+    // Upright once the mirror is undone: the nose above the hips, the feet below them.
+    EXPECT_GT(w[0].y, w[23].y + 0.4f);
+    EXPECT_GT(w[0].y, w[24].y + 0.4f);
+    EXPECT_LT(w[27].y, w[23].y - 0.4f);
+    EXPECT_GT(n[0].y, n[23].y + 0.1f);
+    EXPECT_LT(n[27].y, n[23].y - 0.1f);
+    // The world landmarks are the screen-frame skeleton, sides named as in the mirror image.
+    const glm::vec3 hips = 0.5f * (OnScreen("LeftUpLeg") + OnScreen("RightUpLeg"));
+    const std::pair<int, const char*> named[] = {{11, "RightArm"}, {16, "LeftHand"}, {27, "RightFoot"}, {0, "Nose"}};
+    for (auto [i, joint] : named)
+      EXPECT_LT(glm::distance(Of(w[static_cast<size_t>(i)]), OnScreen(joint) - hips), 1e-4f) << i;
+
+    // A normalised landmark is where its joint shows on the screen, over the turned picture (the screen's up is
+    // the picture's down).
+    const sim::SimCamera& c = device->camera();
+    auto px = c.ProjectToImage(c.viewer().position + c.sensorRotation() * Joint("LeftHand"));
+    ASSERT_TRUE(px);
+    const bool quarter = rotation % 180 != 0;
+    const glm::vec2 image(c.sensor().imageSize);
+    const glm::vec2 shown = (quarter ? glm::vec2(image.y, image.x) : image) * c.displayScale();
+    const glm::vec2 uv = (c.ImageToScreen(*px) - glm::vec2(c.screenSize()) * 0.5f) / shown + 0.5f;
+    EXPECT_NEAR(n[16].x, uv.x, 1e-4f);
+    EXPECT_NEAR(n[16].y, uv.y, 1e-4f);
+    TearDown();
+  }
 }
 
 TEST_F(SimulatedPoseTest, NoPersonNoForeignPictureNoPose) {

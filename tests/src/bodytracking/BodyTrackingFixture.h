@@ -97,8 +97,9 @@ class TrackerTest : public ::testing::Test {
     PlayerLoop::Reset();
   }
 
-  void StartWorld(const std::string& world = PersonWorld()) {
-    device = std::make_shared<sim::ARSimulator>(sim::ParseWorld(world));
+  void StartWorld(const std::string& world = PersonWorld()) { StartWorld(sim::ParseWorld(world)); }
+  void StartWorld(sim::World world) {
+    device = std::make_shared<sim::ARSimulator>(std::move(world));
     ARPlatform::Start(device);
     GameObject* ar = GameObject::Create("AR Session");
     ar->AddComponent<ARSession>();

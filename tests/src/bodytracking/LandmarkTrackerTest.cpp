@@ -1,4 +1,6 @@
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 
 #include "engine/core/Debug.h"
@@ -44,6 +46,53 @@ TEST_F(TrackerRun, MarkersTakeTheMirroredLandmarksTwoMetresAheadAndTheProxyFollo
   const Vector3 hand = proxy.Get(HumanBodyBones::RightHand)->position();
   EXPECT_LT(Vector3::Distance(hand, target), Vector3::Distance(handBefore, target) * 0.5f);
   EXPECT_TRUE(tracker->sourceTexture);
+}
+
+// Both packaged worlds hold the phone upright. The walking person of the person world stays upright in the
+// markers and in the proxy they drive, rather than lying on its side.
+TEST_F(TrackerRun, PortraitPersonWorldGivesAnUprightProxy) {
+  // The packaged copy, beside its generated motion file.
+  const char* build = std::getenv("QUILLORA_BUILD_DIR");
+  const std::string path = std::string(build ? build : ".") + "/assets/worlds/person.json";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "no packaged worlds in this build";
+  sim::World world = sim::LoadWorldFile(path);
+  // The same view at a quarter of the sensor's resolution keeps the rendered frames cheap.
+  sim::WorldCamera& sensor = world.device.camera;
+  sensor.imageSize /= 4;
+  sensor.focalLength /= 4.0f;
+  sensor.principalPoint /= 4.0f;
+  StartWorld(std::move(world));
+  ASSERT_EQ(device->camera().orientation(), sim::WorldOrientation::Portrait);
+  MakeMarkers();
+  HumanBodyTrackerLandmarks* tracker = MakeTracker();
+  ASSERT_TRUE(UntilSetUp(tracker));
+  ASSERT_TRUE(tracker->IsReady());
+  tracker->paused = false;
+  auto mid = [&](BodyLandmark a, BodyLandmark b) {
+    return (Marker(a)->transform()->position() + Marker(b)->transform()->position()) * 0.5f;
+  };
+  int checked = 0;
+  for (int check = 0; check < 3; ++check) {
+    PlayerLoop::Step(10);
+    SCOPED_TRACE(check);
+    const Vector3 hips = mid(BodyLandmark::LeftHip, BodyLandmark::RightHip);
+    const Vector3 shoulders = mid(BodyLandmark::LeftShoulder, BodyLandmark::RightShoulder);
+    const Vector3 ankles = mid(BodyLandmark::LeftAnkle, BodyLandmark::RightAnkle);
+    const Vector3 nose = Marker(BodyLandmark::Nose)->transform()->position();
+    if (!Marker(BodyLandmark::Nose)->meshRenderer->enabled()) continue;  // no pose read yet
+    ++checked;
+    EXPECT_GT(nose.y, shoulders.y + 0.1f);
+    EXPECT_GT(shoulders.y, hips.y + 0.35f);
+    EXPECT_LT(ankles.y, hips.y - 0.6f);
+    // The trunk stands about along the world's up, as the camera looks only a little down on it.
+    EXPECT_GT(Vector3::Dot((shoulders - hips).normalized(), Vector3::up), 0.9f);
+
+    const Vector3 proxyHips = proxy.Get(HumanBodyBones::Hips)->position();
+    const Vector3 proxyHead = proxy.Get(HumanBodyBones::Head)->position();
+    EXPECT_GT(proxyHead.y, proxyHips.y + 0.3f);
+    EXPECT_GT(Vector3::Dot((proxyHead - proxyHips).normalized(), Vector3::up), 0.8f);
+  }
+  EXPECT_GE(checked, 2);
 }
 
 TEST_F(TrackerRun, VisibilityAndPositionComeFromTheSameLandmark) {
