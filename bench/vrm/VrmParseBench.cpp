@@ -1,5 +1,6 @@
 // The heavy model (about 200k triangles, 2048 textures): tinygltf's own parse against our parse + validate + unpack.
 #include <fstream>
+#include <memory>
 #include <iterator>
 #include <thread>
 #include <vector>
@@ -51,6 +52,16 @@ void BM_ParseValidate(benchmark::State& state) {
     benchmark::DoNotOptimize(doc.model().meshes.size());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+
+// The same from shared bytes, as the import parses: the BIN chunk is read in place, never copied.
+void BM_ParseValidateShared(benchmark::State& state) {
+  const auto bytes = std::make_shared<const std::vector<uint8_t>>(Heavy());
+  for (auto _ : state) {
+    auto doc = engine::vrm::Parse(bytes);
+    benchmark::DoNotOptimize(doc.model().meshes.size());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes->size()));
 }
 
 void BM_ParseValidateUnpack(benchmark::State& state) {
@@ -116,6 +127,7 @@ void BM_MetaWithoutThumbnail(benchmark::State& state) {
 
 BENCHMARK(BM_TinygltfParseOnly)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValidate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseValidateShared)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParseValidateUnpack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextures)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ImageToTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
