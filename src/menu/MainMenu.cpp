@@ -242,6 +242,11 @@ void MainMenu::VrmLoadStateChanged(IVRMImporter* importer, VrmLoadState state) {
   auto it = itemDictionary.find(importer);
   if (it == itemDictionary.end() || !it->second) return;
   it->second->ApplyLoadStatus(state);
+  // With her marker already tracked the hub shows her inside the load, so its news of the display came before the
+  // load was done and found nothing loaded to mark as shown.
+  if (state.state() == VrmLoadState::State::Loaded && characterManager && vrmLoader && vrmLoader->lastDisplayedImporter() == importer &&
+      characterManager->displayState() == DisplayState::Displaying)
+    importer->setCurrentState(VrmLoadState::Displaying);
 }
 
 void MainMenu::OnCharacterDisplayStateChanged(DisplayState state) {

@@ -40,6 +40,7 @@
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMImporter.h"
 #include "src/models/VRMLoader.h"
+#include "tests/src/arview/FakeTrackedImage.h"
 
 namespace {
 
@@ -297,6 +298,20 @@ TEST_F(MenuSceneTest, TheCallButtonCallsTheCharacterAndTheItemFollowsItsDisplay)
   SetPointerHit(false);
   Frames(2);
   EXPECT_FALSE(scene.callCharacterButton->interactable());
+}
+
+// The character marker is already tracked when her load ends: she appears at once and her item reads so, although
+// the hub's news of her display comes before the loader calls the load done.
+TEST_F(MenuSceneTest, AModelShownByItsMarkerAsItsLoadEndsReadsDisplaying) {
+  Build();
+  auto items = Items();
+  ASSERT_EQ(items.size(), 1u);
+  hub->OnMarkerDetected(std::make_shared<FakeTrackedImage>(CharacterManager::characterMarkerName));
+  Tap(items[0]);
+  ASSERT_TRUE(FramesUntil([&] { return Idle(); }));
+  Frames(1);
+  ASSERT_EQ(hub->displayState(), Display::Displaying);
+  EXPECT_EQ(Status(items[0]), "<color=\"green\">Displaying.</color>");
 }
 
 // Scripted runs tap the built-in avatar's item and then the call button, through the pointer events.
