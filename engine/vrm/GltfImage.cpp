@@ -6,6 +6,7 @@
 
 #include "engine/render/ImageCodec.h"
 #include "engine/render/PngDecoder.h"
+#include "engine/render/RenderDevice.h"
 #include "engine/render/Texture2D.h"
 #include "engine/vrm/GltfDocument.h"
 #include "stb_image.h"
@@ -33,10 +34,8 @@ bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const Ima
   return png;
 }
 
-}  // namespace
-
-DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits) {
-  const bool png = CheckImage(bytes, what, limits);
+// The whole picture of checked bytes.
+DecodedImage DecodeWhole(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits, bool png) {
   if (png) {
     PngPixels fast;
     std::string why;
@@ -64,8 +63,22 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
   return out;
 }
 
+std::span<const uint8_t> ImageBytesOf(const GltfDocument& doc, int image) {
+  if (image < 0 || static_cast<size_t>(image) >= doc.model().images.size())
+    throw VrmFormatException(fmt::format("image {} does not exist", image));
+  return doc.ImageBytes(image);
+}
+
+}  // namespace
+
+DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits) {
+  return DecodeWhole(bytes, what, limits, CheckImage(bytes, what, limits));
+}
+
 DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits, bool mipmaps) {
-  if (CheckImage(bytes, what, limits)) {
+  const bool png = CheckImage(bytes, what, limits);
+  // Without a worker context the texture is the main thread's to make: decode the whole picture for it.
+  if (png && RenderDevice::MakeWorkerContextCurrent()) {
     std::unique_ptr<Texture2D::RowUpload> upload;
     std::string why;
     const PngStatus status = PngDecoder::DecodeRows(
@@ -85,7 +98,7 @@ DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_vi
       return out;
     }
   }
-  DecodedImage img = DecodeImageBytes(bytes, what, limits);
+  DecodedImage img = DecodeWhole(bytes, what, limits, png);
   if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
   auto tex = Texture2D::CreateOnWorkerContext(img.width, img.height, TextureFormat::RGBA32, std::move(img.rgba), std::move(img.mips));
   if (!tex) return img;  // no worker context: the buffers are untouched, for the main thread
@@ -97,9 +110,11 @@ DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_vi
 }
 
 DecodedImage DecodeImage(const GltfDocument& doc, int image, const ImageLimits& limits) {
-  if (image < 0 || static_cast<size_t>(image) >= doc.model().images.size())
-    throw VrmFormatException(fmt::format("image {} does not exist", image));
-  return DecodeImageBytes(doc.ImageBytes(image), fmt::format("image {}", image), limits);
+  return DecodeImageBytes(ImageBytesOf(doc, image), fmt::format("image {}", image), limits);
+}
+
+DecodedImage DecodeImageToTexture(const GltfDocument& doc, int image, const ImageLimits& limits, bool mipmaps) {
+  return DecodeImageToTexture(ImageBytesOf(doc, image), fmt::format("image {}", image), limits, mipmaps);
 }
 
 DecodedImage DecodeTexture(const GltfDocument& doc, int texture, const ImageLimits& limits) {

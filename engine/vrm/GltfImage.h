@@ -39,6 +39,8 @@ DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_vi
 
 // Decodes image index of the document; for a worker thread.
 DecodedImage DecodeImage(const GltfDocument& doc, int image, const ImageLimits& limits = {});
+// The same as DecodeImageToTexture above, for image index of the document.
+DecodedImage DecodeImageToTexture(const GltfDocument& doc, int image, const ImageLimits& limits, bool mipmaps);
 // The image of a texture, or an error when the texture has none.
 DecodedImage DecodeTexture(const GltfDocument& doc, int texture, const ImageLimits& limits = {});
 

@@ -212,10 +212,7 @@ void ReturnFreedMemory() { malloc_trim(0); }
 // names it: uploads are most of a model's main-thread time otherwise.
 Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
-  const GltfDocument& doc = data->document();
-  if (image < 0 || static_cast<size_t>(image) >= doc.model().images.size())
-    throw VrmFormatException(fmt::format("image {} does not exist", image));
-  DecodedImage img = DecodeImageToTexture(doc.ImageBytes(image), fmt::format("image {}", image), limits, mipmaps);
+  DecodedImage img = DecodeImageToTexture(data->document(), image, limits, mipmaps);
   ReturnFreedMemory();
   co_return img;
 }
