@@ -2,12 +2,12 @@
 
 #include "app/MarkerFormSceneBuilder.h"
 
-class CharacterManager;
-class LoadMarkerMenuManager;
-class MyTrackedImageInfoManager;
-class QRCodeTracker;
-class QRModelLoader;
-class QRModelLoaderMarkerImageManager;
+namespace quillora { class CharacterManager; }
+namespace quillora { class LoadMarkerMenuManager; }
+namespace quillora { class MyTrackedImageInfoManager; }
+namespace quillora { class QRCodeTracker; }
+namespace quillora { class QRModelLoader; }
+namespace quillora { class QRModelLoaderMarkerImageManager; }
 
 namespace engine {
 class Button;

@@ -9,7 +9,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "engine/hub/SDKConfiguration.h"
+#include "engine/hosting/SDKConfiguration.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -72,7 +72,7 @@ HubScene BuildHubScene(const MenuScene& menu) {
   GameObject* canvasObject = menu.canvas->gameObject();
 
   // ---- the client
-  const std::optional<engine::hub::SDKConfiguration> config = engine::hub::SDKConfiguration::LoadDefault();
+  const std::optional<engine::hosting::SDKConfiguration> config = engine::hosting::SDKConfiguration::LoadDefault();
   HubContainer().Register<VRMUsageDescriptionIcons>(menu.menu->vrmUsageDescriptionIcons.get());
   auto* hub = GameObject::Create("VRoidHubManager")->AddComponentWith<VRoidHubManager>([&](VRoidHubManager& m) {
     if (config) m.sdkConfiguration = *config;

@@ -8,9 +8,9 @@ class InputField;
 class Text;
 }  // namespace engine
 
-class MainMenuVRoidHub;
-class VRMLicensePopupManager;
-class VRoidLoginUI;
+namespace quillora { class MainMenuVRoidHub; }
+namespace quillora { class VRMLicensePopupManager; }
+namespace quillora { class VRoidLoginUI; }
 
 namespace quillora {
 

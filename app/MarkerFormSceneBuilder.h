@@ -1,7 +1,7 @@
 #pragma once
 
-class LoadMarkerMenuManager;
-class QRCodeTracker;
+namespace quillora { class LoadMarkerMenuManager; }
+namespace quillora { class QRCodeTracker; }
 
 namespace engine {
 class Button;

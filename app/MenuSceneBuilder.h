@@ -1,9 +1,9 @@
 #pragma once
 
-class CharacterManager;
-class HMDModeManager;
-class MainMenu;
-class ScreenShotManager;
+namespace quillora { class CharacterManager; }
+namespace quillora { class HMDModeManager; }
+namespace quillora { class MainMenu; }
+namespace quillora { class ScreenShotManager; }
 
 namespace engine {
 class ARCameraManager;

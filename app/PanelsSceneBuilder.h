@@ -1,10 +1,10 @@
 #pragma once
 
-class BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation;
-class FirstRunningWindowManager;
-class OcclutionSettingsUIManager;
-class WalkThroughManager;
-class DebugMessageManager;
+namespace quillora { class BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation; }
+namespace quillora { class FirstRunningWindowManager; }
+namespace quillora { class OcclutionSettingsUIManager; }
+namespace quillora { class WalkThroughManager; }
+namespace quillora { class DebugMessageManager; }
 
 namespace engine {
 class Canvas;

@@ -53,11 +53,11 @@ if(NOT TARGET quillora_zxing)
   target_compile_definitions(quillora_zxing INTERFACE ZX_USE_UTF8)
 endif()
 
-# engine/net: libcurl (TLS, progress, time-outs); engine/hub: libsodium (cache encryption, PKCE hash);
+# engine/net: libcurl (TLS, progress, time-outs); engine/hosting: libsodium (cache encryption, PKCE hash);
 # tools/hub-sim and the net tests: cpp-httplib loopback servers.
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
 if(NOT TARGET PkgConfig::HTTPLIB)
-  message(FATAL_ERROR "libcpp-httplib-dev is needed (engine/hub's loopback sign-in listener, hub-sim)")
+  message(FATAL_ERROR "libcpp-httplib-dev is needed (engine/hosting's loopback sign-in listener, hub-sim)")
 endif()

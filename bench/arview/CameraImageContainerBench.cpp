@@ -12,6 +12,8 @@
 #include "engine/core/PlayerLoop.h"
 #include "src/arview/ARCameraImageContainer.h"
 
+using namespace quillora;
+
 namespace {
 
 constexpr int kW = 1920, kH = 1440;

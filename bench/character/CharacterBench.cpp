@@ -33,6 +33,8 @@
 
 #include "bench/support/CountingAllocator.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::GameObject;

@@ -24,6 +24,8 @@
 
 #include "bench/support/CountingAllocator.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::HumanBodyBones;

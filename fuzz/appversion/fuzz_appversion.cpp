@@ -6,6 +6,8 @@
 
 #include "src/common/AppVersion.h"
 
+using namespace quillora;
+
 namespace {
 
 int Sign(int v) { return (v > 0) - (v < 0); }

@@ -10,6 +10,8 @@
 #include "engine/core/Debug.h"
 #include "src/markers/MarkerList.h"
 
+using namespace quillora;
+
 namespace {
 
 void Check(bool ok) {

@@ -7,6 +7,8 @@
 #include "engine/core/Time.h"
 #include "engine/render/Shader.h"
 
+namespace quillora {
+
 using engine::CameraEvent;
 
 const CameraEvent ARCameraBackgroundNotRequireARManager::kDefaultCameraEvents[2] = {CameraEvent::BeforeForwardOpaque,
@@ -174,3 +176,5 @@ void ARCameraBackgroundNotRequireARManager::RemoveCommandBuffer() {
   if (!cam || !m_CommandBuffer) return;
   for (CameraEvent e : kDefaultCameraEvents) cam->RemoveCommandBuffer(e, m_CommandBuffer);
 }
+
+}  // namespace quillora

@@ -14,6 +14,8 @@
 #include "engine/render/Material.h"
 #include "engine/render/Texture2D.h"
 
+namespace quillora {
+
 // Draws the AR camera feed behind the scene of a camera that is not the AR camera itself (an eye of the
 // head-mounted view): the camera and occlusion managers are scene references, not components of this object.
 // Drawing starts with the first camera frame that has a picture and stops when frames come without one.
@@ -73,3 +75,5 @@ class ARCameraBackgroundNotRequireARManager : public engine::Behaviour {
   engine::Ref<engine::AROcclusionManager> subscribedOcclusion_;
   engine::EventToken cameraToken_{}, occlusionToken_{};
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/ar/XRCpuImage.h"
 #include "engine/core/Time.h"
 
+namespace quillora {
+
 void ARCameraImageContainer::Awake() { arCameraManager_ = GetComponent<engine::ARCameraManager>(); }
 
 std::shared_ptr<engine::Texture2D> ARCameraImageContainer::GetCameraImage(engine::TextureFormat format) {
@@ -40,3 +42,5 @@ std::shared_ptr<engine::Texture2D> ARCameraImageContainer::GetCameraImage(engine
   if (outputTarget) outputTarget(cameraImageTexture_);
   return cameraImageTexture_;
 }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Texture2D.h"
 
+namespace quillora {
+
 // The latest AR camera frame as one texture that every caller of a frame shares: acquired and converted at most
 // once per frame and format. Rows are reversed on conversion, so the texture (whose row 0 is its bottom row)
 // shows the camera picture upright; no rotation or scaling. Main thread only.
@@ -36,3 +38,5 @@ class ARCameraImageContainer : public engine::Behaviour {
   // The attempt of (lastAcquireTime_, lastFormat_) gave a frame.
   bool lastAttemptSucceeded_ = false;
 };
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/Renderer.h"
 
+namespace quillora {
+
 using engine::Vector2;
 using engine::Vector3;
 
@@ -54,3 +56,5 @@ void ARPlaneMeshVisualizer::Rebuild(const engine::ARPlane& plane) {
   mesh_->SetTriangles(std::move(triangles));
   filter->setSharedMesh(mesh_);
 }
+
+}  // namespace quillora

@@ -14,6 +14,8 @@ class MeshFilter;
 class Renderer;
 }  // namespace engine
 
+namespace quillora {
+
 // The plane's visualiser: builds the plane's mesh from its boundary (a fan in the plane's local X-Z, drawn from
 // both sides) into the MeshFilter of its object and shows it with that object's renderer. Disabling it hides
 // the plane; enabling it shows it again. On an object without a plane (a template) it draws nothing.
@@ -34,3 +36,5 @@ class ARPlaneMeshVisualizer : public engine::Behaviour {
   std::shared_ptr<engine::Mesh> mesh_;
   std::vector<engine::Vector2> built_;
 };
+
+}  // namespace quillora

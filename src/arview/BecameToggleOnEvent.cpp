@@ -3,6 +3,8 @@
 #include "engine/core/Debug.h"
 #include "engine/ui/Toggle.h"
 
+namespace quillora {
+
 void BecameToggleOnEvent::Awake() {
   engine::Toggle* toggle = GetComponent<engine::Toggle>();
   if (!toggle) {
@@ -19,3 +21,5 @@ void BecameToggleOnEvent::OnDestroy() {
   // The toggle may outlive this component (it is removed on its own); its handler must not call into freed memory.
   if (engine::Toggle* t = toggle_.get()) t->onValueChanged.Remove(token_);
 }
+
+}  // namespace quillora

@@ -9,6 +9,8 @@ namespace engine {
 class Toggle;
 }
 
+namespace quillora {
+
 // Raises myEvent each time the toggle on its own object turns on; turning off raises nothing.
 class BecameToggleOnEvent : public engine::Behaviour {
  public:
@@ -21,3 +23,5 @@ class BecameToggleOnEvent : public engine::Behaviour {
   engine::Ref<engine::Toggle> toggle_;
   engine::EventToken token_ = 0;
 };
+
+}  // namespace quillora

@@ -1,5 +1,7 @@
 #include "src/arview/DepthOcclusionManager.h"
 
+namespace quillora {
+
 using engine::EnvironmentDepthMode;
 using engine::HumanSegmentationDepthMode;
 using engine::HumanSegmentationStencilMode;
@@ -46,3 +48,5 @@ void DepthOcclusionManager::DisableOcclusion() {
   m->requestedHumanStencilMode = HumanSegmentationStencilMode::Disabled;
   m->requestedOcclusionPreferenceMode = OcclusionPreferenceMode::NoOcclusion;
 }
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
+namespace quillora {
+
 // Chooses between environment-depth occlusion, people occlusion and none by the modes it requests on the AR
 // platform's occlusion manager; the platform keeps the modes, this component keeps no state.
 class DepthOcclusionManager : public engine::Behaviour {
@@ -19,3 +21,5 @@ class DepthOcclusionManager : public engine::Behaviour {
   void EnableHumanOcclusion();
   void DisableOcclusion();
 };
+
+}  // namespace quillora

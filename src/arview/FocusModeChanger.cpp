@@ -1,5 +1,7 @@
 #include "src/arview/FocusModeChanger.h"
 
+namespace quillora {
+
 void FocusModeChanger::Reset() {
   managers.clear();
   for (engine::ARCameraManager* m : GetComponentsInChildren<engine::ARCameraManager>(true)) managers.emplace_back(m);
@@ -18,3 +20,5 @@ FocusModeChanger::CameraFocusMode FocusModeChanger::GetFocusMode() const {
   if (managers.empty() || !managers.front()) return CameraFocusMode::Fixed;
   return managers.front()->autoFocusEnabled() ? CameraFocusMode::Auto : CameraFocusMode::Fixed;
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
+namespace quillora {
+
 // Switches every AR camera it holds between auto and fixed focus, so several cameras stay alike. Bound to scene
 // controls: the bool form suits toggles, the two named ones buttons.
 class FocusModeChanger : public engine::Behaviour {
@@ -26,3 +28,5 @@ class FocusModeChanger : public engine::Behaviour {
   // What the first camera's device has applied (may lag the last request by a frame). Fixed without a camera.
   CameraFocusMode GetFocusMode() const;
 };
+
+}  // namespace quillora

@@ -10,6 +10,8 @@
 #include "engine/render/Shader.h"
 #include "src/arview/LensDistortionShader.h"
 
+namespace quillora {
+
 using engine::Matrix4x4;
 using engine::Vector4;
 
@@ -106,3 +108,5 @@ void HMDCameraShader::Start() {
     UpdateScreen();
   }
 }
+
+}  // namespace quillora

@@ -10,6 +10,8 @@
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/Material.h"
 
+namespace quillora {
+
 // One eye of the head-mounted view, on the eye camera's object. The eye's horizontal position is the object's
 // local x (negative: left eye). After the scene is drawn, the camera's picture goes through this eye's
 // lens-distortion material, whose "_Transform" places it at its physical size for the eye-screen distance.
@@ -63,3 +65,5 @@ class HMDCameraShader : public engine::Behaviour {
   std::shared_ptr<engine::CommandBuffer> commandBuffer_;
   engine::Ref<engine::Camera> camera_;
 };
+
+}  // namespace quillora

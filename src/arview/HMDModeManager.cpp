@@ -8,6 +8,8 @@
 #include "src/common/PlayerPrefsKey.h"
 #include "src/common/ScreenOrientationManager.h"
 
+namespace quillora {
+
 using engine::PlayerPrefs;
 
 namespace {
@@ -156,3 +158,5 @@ void HMDModeManager::SetToCameraMode() {
     if (auto* camera = arCameraObj->GetComponent<engine::Camera>()) camera->cullingMask = arCameraCullingMask;
   }
 }
+
+}  // namespace quillora

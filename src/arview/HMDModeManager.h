@@ -8,6 +8,8 @@
 #include "src/arview/HMDCameraShader.h"
 #include "src/arview/LensDistortionChanger.h"
 
+namespace quillora {
+
 // Switches between the AR camera and the two eye cameras of the head-mounted viewer, keeps the screen in
 // landscape while the viewer is used, and binds the five viewer settings to their sliders and the settings store.
 class HMDModeManager : public engine::Behaviour {
@@ -59,3 +61,5 @@ class HMDModeManager : public engine::Behaviour {
       if (eye) fn(*eye);
   }
 };
+
+}  // namespace quillora

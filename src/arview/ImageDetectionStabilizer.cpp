@@ -8,6 +8,8 @@
 #include "engine/math/Mathf.h"
 #include "src/arview/LINQExtension.h"
 
+namespace quillora {
+
 namespace {
 
 using engine::Quaternion;
@@ -104,3 +106,5 @@ void ImageDetectionStabilizer::UpdateTrackingImage() {
   _stabilizingState = StabilizingState::Stabilized;
   events.Invoke(_trackedImage);
 }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/math/Vector3.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+namespace quillora {
+
 // Samples the pose of one tracked image over a sliding window and, once the last seconds agree closely around
 // their median, moves its own object to the mean pose and raises `events`, once per SetManagedTrackedImage.
 // Whoever drives it calls UpdateTrackingImage (typically once a frame); it does nothing by itself.
@@ -44,3 +46,5 @@ class ImageDetectionStabilizer : public engine::Behaviour {
   ManagedTrackedImagePtr _trackedImage;
   StabilizingState _stabilizingState = StabilizingState::NotInitailzed;
 };
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+namespace quillora {
+
 float LINQExtension::Median(std::span<const float> source) {
   if (source.empty()) throw std::logic_error("Cannot compute median for an empty set.");
   std::vector<float> sorted(source.begin(), source.end());
@@ -29,3 +31,5 @@ float LINQExtension::Variance(std::span<const float> source) {
 }
 
 float LINQExtension::StandardDeviation(std::span<const float> source) { return std::sqrt(Variance(source)); }
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include <span>
 
+namespace quillora {
+
 // Statistics over a sequence of floats. Sums and means run in double precision and are rounded to float.
 class LINQExtension {
  public:
@@ -12,3 +14,5 @@ class LINQExtension {
   static float Variance(std::span<const float> source);
   static float StandardDeviation(std::span<const float> source);
 };
+
+}  // namespace quillora

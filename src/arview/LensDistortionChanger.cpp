@@ -1,5 +1,7 @@
 #include "src/arview/LensDistortionChanger.h"
 
+namespace quillora {
+
 namespace {
 void SetOnBoth(const std::shared_ptr<engine::Material>& left, const std::shared_ptr<engine::Material>& right,
                const char* property, float value) {
@@ -10,3 +12,5 @@ void SetOnBoth(const std::shared_ptr<engine::Material>& left, const std::shared_
 
 void LensDistortionChanger::onValueChangedK1(float value) { SetOnBoth(hmdMaterialLeft, hmdMaterialRight, "_k1", value); }
 void LensDistortionChanger::onValueChangedK2(float value) { SetOnBoth(hmdMaterialLeft, hmdMaterialRight, "_k2", value); }
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/render/Material.h"
 
+namespace quillora {
+
 // Puts the lens-distortion coefficients on both eye materials.
 class LensDistortionChanger : public engine::Behaviour {
  public:
@@ -14,3 +16,5 @@ class LensDistortionChanger : public engine::Behaviour {
   void onValueChangedK1(float value);
   void onValueChangedK2(float value);
 };
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/render/Renderer.h"
 
+namespace quillora {
+
 bool MeshOcclusionManager::IsMeshingAvailable() const { return arMeshManager && arMeshManager->subsystem(); }
 
 bool MeshOcclusionManager::IsEnable() const {
@@ -50,3 +52,5 @@ void MeshOcclusionManager::SwichMaterial(bool showDebug) {
 void MeshOcclusionManager::DeleteMesh() {
   if (arMeshManager) arMeshManager->DestroyAllMeshes();
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Material.h"
 
+namespace quillora {
+
 // Turns the platform's scene meshing on and off and decides how the meshes draw: as occluders or, for
 // debugging, visibly. Settings go to the mesh template too, so meshes made later follow them.
 class MeshOcclusionManager : public engine::Behaviour {
@@ -30,3 +32,5 @@ class MeshOcclusionManager : public engine::Behaviour {
  private:
   void SetRenderersEnabled(bool enabled);
 };
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/render/Renderer.h"
 #include "src/arview/ARPlaneMeshVisualizer.h"
 
+namespace quillora {
+
 using engine::PlaneDetectionMode;
 
 namespace {
@@ -81,3 +83,5 @@ void PlaneVisibilityManager::UpdateAppearMode(bool appearOnTheFloor) {
     if (IsHorizontalPlane(*plane))
       SetVisualizerEnabled(plane, horizontalPlaneOcclusionEnabled || (appearOnTheFloor && debugPlaneEnabled));
 }
+
+}  // namespace quillora

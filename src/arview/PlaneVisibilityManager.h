@@ -8,6 +8,8 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Material.h"
 
+namespace quillora {
+
 // Chooses which plane orientations the platform detects and which detected planes are drawn (as occluders, or
 // visibly in debug). A plane is drawn while its visualiser (ARPlaneMeshVisualizer) is enabled.
 class PlaneVisibilityManager : public engine::Behaviour {
@@ -37,3 +39,5 @@ class PlaneVisibilityManager : public engine::Behaviour {
   engine::Ref<engine::ARPlaneManager> subscribedManager_;
   engine::EventToken planesChangedToken_{};
 };
+
+}  // namespace quillora

@@ -1,5 +1,7 @@
 #include "src/arview/StabilizedDetectedImage.h"
 
+namespace quillora {
+
 StabilizedDetectedImage::StabilizedDetectedImage(ManagedTrackedImagePtr rawManagedTrackedImage,
                                                  engine::GameObject* referenceObj)
     : rawManagedTrackedImage_(std::move(rawManagedTrackedImage)), referenceObj_(referenceObj) {
@@ -22,3 +24,5 @@ engine::Transform* StabilizedDetectedImage::imageTransform() const {
   engine::GameObject* o = referenceObj_.get();
   return o ? o->transform() : nullptr;
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+namespace quillora {
+
 // Pins a reference object to a tracked image's pose once, at construction, and then stands for the image with
 // that object's transform (so later tracking jitter does not move what hangs under it).
 class StabilizedDetectedImage {
@@ -27,3 +29,5 @@ class StabilizedDetectedImage {
   ManagedTrackedImagePtr rawManagedTrackedImage_;
   engine::Ref<engine::GameObject> referenceObj_;
 };
+
+}  // namespace quillora

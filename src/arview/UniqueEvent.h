@@ -2,5 +2,9 @@
 
 #include "engine/core/Event.h"
 
+namespace quillora {
+
 // A scene-bound event without arguments.
 class UniqueEvent : public engine::Event<> {};
+
+}  // namespace quillora

@@ -16,6 +16,8 @@
 #include "engine/ui/Toggle.h"
 #include "src/character/hub/CharacterManager.h"
 
+namespace quillora {
+
 using namespace engine;
 namespace fs = std::filesystem;
 
@@ -254,3 +256,5 @@ ExternalMoationManager::Availability ExternalMoationManager::IsBodyTrackingAvail
 void ExternalMoationManager::InitARBodyTracking() {
   if (BoneController* b = controlledRobotBoneController.get()) b->InitializeSkeletonJoints();
 }
+
+}  // namespace quillora

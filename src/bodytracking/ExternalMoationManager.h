@@ -18,7 +18,6 @@
 #include "src/bodytracking/PoseTracking/HumanBodyTrackerLandmarks.h"
 #include "src/bodytracking/PoseTracking/JointPositioner.h"
 
-class CharacterManager;
 namespace engine {
 class Button;
 class Dropdown;
@@ -28,6 +27,10 @@ class SkinnedMeshRenderer;
 class Toggle;
 class Transform;
 }  // namespace engine
+
+namespace quillora {
+
+class CharacterManager;
 
 // The panel through which the character takes motion from outside: BVH motion files from the data folder, and a
 // pose captured from the user's body (camera landmarks or the AR platform's body tracking) onto a controlled proxy
@@ -89,3 +92,5 @@ class ExternalMoationManager : public engine::Behaviour {
   engine::Task<void> WatchLandmarksAvailability();
   bool setUp_ = false;
 };
+
+}  // namespace quillora

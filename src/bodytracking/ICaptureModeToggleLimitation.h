@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quillora {
+
 // The interlock between the capture-mode toggle and the mesh, depth and people occlusion toggles, as the capture
 // panel drives it: whether the capture toggle may be used by default.
 class ICaptureModeToggleLimitation {
@@ -8,3 +10,5 @@ class ICaptureModeToggleLimitation {
   virtual void SetCaptureModeToggleDefaultInteractable(bool interactable) = 0;
   virtual bool CaptureModeToggleDefaultInteractable() const = 0;
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+namespace quillora {
+
 void ActionOrderManager::RegisterAction(Action action, ActionList actionId) {
   actionDic_[actionId] = std::move(action);
 }
@@ -24,3 +26,5 @@ void ActionOrderManager::ApplyAction(Hook& preUpdateLookAt, Hook& postUpdateLook
     hook.Add(it->second);
   }
 }
+
+}  // namespace quillora

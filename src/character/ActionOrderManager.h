@@ -5,6 +5,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/ik/IKSolver.h"
 
+namespace quillora {
+
 // Chains the character's per-frame steps into the IK solvers' hooks at fixed points around the two solves:
 // before the look-at solve, after it, and after the full-body solve.
 class ActionOrderManager : public engine::Behaviour {
@@ -37,3 +39,5 @@ class ActionOrderManager : public engine::Behaviour {
  private:
   std::map<ActionList, Action> actionDic_;
 };
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "engine/anim/AnimationClip.h"
 #include "src/character/ICharacterModeManager.h"
 
+namespace quillora {
+
 // One mode's clips: the initial action, the idle loop and the random actions.
 struct AnimationClipSetting {
   CharacterMode characterMode = CharacterMode::SittingMode;
@@ -15,3 +17,5 @@ struct AnimationClipSetting {
 };
 
 using AnimationClipSettingPtr = std::shared_ptr<AnimationClipSetting>;
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 AnimationTimerByAnimation::AnimationTimerByAnimation(engine::Animator* animator, engine::AnimationClipPtr clip,
                                                      int layer)
     : animator_(animator), clip_(std::move(clip)), layer_(layer) {}
@@ -49,3 +51,5 @@ void AnimationTimerByAnimation::Reset(engine::AnimationClipPtr clip) {
   Reset();
   clip_ = std::move(clip);
 }
+
+}  // namespace quillora

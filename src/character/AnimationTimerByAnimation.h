@@ -6,6 +6,8 @@
 #include "engine/core/Ref.h"
 #include "src/character/IAnimationTimer.h"
 
+namespace quillora {
+
 // Follows one clip on an animator layer: Began for the frame it shows up (as the current state or as the target
 // of a running transition), Animating while it plays, Finished for the frame after, then NotBegin again.
 class AnimationTimerByAnimation : public IAnimationTimer {
@@ -38,3 +40,5 @@ class AnimationTimerByAnimation : public IAnimationTimer {
 };
 
 using AnimationTimerByAnimationPtr = std::shared_ptr<AnimationTimerByAnimation>;
+
+}  // namespace quillora

@@ -1,5 +1,7 @@
 #include "src/character/BipedIKTransformList.h"
 
+namespace quillora {
+
 using engine::HumanBodyBones;
 
 BipedIKTransformList::BipedIKTransformList(SaveIKTransformPtr leftHand, SaveIKTransformPtr leftLowerArm,
@@ -40,3 +42,5 @@ SaveIKTransformPtr BipedIKTransformList::Find(HumanBodyBones bone) const {
     if (b == bone) return t;
   return nullptr;
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/anim/HumanBodyBones.h"
 #include "src/character/SaveIKTransform.h"
 
+namespace quillora {
+
 // One arm gesture's four saved IK-target poses (hands and elbow bend goals), offered by humanoid bone.
 class BipedIKTransformList {
  public:
@@ -38,3 +40,5 @@ class BipedIKTransformList {
 };
 
 using BipedIKTransformListPtr = std::shared_ptr<BipedIKTransformList>;
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "src/character/CharacterPositonInitializer.h"
 
+namespace quillora {
+
 void CharacterPositionManager::OnEnable() {
   if (!planePointer) return;
   subscribedPointer_ = planePointer;
@@ -43,3 +45,5 @@ CharacterPositionManager::PositionSource CharacterPositionManager::InitTransform
   }
   return PositionSource::Unknown;
 }
+
+}  // namespace quillora

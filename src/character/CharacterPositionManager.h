@@ -8,6 +8,8 @@
 #include "src/common/ZanthMerlis/StateChangeInvoker.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+namespace quillora {
+
 // Chooses where the character stands: in front of the character marker while it is tracked, else on the plane
 // pointer. Tells whether any placement exists (each real change raised once) and moves the anchor there.
 class CharacterPositionManager : public engine::Behaviour {
@@ -37,3 +39,5 @@ class CharacterPositionManager : public engine::Behaviour {
   ZanthMerlis::StateChangeInvoker<bool> canInitPositionStateChangedInvoker{false};
   engine::Ref<PlanePointer> subscribedPointer_;
 };
+
+}  // namespace quillora

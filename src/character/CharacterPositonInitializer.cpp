@@ -3,6 +3,8 @@
 #include "engine/math/Quaternion.h"
 #include "src/common/ZanthMerlis/Vector3Extension.h"
 
+namespace quillora {
+
 using ZanthMerlis::util::Vector3Extension;
 using engine::Vector3;
 
@@ -19,3 +21,5 @@ void CharacterPositonInitializer::UpdatePos(engine::Transform* targetModelTrs, c
   const Vector3 forward = Vector3Extension::ResetY(referenceTransform->TransformVector(Vector3::forward), 0.0f);
   if (forward != Vector3::zero) targetModelTrs->setRotation(engine::Quaternion::LookRotation(forward, Vector3::up));
 }
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 
+namespace quillora {
+
 // Placement maths of the character anchor relative to a reference (the character marker or the plane pointer).
 class CharacterPositonInitializer {
  public:
@@ -14,3 +16,5 @@ class CharacterPositonInitializer {
   static void UpdatePos(engine::Transform* targetModelTrs, const engine::Transform* referenceTransform,
                         engine::Vector2 imageSize, engine::Vector3 offsets);
 };
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 
 #include "src/character/AnimationPhase.h"
 
+namespace quillora {
+
 // A clock that follows one clip: whether it has begun, runs or has finished, and its time in seconds.
 class IAnimationTimer {
  public:
@@ -15,3 +17,5 @@ class IAnimationTimer {
 };
 
 using AnimationTimerPtr = std::shared_ptr<IAnimationTimer>;
+
+}  // namespace quillora

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quillora {
+
 // The character's mode; it keys the clip sets and the reaction clip groups.
 enum class CharacterMode : int { SittingMode = 0, StandingMode = 1 };
 
@@ -11,3 +13,5 @@ class ICharacterModeManager {
   // An external pose source drives the character.
   virtual bool IsExternalAnimationMode() const = 0;
 };
+
+}  // namespace quillora

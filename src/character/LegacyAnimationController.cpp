@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 void LegacyAnimationController::Initialize(AnimationTimerPtr animationTimer) {
   animationTimer_ = std::move(animationTimer);
   animation_ = GetComponent<engine::Animation>();
@@ -21,3 +23,5 @@ void LegacyAnimationController::Apply() {
   animation_->Sample();
   for (int i = 0; i < n; ++i) animation_->stateAt(i)->enabled = false;
 }
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/core/Ref.h"
 #include "src/character/IAnimationTimer.h"
 
+namespace quillora {
+
 // Poses an effect's own legacy animation at a timer's time, so the effect follows the reaction clip.
 class LegacyAnimationController : public engine::Behaviour {
  public:
@@ -19,3 +21,5 @@ class LegacyAnimationController : public engine::Behaviour {
   AnimationTimerPtr animationTimer_;
   engine::Ref<engine::Animation> animation_;
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Debug.h"
 
+namespace quillora {
+
 void ManpuAnimationController::Initialize(ManpuResources* manpuResources) {
   if (!manpuDic_.empty()) return;
   if (!manpuResources) {
@@ -55,3 +57,5 @@ void ManpuAnimationController::SetHartAnimation(engine::GameObject* targetPref, 
 void ManpuAnimationController::Apply() {
   if (controller_) controller_->Apply();
 }
+
+}  // namespace quillora

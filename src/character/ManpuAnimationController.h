@@ -10,6 +10,8 @@
 #include "src/character/LegacyAnimationController.h"
 #include "src/character/ManpuResources.h"
 
+namespace quillora {
+
 // Makes one instance of each manga-symbol effect on the avatar's head and plays the one a reaction selects.
 class ManpuAnimationController : public engine::Behaviour {
  public:
@@ -34,3 +36,5 @@ class ManpuAnimationController : public engine::Behaviour {
   std::vector<std::pair<engine::Ref<engine::GameObject>, engine::Ref<engine::GameObject>>> manpuDic_;
   engine::Ref<LegacyAnimationController> controller_;
 };
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
 
+namespace quillora {
+
 // The scene's store of manga-symbol effect templates ("ManpuHeart", "ManpuKiraKira").
 class ManpuResources : public engine::Behaviour {
  public:
@@ -15,3 +17,5 @@ class ManpuResources : public engine::Behaviour {
   // The first template whose object name is exactly `name`, else null.
   engine::GameObject* GetEffectTemplate(std::string_view name) const;
 };
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 
+namespace quillora {
+
 namespace {
 const int kActionHash = engine::Animator::StringToHash(MotionManager::actionStateName);
 const int kIdleHash = engine::Animator::StringToHash(MotionManager::idleStateName);
@@ -112,3 +114,5 @@ void MotionManager::Update() {
   for (int i = 0; i < layers; ++i) animator_->Play(layerStates_[static_cast<size_t>(i)].first, i, layerStates_[static_cast<size_t>(i)].second);
   animator_->SetTrigger(doActionTrigger);
 }
+
+}  // namespace quillora

@@ -13,6 +13,8 @@
 #include "src/character/AnimationClipSetting.h"
 #include "src/character/ICharacterModeManager.h"
 
+namespace quillora {
+
 // Drives the character's animator: its own override of the shared state machine with the mode's initial and
 // idle clips, a random action every ~21 s, and one queued clip that others may ask for. Clip changes keep every
 // layer's state and time, so nothing jumps.
@@ -67,3 +69,5 @@ class MotionManager : public engine::Behaviour {
   std::map<CharacterMode, bool> warnedMissing_;
   std::vector<std::pair<int, float>> layerStates_;  // reused each clip change
 };
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/platform/Screen.h"
 #include "src/common/ZanthMerlis/EngineObjectExtensions.h"
 
+namespace quillora {
+
 using engine::ARRaycastHit;
 
 void PlanePointer::Awake() {
@@ -48,3 +50,5 @@ void PlanePointer::OnDisable() {
   if (thisRenderer) thisRenderer->setEnabled(false);
   updateLastTransformAvailable();
 }
+
+}  // namespace quillora

@@ -9,6 +9,8 @@
 #include "engine/render/Renderer.h"
 #include "src/common/ZanthMerlis/StateChangeInvoker.h"
 
+namespace quillora {
+
 // The marker in the AR view that follows where the screen centre meets a detected upward-facing plane, turned
 // about world up toward `lookAtTarget`. Its renderer's enabled flag is its availability: shown only while there
 // is such a hit; listeners hear each change once.
@@ -34,3 +36,5 @@ class PlanePointer : public engine::Behaviour {
   engine::Transform* thisTransform = nullptr;
   ZanthMerlis::StateChangeInvoker<bool> transformAvailabilityStateChangeInvoker{false};
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 engine::Transform* SaveIKTransform::GetValue(engine::Transform* t) const {
   if (!t) return t;
   t->setLocalPosition(position_);
@@ -30,3 +32,5 @@ void SaveIKTransform::SetValue(const engine::Transform* t) {
     }
   }
 }
+
+}  // namespace quillora

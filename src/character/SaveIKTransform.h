@@ -7,6 +7,8 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
+namespace quillora {
+
 // A saved IK-target pose, local to the humanoid bone that was its parent, so it can be rebuilt on any humanoid.
 class SaveIKTransform {
  public:
@@ -34,3 +36,5 @@ class SaveIKTransform {
 };
 
 using SaveIKTransformPtr = std::shared_ptr<SaveIKTransform>;
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 
 #include <re2/re2.h>
 
+namespace quillora {
+
 namespace {
 
 // RE2's \d is ASCII only, and FullMatch anchors at both ends (no trailing newline slips through).
@@ -110,3 +112,5 @@ std::size_t AppVersion::GetHashCode() const {
   HashCombine(seed, std::hash<int>{}(extensionRevision_.value_or(0)));
   return seed;
 }
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+namespace quillora {
+
 // Thrown for a version string that does not have the form major.minor.revision[letters[number]],
 // and for parts with an extension revision but no extension.
 class VersionFormatException : public std::invalid_argument {
@@ -59,7 +61,10 @@ class AppVersion {
   std::optional<int> extensionRevision_;
 };
 
+
+}  // namespace quillora
+
 template <>
-struct std::hash<AppVersion> {
-  std::size_t operator()(const AppVersion& v) const noexcept { return v.GetHashCode(); }
+struct std::hash<quillora::AppVersion> {
+  std::size_t operator()(const quillora::AppVersion& v) const noexcept { return v.GetHashCode(); }
 };

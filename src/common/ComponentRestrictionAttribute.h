@@ -4,6 +4,8 @@
 #include <typeindex>
 #include <utility>
 
+namespace quillora {
+
 // Editor-only marker of a field that accepts components of one type (or interface); no effect at run time.
 class ComponentRestrictionAttribute {
  public:
@@ -11,3 +13,5 @@ class ComponentRestrictionAttribute {
   std::type_index type;
   std::string label;
 };
+
+}  // namespace quillora

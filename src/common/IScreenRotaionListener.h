@@ -2,6 +2,8 @@
 
 #include "engine/platform/Screen.h"
 
+namespace quillora {
+
 // Told by the ScreenOrientationManager above it when the screen orientation changes.
 class IScreenRotaionListener {
  public:
@@ -9,3 +11,5 @@ class IScreenRotaionListener {
   virtual void OnScreenRotated(engine::ScreenOrientation currentOrientation,
                                engine::ScreenOrientation lastOrientation) = 0;
 };
+
+}  // namespace quillora

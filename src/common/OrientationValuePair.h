@@ -4,6 +4,8 @@
 
 #include "engine/platform/Screen.h"
 
+namespace quillora {
+
 // One value for portrait and one for landscape.
 template <class T>
 class OrientationValuePair {
@@ -31,3 +33,5 @@ class OrientationValuePair {
     }
   }
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/platform/Application.h"
 #include "engine/platform/PlayerPrefs.h"
 
+namespace quillora {
+
 std::optional<std::string> PlayerPrefsKey::previousAppVersion;
 bool PlayerPrefsKey::previousSaveDataVersionRead = false;
 int PlayerPrefsKey::previousSaveDataVersion = -1;
@@ -31,3 +33,5 @@ void PlayerPrefsKey::ResetCacheForTests() {
   previousSaveDataVersionRead = false;
   previousSaveDataVersion = -1;
 }
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+namespace quillora {
+
 // Every key the app keeps in the settings store, their defaults, and the two stamps that tell later code
 // which app version and save-data version the previous run left behind.
 class PlayerPrefsKey {
@@ -52,3 +54,5 @@ class PlayerPrefsKey {
   static bool previousSaveDataVersionRead;
   static int previousSaveDataVersion;
 };
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 void ScreenOrientationManager::LimitOrientation(bool portrait, bool landscapeLeft, bool landscapeRight,
                                                 bool portraitUpsideDown) {
   engine::Screen::setAutorotateToPortrait(portrait);
@@ -48,3 +50,5 @@ void ScreenOrientationManager::CheckOrientation() {
     }
   }
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/platform/Screen.h"
 #include "src/common/IScreenRotaionListener.h"
 
+namespace quillora {
+
 // Watches the screen orientation every frame and tells the listeners on its object and below when it changes.
 class ScreenOrientationManager : public engine::Behaviour {
  public:
@@ -31,3 +33,5 @@ class ScreenOrientationManager : public engine::Behaviour {
   std::vector<engine::Ref<IScreenRotaionListener>> screenRotaionListeners_;
   engine::ScreenOrientation lastScreenOrientation_ = engine::ScreenOrientation::Unknown;
 };
+
+}  // namespace quillora

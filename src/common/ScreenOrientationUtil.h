@@ -5,6 +5,8 @@
 #include "engine/platform/Screen.h"
 #include "src/common/OrientationValuePair.h"
 
+namespace quillora {
+
 class ScreenOrientationUtil {
  public:
   static bool isPortrait(engine::ScreenOrientation orientation) {
@@ -37,3 +39,5 @@ class ScreenOrientationUtil {
     }
   }
 };
+
+}  // namespace quillora

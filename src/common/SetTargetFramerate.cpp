@@ -2,6 +2,8 @@
 
 #include "engine/platform/Application.h"
 
+namespace quillora {
+
 void SetTargetFramerate::setTargetFrameRate(int value) {
   m_TargetFrameRate = value;
   SetFrameRate();
@@ -10,3 +12,5 @@ void SetTargetFramerate::setTargetFrameRate(int value) {
 void SetTargetFramerate::SetFrameRate() { engine::Application::setTargetFrameRate(m_TargetFrameRate); }
 
 void SetTargetFramerate::Start() { SetFrameRate(); }
+
+}  // namespace quillora

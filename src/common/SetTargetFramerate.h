@@ -2,6 +2,8 @@
 
 #include "engine/core/Behaviour.h"
 
+namespace quillora {
+
 // Asks the platform for a frame rate: once at start, and again whenever targetFrameRate is set.
 class SetTargetFramerate : public engine::Behaviour {
  public:
@@ -14,3 +16,5 @@ class SetTargetFramerate : public engine::Behaviour {
 
   void Start() override;
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "engine/core/Behaviour.h"
 
+namespace quillora {
+
 // App-wide set-up of the main scene: back button, screen sleep and the version stamps at start;
 // the app's own process ends when the application quits.
 class SystemScript : public engine::Behaviour {
@@ -9,3 +11,5 @@ class SystemScript : public engine::Behaviour {
   void Start() override;
   void OnApplicationQuit() override;
 };
+
+}  // namespace quillora

@@ -16,6 +16,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 
 void UniFPSCounter::Awake() {
@@ -76,3 +78,5 @@ std::string UniFPSCounter::OverlayText() const {
   return fmt::format(fmt::runtime(kFormat), fps_, maxInterval_, engine::Application::targetFrameRate(), match,
                      frameRate, engine::Time::fixedDeltaTime());
 }
+
+}  // namespace quillora

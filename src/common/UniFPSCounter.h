@@ -11,6 +11,8 @@ class RectTransform;
 class Text;
 }  // namespace engine
 
+namespace quillora {
+
 // A frame-rate overlay for development: the rate over each half second, the longest frame in it, the target
 // rate and the AR session's frame-rate values, in a box at the top left sized from the screen's larger side.
 class UniFPSCounter : public engine::Behaviour {
@@ -41,3 +43,5 @@ class UniFPSCounter : public engine::Behaviour {
   float fps_ = 0;
   int side_ = -1;
 };
+
+}  // namespace quillora

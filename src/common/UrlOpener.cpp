@@ -2,4 +2,8 @@
 
 #include "engine/platform/Application.h"
 
+namespace quillora {
+
 void UrlOpener::Open(const std::string& url) { engine::Application::OpenURL(url); }
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/core/Debug.h"
 #include "engine/platform/Application.h"
 
+namespace quillora {
+
 void VersionSetter::Reset() { text = GetComponent<engine::Text>(); }
 
 void VersionSetter::Start() {
@@ -12,3 +14,5 @@ void VersionSetter::Start() {
   }
   text->setText(std::string(versionPrefix) + engine::Application::version());
 }
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Text.h"
 
+namespace quillora {
+
 // Shows the running app version on a text element.
 class VersionSetter : public engine::Behaviour {
  public:
@@ -16,3 +18,5 @@ class VersionSetter : public engine::Behaviour {
   void Reset();
   void Start() override;
 };
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/render/MeshFilter.h"
 #include "engine/render/MeshRenderer.h"
 
+namespace quillora {
+
 using namespace engine;
 
 GameObject* CharacterMarkerImageManager::CreateImagePlane(Vector2 size, std::shared_ptr<Material> material) {
@@ -45,3 +47,5 @@ ShowHideTexture* CharacterMarkerImageManager::GetShowHideTexture(const ManagedTr
   auto it = showHideTextures.find(image);
   return it != showHideTextures.end() ? it->second.get() : nullptr;
 }
+
+}  // namespace quillora

@@ -14,6 +14,8 @@
 #include "src/markers/ITrackedImageHandler.h"
 #include "src/markers/ShowHideTexture.h"
 
+namespace quillora {
+
 // The router's handler for the character marker (and any image of unknown type): covers the print with a quad of
 // its own picture, which can be hidden to a depth-only occluder, and tells the character hub.
 class CharacterMarkerImageManager : public engine::Behaviour, public ITrackedImageHandler {
@@ -34,3 +36,5 @@ class CharacterMarkerImageManager : public engine::Behaviour, public ITrackedIma
  private:
   std::map<ManagedTrackedImagePtr, engine::Ref<ShowHideTexture>> showHideTextures;
 };
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/TaskCombinators.h"
 
+namespace quillora {
+
 using namespace engine;
 
 namespace {
@@ -68,3 +70,5 @@ Task<void> DynamicLibrary::UpdateLibrary() {
   }
   return WhenAllAdded(std::move(all));
 }
+
+}  // namespace quillora

@@ -13,6 +13,8 @@
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/Task.h"
 
+namespace quillora {
+
 // The add-image job ended without the image in the library (e.g. too few features to track).
 class AddReferenceImageJobFailed : public std::runtime_error {
  public:
@@ -59,3 +61,5 @@ class DynamicLibrary : public engine::Behaviour {
  private:
   std::shared_ptr<engine::MutableRuntimeReferenceImageLibrary> MutableLibrary() const;
 };
+
+}  // namespace quillora

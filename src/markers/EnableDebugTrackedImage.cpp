@@ -5,6 +5,8 @@
 #include "src/markers/CharacterMarkerImageManager.h"
 #include "src/markers/ShowHideTexture.h"
 
+namespace quillora {
+
 using namespace engine;
 
 namespace {
@@ -75,3 +77,5 @@ void EnableDebugTrackedImage::OnFinishTracking() {
 }
 
 void EnableDebugTrackedImage::Update() { _lastUpdatedTime = Time::fixedTime(); }
+
+}  // namespace quillora

@@ -12,6 +12,8 @@
 #include "src/markers/HideableImageManager.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+namespace quillora {
+
 // Development stand-in for a tracked character marker: a scene object the character sits on without any
 // tracking. It draws the library picture of its name on a quad, as the character-marker handler does.
 class EnableDebugTrackedImage : public engine::Behaviour, public IManagedTrackedImage {
@@ -45,3 +47,5 @@ class EnableDebugTrackedImage : public engine::Behaviour, public IManagedTracked
  private:
   ManagedTrackedImagePtr forwarder_;
 };
+
+}  // namespace quillora

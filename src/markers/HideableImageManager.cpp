@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quillora {
+
 void HideableImageManager::AddHideableImage(IHideableImage* hideableImage) {
   if (!hideableImage) return;
   initialShown ? hideableImage->Show() : hideableImage->Hide();
@@ -29,3 +31,5 @@ void HideableImageManager::SetAllImageShown(bool isShown) {
   initialShown = isShown;
   isShown ? ShowAllImage() : HideAllImage();
 }
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "engine/core/Ref.h"
 #include "src/markers/IHideableImage.h"
 
+namespace quillora {
+
 // Keeps the marker quads and switches them together; new quads start as initialShown says.
 class HideableImageManager : public engine::Behaviour {
  public:
@@ -22,3 +24,5 @@ class HideableImageManager : public engine::Behaviour {
  private:
   std::vector<engine::Ref<IHideableImage>> hideableImages;
 };
+
+}  // namespace quillora

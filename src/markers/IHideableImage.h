@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quillora {
+
 // A marker picture that can be shown or hidden; hidden, it is drawn depth-only, so the print still occludes
 // what lies behind it.
 class IHideableImage {
@@ -9,3 +11,5 @@ class IHideableImage {
   virtual void Show() = 0;
   virtual void Hide() = 0;
 };
+
+}  // namespace quillora

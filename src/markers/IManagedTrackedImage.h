@@ -7,6 +7,8 @@
 #include "engine/core/Transform.h"
 #include "engine/math/Vector2.h"
 
+namespace quillora {
+
 // One printed image the AR platform tracks (the character marker, a QR code or an image marker), as the rest of
 // the app sees it. Only the tracked-image router and its development substitute call the three operations.
 //
@@ -37,3 +39,5 @@ class IManagedTrackedImage {
 };
 
 using ManagedTrackedImagePtr = std::shared_ptr<IManagedTrackedImage>;
+
+}  // namespace quillora

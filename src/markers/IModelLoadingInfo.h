@@ -5,6 +5,8 @@
 
 #include "src/markers/QRCodeDecoder.h"
 
+namespace quillora {
+
 // What a QR code or image marker asks to load. Identity is by object: every event of one code or marker carries
 // the same object, and the model loader keys its downloads by it, so implementations define no equality.
 class IModelLoadingInfo {
@@ -33,3 +35,5 @@ class ModelLoadingInfoFromQRCodeContents : public IModelLoadingInfo {
 
   QRCodeContents qrCodeContents;
 };
+
+}  // namespace quillora

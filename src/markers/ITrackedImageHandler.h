@@ -3,6 +3,8 @@
 #include "engine/ar/XRReferenceImageLibrary.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+namespace quillora {
+
 // What the tracked-image router hands a started or finished image to: the character-marker handler, and the
 // handler that sets downloaded models on codes and markers.
 class ITrackedImageHandler {
@@ -13,3 +15,5 @@ class ITrackedImageHandler {
   // Only for an image whose start was handed over.
   virtual void OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) = 0;
 };
+
+}  // namespace quillora

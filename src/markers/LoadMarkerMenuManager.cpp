@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace quillora {
+
 namespace {
 
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -102,3 +104,5 @@ void LoadMarkerMenuManager::HideLoadMarkerMenu() {
   if (engine::GameObject* form = LoadMarkerMenuRoot.get()) form->SetActive(false);
   if (engine::GameObject* hint = HintPopupMenuRoot.get()) hint->SetActive(true);
 }
+
+}  // namespace quillora

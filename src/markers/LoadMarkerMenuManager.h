@@ -11,6 +11,8 @@
 #include "engine/ui/InputField.h"
 #include "src/markers/QRCodeTracker.h"
 
+namespace quillora {
+
 // The form through which the user adds an image marker by hand: the picture's URL, the model that stands on
 // it and the picture's printed width. Swaps itself with the hint popup.
 class LoadMarkerMenuManager : public engine::Behaviour {
@@ -32,3 +34,5 @@ class LoadMarkerMenuManager : public engine::Behaviour {
   // A decimal number; none for anything else, and for infinities and NaN, which no width can be.
   static std::optional<float> ParseWidth(std::string_view text);
 };
+
+}  // namespace quillora

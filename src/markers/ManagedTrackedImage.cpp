@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 using namespace engine;
 
 ManagedTrackedImage::ManagedTrackedImage(ARTrackedImage* trackedImage, float createdTimestamp)
@@ -42,3 +44,5 @@ void ManagedTrackedImage::OnFinishTracking() {
   if (!OnFinishTrackingAction.empty()) OnFinishTrackingAction.Invoke(shared_from_this());
   trackedImage_.reset();
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+namespace quillora {
+
 // The app's view of one image the platform tracks. Made by the router for each added image; held by shared
 // pointer so handlers can keep it past its finish (its name and transform then read as none).
 class ManagedTrackedImage : public IManagedTrackedImage, public std::enable_shared_from_this<ManagedTrackedImage> {
@@ -33,3 +35,5 @@ class ManagedTrackedImage : public IManagedTrackedImage, public std::enable_shar
   float _createdTimestamp;
   float _lastUpdatedTimestamp;
 };
+
+}  // namespace quillora

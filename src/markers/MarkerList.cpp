@@ -10,6 +10,8 @@
 
 #include "engine/core/Debug.h"
 
+namespace quillora {
+
 namespace {
 
 using nlohmann::json;
@@ -158,3 +160,5 @@ std::vector<MarkerListEntry> MarkerList::Parse(std::string_view text) {
   }
   return entries;
 }
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace quillora {
+
 // One image marker of the marker list file "markers.json".
 struct MarkerListEntry {
   std::string modelURI;
@@ -30,3 +32,5 @@ class MarkerList {
   // "https://" followed by at least one character on one line.
   static bool IsHttps(const std::string& uri);
 };
+
+}  // namespace quillora

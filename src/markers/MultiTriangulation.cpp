@@ -4,6 +4,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace quillora {
+
 using namespace engine;
 
 double MultiTriangulation::Double3::Length() const { return std::sqrt(Dot(*this)); }
@@ -127,3 +129,5 @@ Vector3 MultiTriangulation::CalcPosition(const Vector3& initial) const {
   }
   return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
 }
+
+}  // namespace quillora

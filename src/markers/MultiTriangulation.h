@@ -8,6 +8,8 @@
 #include "engine/math/Vector2.h"
 #include "engine/math/Vector3.h"
 
+namespace quillora {
+
 // The least-squares meeting point of camera rays through one printed point, in double precision.
 class MultiTriangulation {
  public:
@@ -56,3 +58,5 @@ class MultiTriangulation {
  private:
   std::vector<Line> lines;
 };
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
 
+namespace quillora {
+
 using namespace engine;
 
 void MyTrackedImageInfoManager::Awake() {
@@ -96,3 +98,5 @@ void MyTrackedImageInfoManager::OnTrackedImagesChanged(const ARTrackedImagesChan
     trackedImageDic.erase(image);
   }
 }
+
+}  // namespace quillora

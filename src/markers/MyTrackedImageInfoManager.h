@@ -13,6 +13,8 @@
 #include "src/markers/ManagedTrackedImage.h"
 #include "src/markers/QRCodeTracker.h"
 
+namespace quillora {
+
 enum class TrackingImageType { CharacterMarker = 0, QRCode = 1, ImageMarker = 2 };
 
 // Turns the platform's tracked-image reports into one ManagedTrackedImage each and routes every image by its
@@ -49,3 +51,5 @@ class MyTrackedImageInfoManager : public engine::Behaviour {
   engine::Ref<engine::ARTrackedImageManager> subscribedManager_;
   engine::Ref<QRCodeTracker> subscribedTracker_;
 };
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/qr/QrReader.h"
 #include "engine/tasks/Awaitables.h"
 
+namespace quillora {
+
 using namespace engine;
 
 bool QRCodeDecoder::QRCodeContents::operator==(const QRCodeContents& o) const {
@@ -71,3 +73,5 @@ Task<std::optional<std::vector<QRCodeDecoder::QRCodeResult>>> QRCodeDecoder::Dec
   co_await SwitchToMainThread();
   co_return results;
 }
+
+}  // namespace quillora

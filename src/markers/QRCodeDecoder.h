@@ -14,6 +14,8 @@
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/Task.h"
 
+namespace quillora {
+
 // Finds and decodes every QR code of a camera texture off the main thread: the pixels are copied on the main
 // thread, the reader runs on a worker.
 class QRCodeDecoder {
@@ -56,7 +58,10 @@ class QRCodeDecoder {
 using QRCodeContents = QRCodeDecoder::QRCodeContents;
 using QRCodeResult = QRCodeDecoder::QRCodeResult;
 
+
+}  // namespace quillora
+
 template <>
-struct std::hash<QRCodeDecoder::QRCodeContents> {
-  size_t operator()(const QRCodeDecoder::QRCodeContents& c) const noexcept { return c.GetHashCode(); }
+struct std::hash<quillora::QRCodeDecoder::QRCodeContents> {
+  size_t operator()(const quillora::QRCodeDecoder::QRCodeContents& c) const noexcept { return c.GetHashCode(); }
 };

@@ -10,6 +10,8 @@
 #include "engine/qr/QrWriter.h"
 #include "engine/tasks/Awaitables.h"
 
+namespace quillora {
+
 using namespace engine;
 
 Task<std::shared_ptr<Texture2D>> QRCodeEncoder::CreateQRCodeImageTexture(
@@ -55,3 +57,5 @@ Task<std::shared_ptr<Texture2D>> QRCodeEncoder::CreateQRCodeImageTexture(
   texture->Apply(false);
   co_return texture;
 }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/Task.h"
 
+namespace quillora {
+
 // Draws a decoded QR symbol again as a clean texture: the same text, version, level and mask, one segment,
 // `scale` pixels a module, no quiet zone.
 class QRCodeEncoder {
@@ -22,3 +24,5 @@ class QRCodeEncoder {
       std::string text, int qrCodeVersion, std::optional<engine::qr::ErrorCorrectionLevel> errorCorrectionLevel,
       int maskPattern, int scale);
 };
+
+}  // namespace quillora

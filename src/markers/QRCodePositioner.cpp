@@ -6,6 +6,8 @@
 
 #include "engine/tasks/Awaitables.h"
 
+namespace quillora {
+
 using namespace engine;
 
 namespace {
@@ -116,3 +118,5 @@ Task<void> QRCodePositioner::Clear(std::optional<SharedTask<void>> previous) {
   finderPositionerTL.Clear();
   finderPositionerTR.Clear();
 }
+
+}  // namespace quillora

@@ -14,6 +14,8 @@
 #include "engine/tasks/Task.h"
 #include "src/markers/MultiTriangulation.h"
 
+namespace quillora {
+
 // The three finder-pattern centres of a printed QR code in world metres.
 struct QRCodePosition {
   engine::Vector3 finderPosBL;
@@ -74,3 +76,5 @@ class QRCodePositioner {
   std::optional<QRCodePosition> resultCache_;
   std::optional<engine::SharedTask<void>> lastTask_;
 };
+
+}  // namespace quillora

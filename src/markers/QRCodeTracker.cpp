@@ -17,6 +17,8 @@
 #include "engine/tasks/Awaitables.h"
 #include "src/markers/MarkerList.h"
 
+namespace quillora {
+
 using namespace engine;
 namespace fs = std::filesystem;
 
@@ -246,3 +248,5 @@ Task<void> QRCodeTracker::RunImageTracking(ModelLoadingInfoPtr info, std::shared
   co_await add;
   if (QRCodeTracker* tracker = self.get()) tracker->Raise(tracker->OnQRCodeTracked, info, id);
 }
+
+}  // namespace quillora

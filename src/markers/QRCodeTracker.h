@@ -18,6 +18,8 @@
 #include "src/markers/QRCodeEncoder.h"
 #include "src/markers/QRCodePositioner.h"
 
+namespace quillora {
+
 enum class QRCodeTrackingPhase { NotDetected = 0, Detected = 1, Positioned = 2, Tracking = 3 };
 
 // One distinct code: its id (also its reference-image name), where it stands, its measurements and re-drawn
@@ -84,3 +86,5 @@ class QRCodeTracker : public engine::Behaviour {
   std::vector<std::shared_ptr<QRCodeTrackingData>> recordOrder_;
   bool markerListRead_ = false;
 };
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Graphics.h"
 
+namespace quillora {
+
 using namespace engine;
 
 void QRCodeTrackerDebugger::Start() {
@@ -52,3 +54,5 @@ std::vector<QRCodeTrackerDebugger::Segment> QRCodeTrackerDebugger::Triangulation
 void QRCodeTrackerDebugger::LateUpdate() {
   for (const Segment& s : TriangulationSegments()) Graphics::DrawLine(s.from, s.to, s.color);
 }
+
+}  // namespace quillora

@@ -9,6 +9,8 @@
 #include "engine/math/Vector3.h"
 #include "src/markers/QRCodeTracker.h"
 
+namespace quillora {
+
 // Development overlay of the QR pass: moves three screen markers to where a code's finder patterns were last
 // seen, and draws the triangulation rays of the first code (bottom-left red, top-left green, top-right blue).
 class QRCodeTrackerDebugger : public engine::Behaviour {
@@ -32,3 +34,5 @@ class QRCodeTrackerDebugger : public engine::Behaviour {
   void Update() override;
   void LateUpdate() override;
 };
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/net/HttpClient.h"
 
+namespace quillora {
+
 void QRCodeModel::Destroy() {
   if (instance) instance->Dispose();
   if (context) context->Dispose();
@@ -108,3 +110,5 @@ void QRModelLoader::OnQRCodeRemoved(const std::string& id) {
   }
   trackingQRCodes.erase(info);
 }
+
+}  // namespace quillora

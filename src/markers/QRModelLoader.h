@@ -18,6 +18,8 @@
 #include "src/markers/IModelLoadingInfo.h"
 #include "src/markers/QRCodeTracker.h"
 
+namespace quillora {
+
 // An imported model: the instance in the scene and the import context that owns its parsed data.
 struct QRCodeModel {
   std::unique_ptr<engine::vrm::VRMImporterContext> context;
@@ -64,3 +66,5 @@ class QRModelLoader : public engine::Behaviour {
   engine::EventToken detectedToken_ = 0;
   engine::Ref<QRCodeTracker> subscribedTracker_;
 };
+
+}  // namespace quillora

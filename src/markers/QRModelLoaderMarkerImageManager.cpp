@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "src/character/hub/AttractiveItem.h"
 
+namespace quillora {
+
 void QRModelLoaderMarkerImageManager::OnStartTracking(ManagedTrackedImagePtr managedTrackedImage,
                                                       const engine::XRReferenceImage& referenceImage) {
   // A failed download fails this task, and the task library logs it with the request's error.
@@ -61,3 +63,5 @@ void QRModelLoaderMarkerImageManager::OnFinishTracking(ManagedTrackedImagePtr ma
   // from under the image, whatever else hangs there.
   if (QRModelLoader* loader = qrModelLoader.get()) loader->OnQRCodeRemoved(id);
 }
+
+}  // namespace quillora

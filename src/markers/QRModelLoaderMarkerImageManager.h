@@ -13,6 +13,8 @@
 
 #include "src/character/hub/CharacterManager.h"
 
+namespace quillora {
+
 // The router's handler for codes and image markers: stands each one's model on its tracked image and makes the
 // character look at it; takes it away when the image goes.
 class QRModelLoaderMarkerImageManager : public engine::Behaviour, public ITrackedImageHandler {
@@ -31,3 +33,5 @@ class QRModelLoaderMarkerImageManager : public engine::Behaviour, public ITracke
   // taken out, and its placement then places nothing.
   std::map<ManagedTrackedImagePtr, std::string> waitingPlacements_;
 };
+
+}  // namespace quillora

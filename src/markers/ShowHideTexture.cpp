@@ -2,6 +2,8 @@
 
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 using namespace engine;
 
 void ShowHideTexture::Awake() {
@@ -27,3 +29,5 @@ void ShowHideTexture::Show() {
 void ShowHideTexture::Hide() {
   if (MeshRenderer* r = meshRenderer.get()) r->setSharedMaterial(_depthOnlyMaterial);
 }
+
+}  // namespace quillora

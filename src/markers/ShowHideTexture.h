@@ -8,6 +8,8 @@
 #include "engine/render/MeshRenderer.h"
 #include "src/markers/IHideableImage.h"
 
+namespace quillora {
+
 // Switches one quad between its own material and a depth-only one.
 class ShowHideTexture : public engine::Behaviour, public IHideableImage {
  public:
@@ -28,3 +30,5 @@ class ShowHideTexture : public engine::Behaviour, public IHideableImage {
  private:
   std::shared_ptr<engine::Material> _depthOnlyMaterial;
 };
+
+}  // namespace quillora

@@ -9,6 +9,8 @@
 #include "src/common/ScreenOrientationUtil.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
@@ -24,3 +26,5 @@ void AnchorMinMargin::OnScreenRotated(engine::ScreenOrientation current, engine:
   r->setAnchorMin({std::max(mn.x, margin.minMargin.x), std::max(mn.y, margin.minMargin.y)});
   r->setAnchorMax({std::min(mx.x, margin.maxMargin.x), std::min(mx.y, margin.maxMargin.y)});
 }
+
+}  // namespace quillora

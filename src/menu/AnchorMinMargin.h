@@ -5,6 +5,8 @@
 #include "src/common/IScreenRotaionListener.h"
 #include "src/common/OrientationValuePair.h"
 
+namespace quillora {
+
 // Clamps its rectangle's anchors into a margin box chosen by orientation. The clamp only narrows.
 class AnchorMinMargin : public engine::Behaviour, public IScreenRotaionListener {
  public:
@@ -23,3 +25,5 @@ class AnchorMinMargin : public engine::Behaviour, public IScreenRotaionListener 
 };
 
 using OrientationMarginPair = AnchorMinMargin::OrientationMarginPair;
+
+}  // namespace quillora

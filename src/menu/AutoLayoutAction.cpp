@@ -6,6 +6,8 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 
+namespace quillora {
+
 namespace {
 engine::Task<void> ClearAtEndOfFrame(engine::Ref<AutoLayoutAction> self) {
   co_await engine::WaitForEndOfFrame();
@@ -39,3 +41,5 @@ void AutoLayoutAction::SetLayoutVertical() {
 }
 
 void AutoLayoutAction::Update() { engine::Forget(ClearAtEndOfFrame(engine::Ref<AutoLayoutAction>(this))); }
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/ui/ILayoutElement.h"
 
+namespace quillora {
+
 // Runs one-shot actions inside the UI layout pass: set during a frame, they run in that frame's layout passes
 // and are dropped at its end.
 class AutoLayoutAction : public engine::Behaviour, public engine::ILayoutController {
@@ -23,3 +25,5 @@ class AutoLayoutAction : public engine::Behaviour, public engine::ILayoutControl
   std::function<void()> _onSetLayoutHorizontal;
   std::function<void()> _onSetLayoutVertical;
 };
+
+}  // namespace quillora

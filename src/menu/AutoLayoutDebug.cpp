@@ -3,6 +3,8 @@
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
 
+namespace quillora {
+
 namespace {
 
 // Sizes of the probed text; not set (−1) without one, so the layout pass never fails on it.
@@ -49,3 +51,5 @@ void AutoLayoutDebug::SetLayoutHorizontal() {
 void AutoLayoutDebug::Reset() { text = GetComponent<engine::Text>(); }
 
 void AutoLayoutDebug::LateUpdate() { engine::Forget(ClearAtEndOfFrame(engine::Ref<AutoLayoutDebug>(this))); }
+
+}  // namespace quillora

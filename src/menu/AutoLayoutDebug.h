@@ -8,6 +8,8 @@
 #include "engine/ui/ILayoutElement.h"
 #include "engine/ui/Text.h"
 
+namespace quillora {
+
 // A layout probe: reports a text's layout values and runs a one-shot callback at the horizontal layout passes
 // of the frame in which it was set.
 class AutoLayoutDebug : public engine::Behaviour, public engine::ILayoutElement, public engine::ILayoutController {
@@ -42,3 +44,5 @@ class AutoLayoutDebug : public engine::Behaviour, public engine::ILayoutElement,
  private:
   std::function<void()> action_;
 };
+
+}  // namespace quillora

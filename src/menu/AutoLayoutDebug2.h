@@ -5,6 +5,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/ui/ILayoutElement.h"
 
+namespace quillora {
+
 // A second probe, labelled, whose layout operations do nothing.
 class AutoLayoutDebug2 : public engine::Behaviour, public engine::ILayoutController {
  public:
@@ -12,3 +14,5 @@ class AutoLayoutDebug2 : public engine::Behaviour, public engine::ILayoutControl
   void SetLayoutHorizontal() override {}
   void SetLayoutVertical() override {}
 };
+
+}  // namespace quillora

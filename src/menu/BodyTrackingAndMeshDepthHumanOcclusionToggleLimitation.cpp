@@ -2,6 +2,8 @@
 
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using menu_detail::Require;
 
 namespace {
@@ -49,3 +51,5 @@ void BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation::MeshDepthHumanToggl
   Require(CaptureModeToggle, kOwner, "CaptureModeToggle")
       ->setInteractable(!anyOn && captureModeToggleDefaultInteractable_);
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/ui/Toggle.h"
 #include "src/bodytracking/ICaptureModeToggleLimitation.h"
 
+namespace quillora {
+
 // Keeps body-tracking capture and the depth-based occlusions (mesh, environment depth, people) from being
 // switched on together: whichever side is not allowed is greyed out. A toggle is never made interactable
 // when its default (the feature's availability on this device) is false.
@@ -41,3 +43,5 @@ class BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation : public engine::Be
   // The toggles handlers went to, so they are taken off again even if the fields change.
   std::vector<engine::Ref<engine::Toggle>> subscribed_;
 };
+
+}  // namespace quillora

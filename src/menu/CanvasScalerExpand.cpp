@@ -4,6 +4,8 @@
 
 #include "engine/platform/Screen.h"
 
+namespace quillora {
+
 float CanvasScalerExpand::GetScale(const engine::CanvasScaler& s) {
   using Mode = engine::CanvasScaler::ScreenMatchMode;
   if (s.uiScaleMode != engine::CanvasScaler::ScaleMode::ScaleWithScreenSize) return s.scaleFactor;
@@ -28,3 +30,5 @@ float CanvasScalerExpand::GetPhysicalScaleCM(const engine::CanvasScaler& s) {
   if (dpi <= 0) return 0;
   return GetScale(s) / dpi * 2.54f;
 }
+
+}  // namespace quillora

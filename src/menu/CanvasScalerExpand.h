@@ -2,6 +2,8 @@
 
 #include "engine/ui/CanvasScaler.h"
 
+namespace quillora {
+
 // The size a canvas scaler gives one canvas unit on the screen.
 class CanvasScalerExpand {
  public:
@@ -10,3 +12,5 @@ class CanvasScalerExpand {
   // Centimetres per canvas unit (0 when the screen reports no dpi).
   static float GetPhysicalScaleCM(const engine::CanvasScaler& canvasScaler);
 };
+
+}  // namespace quillora

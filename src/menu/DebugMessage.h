@@ -4,6 +4,8 @@
 #include "engine/core/Ref.h"
 #include "src/menu/DebugMessageManager.h"
 
+namespace quillora {
+
 // Writes the screen density (dots per inch) into the debug line every frame.
 class DebugMessage : public engine::Behaviour {
  public:
@@ -12,3 +14,5 @@ class DebugMessage : public engine::Behaviour {
   void Start() override;
   void Update() override;
 };
+
+}  // namespace quillora

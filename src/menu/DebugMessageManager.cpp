@@ -3,6 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 void DebugMessageManager::Start() { gameObject()->SetActive(false); }
 
 std::string DebugMessageManager::text() const {
@@ -12,3 +14,5 @@ std::string DebugMessageManager::text() const {
 void DebugMessageManager::setText(const std::string& value) {
   menu_detail::Require(debugTextField, "DebugMessageManager", "debugTextField")->setText(value);
 }
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Text.h"
 
+namespace quillora {
+
 // A debug text line, hidden from its first enable until something activates it.
 class DebugMessageManager : public engine::Behaviour {
  public:
@@ -16,3 +18,5 @@ class DebugMessageManager : public engine::Behaviour {
 
   void Start() override;
 };
+
+}  // namespace quillora

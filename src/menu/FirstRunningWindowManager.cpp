@@ -6,6 +6,8 @@
 #include "src/common/PlayerPrefsKey.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::PlayerPrefs;
 using menu_detail::Require;
 
@@ -50,3 +52,5 @@ void FirstRunningWindowManager::ShowWindow() {
 }
 
 void FirstRunningWindowManager::HideWindow() { Require(popupWindowRoot, kOwner, "popupWindowRoot")->SetActive(false); }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "src/menu/WalkThroughManager.h"
 
+namespace quillora {
+
 // Shows the walk-through on the first run (and once more after an update from a version without a save-data
 // version) and records, when it is closed, that it has been seen.
 class FirstRunningWindowManager : public engine::Behaviour {
@@ -23,3 +25,5 @@ class FirstRunningWindowManager : public engine::Behaviour {
 
   void Start() override;
 };
+
+}  // namespace quillora

@@ -10,6 +10,8 @@
 #include "src/common/ScreenOrientationUtil.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
@@ -64,3 +66,5 @@ void FixedRaitoFitter::OnScreenRotated(engine::ScreenOrientation current, engine
   }
   if (enableScale) transform()->setLocalScale({s, s, s});
 }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@ namespace engine {
 class RectTransform;
 }
 
+namespace quillora {
+
 // Carves a centred window of a fixed aspect ratio out of the parent rectangle, per orientation.
 class FixedRaitoFitter : public engine::Behaviour, public IScreenRotaionListener {
  public:
@@ -20,3 +22,5 @@ class FixedRaitoFitter : public engine::Behaviour, public IScreenRotaionListener
 
   void OnScreenRotated(engine::ScreenOrientation currentOrientation, engine::ScreenOrientation) override;
 };
+
+}  // namespace quillora

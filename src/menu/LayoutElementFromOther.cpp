@@ -1,5 +1,7 @@
 #include "src/menu/LayoutElementFromOther.h"
 
+namespace quillora {
+
 // Without a text to borrow from, every size reads as not set (−1): the layout pass must not fail on it.
 void LayoutElementFromOther::CalculateLayoutInputHorizontal() {
   if (engine::Text* t = layoutElement.get()) t->CalculateLayoutInputHorizontal();
@@ -13,3 +15,5 @@ float LayoutElementFromOther::flexibleWidth() { return layoutElement ? layoutEle
 float LayoutElementFromOther::minHeight() { return layoutElement ? layoutElement->minHeight() : -1; }
 float LayoutElementFromOther::preferredHeight() { return layoutElement ? layoutElement->preferredHeight() : -1; }
 float LayoutElementFromOther::flexibleHeight() { return layoutElement ? layoutElement->flexibleHeight() : -1; }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/ui/ILayoutElement.h"
 #include "engine/ui/Text.h"
 
+namespace quillora {
+
 // A layout element that borrows its sizes from a text elsewhere.
 class LayoutElementFromOther : public engine::Behaviour, public engine::ILayoutElement {
  public:
@@ -23,3 +25,5 @@ class LayoutElementFromOther : public engine::Behaviour, public engine::ILayoutE
   float flexibleHeight() override;
   int layoutPriority() override { return priority; }
 };
+
+}  // namespace quillora

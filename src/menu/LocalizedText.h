@@ -5,6 +5,8 @@
 
 #include "engine/platform/Application.h"
 
+namespace quillora {
+
 // One text of a menu label in one language.
 struct LocalizedText {
   engine::SystemLanguage language = engine::SystemLanguage::English;
@@ -17,3 +19,5 @@ class ILocalizedTextSource {
   virtual ~ILocalizedTextSource() = default;
   virtual std::vector<LocalizedText> GetLocalizedTextList() = 0;
 };
+
+}  // namespace quillora

@@ -14,6 +14,8 @@
 #include "src/common/PlayerPrefsKey.h"
 #include "src/models/VRMImporter.h"
 
+namespace quillora {
+
 namespace fs = std::filesystem;
 using quillora::IVRMImporter;
 using quillora::VrmLoadState;
@@ -311,3 +313,5 @@ void MainMenu::TakeScreenShot() {
     };
   if (screenShotManager) screenShotManager->TakeScreenShot(caption, std::move(before), std::move(after));
 }
+
+}  // namespace quillora

@@ -21,6 +21,8 @@
 #include "src/models/VRMLoader.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
 
+namespace quillora {
+
 // The AR screen's menu: lists the built-in avatar and every local model file, loads the tapped one, keeps the
 // items told about load states, enables the call button while the character can be shown, and shows and hides
 // the menu (in head-mounted mode a tap on the screen brings a hidden menu back).
@@ -98,3 +100,5 @@ class MainMenu : public engine::Behaviour {
   engine::EventToken callToken_ = 0;
   engine::Ref<engine::Button> subscribedCallButton_;
 };
+
+}  // namespace quillora

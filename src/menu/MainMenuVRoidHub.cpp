@@ -10,6 +10,8 @@
 #include "engine/tasks/TaskCombinators.h"
 #include "src/menu/VRoidLoginUI.h"
 
+namespace quillora {
+
 using quillora::IVRMImporter;
 using quillora::VRMImporterVRoidHub;
 
@@ -102,3 +104,5 @@ bool MainMenuVRoidHub::CreditRequired(quillora::IVRMItemInfo* info) {
   auto* hub = dynamic_cast<quillora::VRMItemInfoFromVRoidCharacterModel*>(info);
   return hub && hub->needCredit() == quillora::QuilloraDisplayLicense::Necessary;
 }
+
+}  // namespace quillora

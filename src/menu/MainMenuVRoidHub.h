@@ -12,6 +12,8 @@
 #include "src/models/VRMImporterVRoidHub.h"
 #include "src/models/VRoidHubManager.h"
 
+namespace quillora {
+
 class VRoidLoginUI;
 
 // The menu's hosting-service half: after each sign-in the account's own and hearted models join the model list,
@@ -46,3 +48,5 @@ class MainMenuVRoidHub : public engine::Behaviour {
   std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>> importers_;
   engine::TaskCompletionSource<void> stopped_;
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/ui/RectTransform.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 using menu_detail::Require;
 
@@ -56,3 +58,5 @@ void MainViewHeightController::SetShowDescription(bool show) {
     SetHeight(RectOf(mainImageObj, "mainImageObj"), selfRect.height);
   }
 }
+
+}  // namespace quillora

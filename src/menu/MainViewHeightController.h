@@ -5,6 +5,8 @@
 #include "engine/core/Ref.h"
 #include "engine/math/Rect.h"
 
+namespace quillora {
+
 // Shares the height of a page's image area between the image part and the description part.
 class MainViewHeightController : public engine::Behaviour {
  public:
@@ -23,3 +25,5 @@ class MainViewHeightController : public engine::Behaviour {
 
   void Awake() override;
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/core/Scene.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::GameObject;
 using engine::Toggle;
 using menu_detail::Require;
@@ -150,3 +152,5 @@ void OcclutionSettingsUIManager::OnShowOcclusionChanged(bool show) {
   Require(planeVisibilityManager, kOwner, "planeVisibilityManager")->SwitchMaterial(show);
   Require(meshOcclusionManager, kOwner, "meshOcclusionManager")->SwichMaterial(show);
 }
+
+}  // namespace quillora

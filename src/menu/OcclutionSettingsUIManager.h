@@ -12,6 +12,8 @@
 #include "src/arview/PlaneVisibilityManager.h"
 #include "src/menu/BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation.h"
 
+namespace quillora {
+
 // The occlusion settings panel: six toggles and a reset button that drive the three occlusion managers.
 // Nothing is persisted; every start begins from the toggles as the scene sets them.
 class OcclutionSettingsUIManager : public engine::Behaviour {
@@ -52,3 +54,5 @@ class OcclutionSettingsUIManager : public engine::Behaviour {
   engine::EventToken buttonToken_ = 0;
   std::vector<engine::Ref<engine::Toggle>> subscribedToggles_;
 };
+
+}  // namespace quillora

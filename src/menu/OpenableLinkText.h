@@ -6,6 +6,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/LinkText.h"
 
+namespace quillora {
+
 // Colours the web links in its text blue and opens a tapped one with the platform's URL opener.
 class OpenableLinkText : public engine::Behaviour {
  public:
@@ -16,3 +18,5 @@ class OpenableLinkText : public engine::Behaviour {
   void Reset();
   void Start() override;
 };
+
+}  // namespace quillora

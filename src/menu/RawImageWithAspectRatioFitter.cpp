@@ -3,6 +3,8 @@
 #include "engine/render/Texture.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using menu_detail::Require;
 
 namespace {
@@ -33,3 +35,5 @@ std::shared_ptr<engine::Texture> RawImageWithAspectRatioFitter::mainTexture() co
 engine::Rect RawImageWithAspectRatioFitter::uvRect() const { return Require(rawImage, kOwner, "rawImage")->uvRect(); }
 
 void RawImageWithAspectRatioFitter::setUvRect(const engine::Rect& r) { Require(rawImage, kOwner, "rawImage")->setUvRect(r); }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/RawImage.h"
 
+namespace quillora {
+
 // A raw image whose aspect-ratio fitter follows the texture it is given.
 class RawImageWithAspectRatioFitter : public engine::Behaviour {
  public:
@@ -22,3 +24,5 @@ class RawImageWithAspectRatioFitter : public engine::Behaviour {
 
   void Awake() override;
 };
+
+}  // namespace quillora

@@ -12,6 +12,8 @@
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/Awaitables.h"
 
+namespace quillora {
+
 namespace {
 
 std::shared_ptr<engine::Texture2D> ScreenSizedTexture() {
@@ -99,3 +101,5 @@ void RuntimeScreenShot::saveScreenShot(const std::vector<uint8_t>& bytes) {
   const engine::GallerySaveResult result = engine::Gallery::SaveImageToGallery(bytes, kAlbum, name);
   if (result.permission() == engine::GalleryPermission::Denied) engine::Debug::LogWarning(kDeniedWarning);
 }
+
+}  // namespace quillora

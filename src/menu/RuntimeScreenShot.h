@@ -12,6 +12,8 @@
 #include "engine/tasks/Task.h"
 #include "engine/ui/Canvas.h"
 
+namespace quillora {
+
 // Takes one picture of the AR view and saves it as PNG into the gallery album "Quillora": the whole screen at
 // the end of the frame when the caption canvas is an overlay, else the AR camera rendered into a texture.
 class RuntimeScreenShot : public engine::Behaviour {
@@ -37,3 +39,5 @@ class RuntimeScreenShot : public engine::Behaviour {
   engine::Task<void> CaptureScreenByScreen(std::function<void()> beforeAction, std::function<void()> afterAction);
   void CaptureScreenByCamera(const std::function<void()>& beforeAction, const std::function<void()>& afterAction);
 };
+
+}  // namespace quillora

@@ -9,6 +9,8 @@
 #include "src/common/ScreenOrientationUtil.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
@@ -23,3 +25,5 @@ void SafeAreaRectFitter::Fit() {
   r->setAnchorMax({(a.x + a.width) / s.x, (a.y + a.height) / s.y});
   r->setAnchorMin({a.x / s.x, a.y / s.y});
 }
+
+}  // namespace quillora

@@ -9,6 +9,8 @@
 #include "src/common/ScreenOrientationUtil.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
@@ -27,3 +29,5 @@ void SafeAreaRectFitterSymmetry::Fit(engine::GameObject* sceneObject) {
   r->setAnchorMax({1 - mx, 1 - my});
   r->setAnchorMin({mx, my});
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@ namespace engine {
 class GameObject;
 }
 
+namespace quillora {
+
 // Fits its rectangle inside the safe area with equal margins on opposite sides (the larger inset of each pair).
 class SafeAreaRectFitterSymmetry : public engine::Behaviour, public IScreenRotaionListener {
  public:
@@ -14,3 +16,5 @@ class SafeAreaRectFitterSymmetry : public engine::Behaviour, public IScreenRotai
   static void Fit(engine::GameObject* sceneObject);
   void OnScreenRotated(engine::ScreenOrientation, engine::ScreenOrientation) override { Fit(); }
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "engine/core/Transform.h"
 
+namespace quillora {
+
 std::string ScreenShotManager::Caption(const std::string& name, const std::string& author) {
   return "Model License: " + name + " by\u00A0" + author;
 }
@@ -27,3 +29,5 @@ void ScreenShotManager::Reset() {
   if (children.size() > 1) licenseDisplayField = children[1]->gameObject();
   licenseText = GetComponentInChildren<engine::Text>(true);
 }
+
+}  // namespace quillora

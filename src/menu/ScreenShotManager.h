@@ -11,6 +11,8 @@
 #include "src/menu/RuntimeScreenShot.h"
 #include "src/models/IVRMItemInfo.h"
 
+namespace quillora {
+
 // Sets or hides the screenshot's caption (the model's name and author) and hands over to the capture.
 class ScreenShotManager : public engine::Behaviour {
  public:
@@ -27,3 +29,5 @@ class ScreenShotManager : public engine::Behaviour {
   // Editor set-up: the caption object is the second child, the caption text the first text below.
   void Reset();
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 void ShowHideMarkerOnOff::Start() { rawImage = GetComponent<engine::RawImage>(); }
 
 void ShowHideMarkerOnOff::OnToggle(bool state) {
@@ -10,3 +12,5 @@ void ShowHideMarkerOnOff::OnToggle(bool state) {
   c.a = state ? alphaInEnable : alphaInDisable;
   image->setColor(c);
 }
+
+}  // namespace quillora

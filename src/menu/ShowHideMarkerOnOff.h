@@ -4,6 +4,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/RawImage.h"
 
+namespace quillora {
+
 // An icon that dims while its toggle is off.
 class ShowHideMarkerOnOff : public engine::Behaviour {
  public:
@@ -14,3 +16,5 @@ class ShowHideMarkerOnOff : public engine::Behaviour {
   void OnToggle(bool state);
   void Start() override;
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/core/Debug.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 namespace {
 
 // Digits of the format's precision; -1 when none is given, nullopt when it is not a number below 100.
@@ -82,3 +84,5 @@ void SliderValueToText::SetValue(float v) {
   }
   label->setText(prefix + *number + suffix);
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "engine/ui/Text.h"
 
+namespace quillora {
+
 // Shows a slider's value as text: prefix + (scale × value) in a standard numeric format + suffix.
 class SliderValueToText : public engine::Behaviour {
  public:
@@ -22,3 +24,5 @@ class SliderValueToText : public engine::Behaviour {
   // format is not one of these.
   static std::optional<std::string> FormatNumber(double value, const std::string& format);
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "engine/ui/HorizontalOrVerticalLayoutGroup.h"
 
+namespace quillora {
+
 // A row or a column, switchable at run time: vertical while isVertical, horizontal otherwise.
 class SwichableLayoutGroup : public engine::HorizontalOrVerticalLayoutGroup {
  public:
@@ -20,3 +22,5 @@ class SwichableLayoutGroup : public engine::HorizontalOrVerticalLayoutGroup {
  private:
   bool _isVertical = true;
 };
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Debug.h"
 #include "engine/platform/Paths.h"
 
+namespace quillora {
+
 std::shared_ptr<TextAsset> TextAsset::Load(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) {
@@ -22,3 +24,5 @@ std::shared_ptr<TextAsset> TextAsset::Load(const std::string& path) {
 std::shared_ptr<TextAsset> TextAsset::LoadPackaged(const std::string& relativePath) {
   return Load(engine::Paths::assetsPath() + "/" + relativePath);
 }
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+namespace quillora {
+
 // A text file shipped with the app, read whole when it is loaded.
 struct TextAsset {
   std::string name;
@@ -13,3 +15,5 @@ struct TextAsset {
   // A file below the packaged asset folder, e.g. "menu/about-en.txt".
   static std::shared_ptr<TextAsset> LoadPackaged(const std::string& relativePath);
 };
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/ui/LayoutRebuilder.h"
 #include "src/common/ZanthMerlis/ZanthUtils.h"
 
+namespace quillora {
+
 std::string TextAutOmit::text() const { return textField ? textField->text() : std::string(); }
 
 void TextAutOmit::setText(const std::string& value) {
@@ -24,3 +26,5 @@ void TextAutOmit::SetLayoutHorizontal() {
 }
 
 void TextAutOmit::Reset() { textField = GetComponent<engine::Text>(); }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 
+namespace quillora {
+
 // Keeps a text on one line: shows the longest prefix that fits the width of baseTrans, followed by "...",
 // fitted again in the layout pass whenever the text or that width changes.
 class TextAutOmit : public engine::Behaviour, public engine::ILayoutController {
@@ -32,3 +34,5 @@ class TextAutOmit : public engine::Behaviour, public engine::ILayoutController {
   // Editor set-up: the text on this object.
   void Reset();
 };
+
+}  // namespace quillora

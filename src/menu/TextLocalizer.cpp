@@ -6,6 +6,8 @@
 #include "engine/core/GameObject.h"
 #include "src/common/ZanthMerlis/EmulatableLanguage.h"
 
+namespace quillora {
+
 ILocalizedTextSource* TextLocalizer::textSource() {
   if (_textSource && sourceHolder_) return _textSource;
   _textSource = nullptr;
@@ -49,3 +51,5 @@ void TextLocalizer::Choose() {
   message = chosen->text;
   if (autoSetText) autoSetText->setText(message);
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/ui/Text.h"
 #include "src/menu/LocalizedText.h"
 
+namespace quillora {
+
 // Picks a label's text by the system language, once, when it is first enabled: the entry of that language,
 // else the source's first entry.
 class TextLocalizer : public engine::Behaviour {
@@ -33,3 +35,5 @@ class TextLocalizer : public engine::Behaviour {
   std::string message;
   bool chosen_ = false;
 };
+
+}  // namespace quillora

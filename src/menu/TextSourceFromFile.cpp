@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+namespace quillora {
+
 LocalizedText TextSourceFromFile::LocalizedTextAsset::ToLocalMessange() const {
   if (!text) throw std::runtime_error("a text entry has no file");
   return {language, text->text};
@@ -17,3 +19,5 @@ std::vector<LocalizedText> TextSourceFromFile::GetLocalizedTextList() {
   for (const auto& m : messageList) list.push_back(m.ToLocalMessange());
   return list;
 }
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "src/menu/LocalizedText.h"
 #include "src/menu/TextAsset.h"
 
+namespace quillora {
+
 // Texts held in text files; the phone-specific entries are appended after the general ones at creation,
 // so a general entry of the same language wins.
 class TextSourceFromFile : public engine::Behaviour, public ILocalizedTextSource {
@@ -24,3 +26,5 @@ class TextSourceFromFile : public engine::Behaviour, public ILocalizedTextSource
   void Awake() override;
   std::vector<LocalizedText> GetLocalizedTextList() override;
 };
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 
 #include "engine/platform/Application.h"
 
+namespace quillora {
+
 std::string TextSourceFromFileWithVersion::PutVersion(std::string text, const std::string& version) {
   constexpr std::string_view placeholder = "version 0.0.0";
   const std::string replacement = "version " + version;
@@ -17,3 +19,5 @@ std::vector<LocalizedText> TextSourceFromFileWithVersion::GetLocalizedTextList()
   for (LocalizedText& t : list) t.text = PutVersion(std::move(t.text), engine::Application::version());
   return list;
 }
+
+}  // namespace quillora

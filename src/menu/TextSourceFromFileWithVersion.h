@@ -2,6 +2,8 @@
 
 #include "src/menu/TextSourceFromFile.h"
 
+namespace quillora {
+
 // The file texts with "version 0.0.0" replaced by the running app's version.
 class TextSourceFromFileWithVersion : public TextSourceFromFile {
  public:
@@ -9,3 +11,5 @@ class TextSourceFromFileWithVersion : public TextSourceFromFile {
   // Every occurrence of "version 0.0.0" in `text` becomes "version " + `version`.
   static std::string PutVersion(std::string text, const std::string& version);
 };
+
+}  // namespace quillora

@@ -1,5 +1,7 @@
 #include "src/menu/TextSourceFromInspector.h"
 
+namespace quillora {
+
 std::vector<LocalizedText> TextSourceFromInspector::GetLocalizedTextList() {
   std::vector<LocalizedText> list;
   list.reserve(messageList.size());
@@ -10,3 +12,5 @@ std::vector<LocalizedText> TextSourceFromInspector::GetLocalizedTextList() {
 void TextSourceFromInspector::Reset() {
   messageList = {{engine::SystemLanguage::English, ""}, {engine::SystemLanguage::Japanese, ""}};
 }
+
+}  // namespace quillora

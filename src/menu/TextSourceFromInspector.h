@@ -5,6 +5,8 @@
 #include "engine/core/Behaviour.h"
 #include "src/menu/LocalizedText.h"
 
+namespace quillora {
+
 // Texts typed into the scene.
 class TextSourceFromInspector : public engine::Behaviour, public ILocalizedTextSource {
  public:
@@ -20,3 +22,5 @@ class TextSourceFromInspector : public engine::Behaviour, public ILocalizedTextS
   // Editor set-up: an empty English and an empty Japanese entry.
   void Reset();
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/platform/Screen.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::CanvasScaler;
 
 CanvasScalerParam UICanvasScalerChanger::GetObjectPrams(CanvasScaler* scaler) {
@@ -23,3 +25,5 @@ void UICanvasScalerChanger::SetObjectPrams(CanvasScaler* scaler, const CanvasSca
   const float s = ((1 - m) * w + m * h) / ((1 - m) * ref.x + m * ref.y);
   rect->setSizeDelta({w / s, h / s});
 }
+
+}  // namespace quillora

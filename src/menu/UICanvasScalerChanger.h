@@ -6,6 +6,8 @@
 #include "engine/ui/RectTransform.h"
 #include "src/menu/UIObjectChanger.h"
 
+namespace quillora {
+
 struct CanvasScalerParam {
   engine::Vector2 referenceResolution{800, 600};
   engine::CanvasScaler::ScreenMatchMode screenMatchMode = engine::CanvasScaler::ScreenMatchMode::MatchWidthOrHeight;
@@ -28,3 +30,5 @@ class UICanvasScalerChanger : public UIObjectChanger<engine::CanvasScaler, Canva
   void SetObjectPrams(engine::CanvasScaler* scaler, const CanvasScalerParam& params) override;
   OrientationValuePair<CanvasScalerParam>& orientationObjectParamsPair() override { return orientationMatchParamsPair; }
 };
+
+}  // namespace quillora

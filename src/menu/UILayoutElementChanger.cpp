@@ -1,5 +1,7 @@
 #include "src/menu/UILayoutElementChanger.h"
 
+namespace quillora {
+
 LayoutElementParams UILayoutElementChanger::GetLayoutElementParams(engine::LayoutElement* e) {
   return {e->ignoreLayout(),    e->minWidth(),      e->minHeight(),      e->preferredWidth(),
           e->preferredHeight(), e->flexibleWidth(), e->flexibleHeight(), e->layoutPriority()};
@@ -15,3 +17,5 @@ void UILayoutElementChanger::SetLayoutElementParams(engine::LayoutElement* e, co
   e->setFlexibleHeight(p.flexibleHeight);
   e->setLayoutPriority(p.layoutPriority);
 }
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/ui/LayoutElement.h"
 #include "src/menu/UIObjectChanger.h"
 
+namespace quillora {
+
 struct LayoutElementParams {
   bool ignoreLayout = false;
   float minWidth = -1;
@@ -36,3 +38,5 @@ class UILayoutElementChanger : public UIObjectChanger<engine::LayoutElement, Lay
     return orientationLayoutElementParamsPair;
   }
 };
+
+}  // namespace quillora

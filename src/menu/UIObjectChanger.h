@@ -9,6 +9,8 @@
 #include "src/common/OrientationValuePair.h"
 #include "src/common/ScreenOrientationUtil.h"
 
+namespace quillora {
+
 // Writes one record of settings for portrait or one for landscape into a component of type T on its own object
 // whenever the orientation watcher reports a rotation.
 template <class T, class TParams>
@@ -37,3 +39,5 @@ class UIObjectChanger : public engine::Behaviour, public IScreenRotaionListener 
   UIObjectChanger() = default;
   UIObjectChanger(const UIObjectChanger&) = default;
 };
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/ui/RectTransform.h"
 #include "src/common/ScreenOrientationUtil.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
@@ -22,3 +24,5 @@ void UIParentChanger::OnScreenRotated(engine::ScreenOrientation current, engine:
                                                if (RectTransform* r = RectTransform::Of(gameObject())) r->ForceUpdateRectTransforms();
                                              });
 }
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "src/common/IScreenRotaionListener.h"
 #include "src/common/OrientationValuePair.h"
 
+namespace quillora {
+
 class OrientationTransformPair : public OrientationValuePair<engine::Ref<engine::Transform>> {
  public:
   OrientationTransformPair() = default;
@@ -21,3 +23,5 @@ class UIParentChanger : public engine::Behaviour, public IScreenRotaionListener 
 
   void OnScreenRotated(engine::ScreenOrientation currentOrientation, engine::ScreenOrientation) override;
 };
+
+}  // namespace quillora

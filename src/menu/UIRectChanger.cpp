@@ -1,5 +1,7 @@
 #include "src/menu/UIRectChanger.h"
 
+namespace quillora {
+
 RectTransformParams UIRectChanger::GetRectTransformParams(engine::RectTransform* r) {
   const engine::Vector2 pos = r->anchoredPosition(), size = r->sizeDelta();
   return {r->anchorMax(), r->anchorMin(), engine::Rect(pos.x, pos.y, size.x, size.y), r->pivot()};
@@ -12,3 +14,5 @@ void UIRectChanger::SetRectTransformParams(engine::RectTransform* r, const RectT
   r->setSizeDelta({p.rect.width, p.rect.height});
   r->setPivot(p.pivot);
 }
+
+}  // namespace quillora

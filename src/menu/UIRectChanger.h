@@ -5,6 +5,8 @@
 #include "engine/ui/RectTransform.h"
 #include "src/menu/UIObjectChanger.h"
 
+namespace quillora {
+
 struct RectTransformParams {
   engine::Vector2 anchorMax{0.5f, 0.5f};
   engine::Vector2 anchorMin{0.5f, 0.5f};
@@ -33,3 +35,5 @@ class UIRectChanger : public UIObjectChanger<engine::RectTransform, RectTransfor
     return orientationRectTransformParamsPair;
   }
 };
+
+}  // namespace quillora

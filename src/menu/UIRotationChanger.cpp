@@ -4,6 +4,8 @@
 
 #include "engine/math/Quaternion.h"
 
+namespace quillora {
+
 namespace {
 float Normalize360(float a) {
   float r = std::fmod(a, 360.0f);
@@ -20,3 +22,5 @@ engine::Vector3 UIRotationChanger::GetLayoutElementParams(engine::Transform* t) 
 void UIRotationChanger::SetLayoutElementParams(engine::Transform* t, const engine::Vector3& e) {
   t->setRotation(engine::Quaternion::Euler(e));
 }
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/math/Vector3.h"
 #include "src/menu/UIObjectChanger.h"
 
+namespace quillora {
+
 class OrientationObjectRotationPair : public OrientationValuePair<engine::Vector3> {
  public:
   using OrientationValuePair<engine::Vector3>::OrientationValuePair;
@@ -22,3 +24,5 @@ class UIRotationChanger : public UIObjectChanger<engine::Transform, engine::Vect
   void SetObjectPrams(engine::Transform* t, const engine::Vector3& v) override { SetLayoutElementParams(t, v); }
   OrientationValuePair<engine::Vector3>& orientationObjectParamsPair() override { return orientationObjectRotationPair; }
 };
+
+}  // namespace quillora

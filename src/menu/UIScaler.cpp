@@ -7,6 +7,8 @@
 #include "engine/ui/RectTransform.h"
 #include "src/common/ScreenOrientationUtil.h"
 
+namespace quillora {
+
 using engine::RectTransform;
 using engine::Screen;
 using engine::Vector2;
@@ -19,3 +21,5 @@ void UIScaler::Reset() {
     weightInLandscape = s->matchWidthOrHeight;
   }
 }
+
+}  // namespace quillora

@@ -6,6 +6,8 @@
 #include "engine/ui/CanvasScaler.h"
 #include "src/common/IScreenRotaionListener.h"
 
+namespace quillora {
+
 // Holds canvas-scaler values per orientation, filled from the scaler at set-up. A rotation applies none of them.
 class UIScaler : public engine::Behaviour, public IScreenRotaionListener {
  public:
@@ -18,3 +20,5 @@ class UIScaler : public engine::Behaviour, public IScreenRotaionListener {
   void Reset();
   void OnScreenRotated(engine::ScreenOrientation, engine::ScreenOrientation) override {}
 };
+
+}  // namespace quillora

@@ -1,5 +1,7 @@
 #include "src/menu/UISwichableLayoutChanger.h"
 
+namespace quillora {
+
 engine::RectOffset UISwichableLayoutChanger::copyRectOffset(const engine::RectOffset& o) {
   return engine::RectOffset(o.left, o.right, o.top, o.bottom);
 }
@@ -32,3 +34,5 @@ void UISwichableLayoutChanger::SetSwichableLayoutGroupPrams(SwichableLayoutGroup
   g->setChildForceExpandWidth(p.childForceExpandWidth);
   g->setChildForceExpandHeight(p.childForceExpandHeight);
 }
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "src/menu/SwichableLayoutGroup.h"
 #include "src/menu/UIObjectChanger.h"
 
+namespace quillora {
+
 struct LayoutGroupParams {
   bool isVertical = true;
   engine::RectOffset padding;
@@ -37,3 +39,5 @@ class UISwichableLayoutChanger : public UIObjectChanger<SwichableLayoutGroup, La
     return orientationLayoutGroupParamsPair;
   }
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/render/Graphics.h"
 #include "src/models/UsageTerms.h"
 
+namespace quillora {
+
 using quillora::VrmLoadState;
 using State = VrmLoadState::State;
 
@@ -129,3 +131,5 @@ void VRMItemManager::Reset() {
                                          &sexualUsageIconField, &commercialUsage};
   for (size_t i = 0; i < 5 && i + 1 < images.size(); ++i) *slots[i] = images[i + 1];
 }
+
+}  // namespace quillora

@@ -21,6 +21,8 @@
 #include "src/models/VRMUsageDescriptionIcons.h"
 #include "src/models/VrmLoadState.h"
 
+namespace quillora {
+
 // Pixel size of an item's thumbnail target.
 struct Size {
   int32_t width = 0;
@@ -76,3 +78,5 @@ class VRMItemManager : public engine::Behaviour {
   engine::EventToken buttonToken_ = 0;
   engine::Ref<engine::Button> boundButton_;
 };
+
+}  // namespace quillora

@@ -14,6 +14,8 @@
 #include "src/menu/AutoLayoutAction.h"
 #include "src/menu/CanvasScalerExpand.h"
 
+namespace quillora {
+
 using quillora::AllowedUser;
 using quillora::QuilloraCommercialUssageLicense;
 using quillora::QuilloraDisplayLicense;
@@ -248,3 +250,5 @@ void VRMLicensePopupManager::Reset() {
   if (!buttons.empty()) disagreeButton = buttons[0];
   if (buttons.size() > 1) agreeButton = buttons[1];
 }
+
+}  // namespace quillora

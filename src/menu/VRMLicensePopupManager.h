@@ -21,6 +21,8 @@
 #include "src/models/UsageTerms.h"
 #include "src/models/VRMItemInfoFromVRoidCharacterModel.h"
 
+namespace quillora {
+
 // Asks for agreement to a hosting-service model's usage terms before it loads, and remembers agreed models
 // until the next sign-out. Japanese texts on a Japanese system, English otherwise.
 class VRMLicensePopupManager : public engine::Behaviour, public IScreenRotaionListener {
@@ -93,3 +95,5 @@ class VRMLicensePopupManager : public engine::Behaviour, public IScreenRotaionLi
   engine::Task<void> FillThumbnail(quillora::VRMItemInfoFromVRoidCharacterModel* info);
   std::string unknownText_;
 };
+
+}  // namespace quillora

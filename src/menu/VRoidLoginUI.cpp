@@ -5,6 +5,8 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 void VRoidLoginUI::SetLabel(const char* text) {
   if (buttonText) buttonText->setText(text);
 }
@@ -92,3 +94,5 @@ void VRoidLoginUI::Reset() {
   if (engine::GameObject* listButton = engine::GameObject::Find("ConnectToVRoidHubButton"))
     loginoutButtonInModelSelection = listButton->GetComponent<engine::Button>();
 }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/ui/Text.h"
 #include "src/models/VRoidHubManager.h"
 
+namespace quillora {
+
 // The menu's connect / disconnect button for the hosting service. Taps are ignored while an earlier one (or the
 // first status update) is still being handled.
 class VRoidLoginUI : public engine::Behaviour {
@@ -35,3 +37,5 @@ class VRoidLoginUI : public engine::Behaviour {
   void SetLabel(const char* text);
   void SetListButtonShown(bool shown);
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@ namespace engine {
 class Sprite;
 }
 
+namespace quillora {
+
 // One page of a walk-through (a data asset).
 class WalkThroughElement {
  public:
@@ -18,3 +20,5 @@ class WalkThroughElement {
   std::string description;
   bool showDescription = true;
 };
+
+}  // namespace quillora

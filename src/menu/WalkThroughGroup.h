@@ -5,9 +5,13 @@
 
 #include "src/menu/WalkThroughElement.h"
 
+namespace quillora {
+
 // The pages of one walk-through in one language (a data asset), e.g. group id "intro-en".
 class WalkThroughGroup {
  public:
   std::string groupId;
   std::vector<WalkThroughElement> walkThroughElements;
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "src/common/ZanthMerlis/EmulatableLanguage.h"
 #include "src/menu/MenuRequire.h"
 
+namespace quillora {
+
 using engine::GameObject;
 using engine::Ref;
 using menu_detail::Require;
@@ -166,3 +168,5 @@ void WalkThroughManager::SetPage(int index, const std::vector<WalkThroughElement
   }
   currentIndex = index;
 }
+
+}  // namespace quillora

@@ -15,6 +15,8 @@
 #include "src/menu/MainViewHeightController.h"
 #include "src/menu/WalkThroughGroup.h"
 
+namespace quillora {
+
 // Runs the pages of a walk-through: title, images and description of the page shown, a row of progress dots
 // sized for the largest group, and Previous / Next buttons ("Done." on the last page closes it).
 class WalkThroughManager : public engine::Behaviour {
@@ -61,3 +63,5 @@ class WalkThroughManager : public engine::Behaviour {
   void Init();
   void SetPage(int index, const std::vector<WalkThroughElement>& pages);
 };
+
+}  // namespace quillora

@@ -3,11 +3,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/hub/Records.h"
+#include "engine/hosting/Records.h"
 
 namespace quillora {
 
-using ApiErrorFormat = engine::hub::ApiErrorFormat;
+using ApiErrorFormat = engine::hosting::ApiErrorFormat;
 
 // The service's error record carried as an error.
 class ApiErrorFormatException : public std::runtime_error {

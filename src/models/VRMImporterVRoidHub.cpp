@@ -7,7 +7,7 @@
 
 namespace quillora {
 
-VRMImporterVRoidHub::VRMImporterVRoidHub(engine::hub::CharacterModelPtr model, VRoidHubManager* manager,
+VRMImporterVRoidHub::VRMImporterVRoidHub(engine::hosting::CharacterModelPtr model, VRoidHubManager* manager,
                                          VRMUsageDescriptionIcons* icons, StateAction onStateChanged)
     : VRMImporterBase(std::move(onStateChanged)), characterModel(std::move(model)), vRoidHubManager(manager) {
   if (manager) account_ = manager->GetAccount();
@@ -38,9 +38,9 @@ void VRMImporterVRoidHub::LoadAsync(std::function<void()> onLoaded, std::functio
   setCurrentState(VrmLoadState::Loading);
   const std::shared_ptr<bool> alive = alive_;
   const uint64_t unloadsAtStart = unloads_;
-  engine::hub::HubModelDeserializer::Instance().LoadCharacterAsync(
+  engine::hosting::HubModelDeserializer::Instance().LoadCharacterAsync(
       characterModel, PassPhrase,
-      [this, alive, unloadsAtStart, onLoaded, onError](std::shared_ptr<engine::hub::HubLoadedModel> loaded) {
+      [this, alive, unloadsAtStart, onLoaded, onError](std::shared_ptr<engine::hosting::HubLoadedModel> loaded) {
         // A model that arrives after its importer was unloaded or destroyed is not shown.
         if (!*alive || unloadsAtStart != unloads_) {
           loaded->Dispose();

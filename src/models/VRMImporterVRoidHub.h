@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "engine/core/Ref.h"
-#include "engine/hub/HubModelDeserializer.h"
-#include "engine/hub/Records.h"
+#include "engine/hosting/HubModelDeserializer.h"
+#include "engine/hosting/Records.h"
 #include "src/models/VRMImporterBase.h"
 #include "src/models/VRMItemInfoFromVRoidCharacterModel.h"
 
@@ -23,7 +23,7 @@ class VRMImporterVRoidHub : public VRMImporterBase {
   // The model cache's pass phrase: a label, a colon, a blank and twelve characters.
   static constexpr const char* PassPhrase = "HubCacheQL: k7#Vq2!mZp9$";
 
-  VRMImporterVRoidHub(engine::hub::CharacterModelPtr characterModel, VRoidHubManager* vRoidHubManager,
+  VRMImporterVRoidHub(engine::hosting::CharacterModelPtr characterModel, VRoidHubManager* vRoidHubManager,
                       VRMUsageDescriptionIcons* vrmUsageDescriptionIcons, StateAction onStateChanged);
   ~VRMImporterVRoidHub() override;
 
@@ -34,14 +34,14 @@ class VRMImporterVRoidHub : public VRMImporterBase {
   VRMItemInfoFromVRoidCharacterModel* itemInfo() const { return vrmItemInfoFromVRoidCharacterModel.get(); }
   void Unload() override;
 
-  const engine::hub::CharacterModelPtr characterModel;
-  const std::optional<engine::hub::Account>& account() const { return account_; }
+  const engine::hosting::CharacterModelPtr characterModel;
+  const std::optional<engine::hosting::Account>& account() const { return account_; }
 
  private:
-  std::shared_ptr<engine::hub::HubLoadedModel> rootObject;
+  std::shared_ptr<engine::hosting::HubLoadedModel> rootObject;
   std::unique_ptr<VRMItemInfoFromVRoidCharacterModel> vrmItemInfoFromVRoidCharacterModel;
   engine::Ref<VRoidHubManager> vRoidHubManager;
-  std::optional<engine::hub::Account> account_;
+  std::optional<engine::hosting::Account> account_;
   uint64_t unloads_ = 0;  // a load that sees this change was overtaken by an unload
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

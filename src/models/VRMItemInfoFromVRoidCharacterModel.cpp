@@ -8,14 +8,14 @@
 
 namespace quillora {
 
-VRMItemInfoFromVRoidCharacterModel::VRMItemInfoFromVRoidCharacterModel(engine::hub::CharacterModelPtr model,
-                                                                       std::optional<engine::hub::Account> account,
+VRMItemInfoFromVRoidCharacterModel::VRMItemInfoFromVRoidCharacterModel(engine::hosting::CharacterModelPtr model,
+                                                                       std::optional<engine::hosting::Account> account,
                                                                        VRoidHubManager* manager, VRMUsageDescriptionIcons* icons)
     : characterModel(std::move(model)), account_(std::move(account)), vRoidHubManager(manager), vrmUsageDescriptionIcons(icons) {
   if (!characterModel) throw std::invalid_argument("VRMItemInfoFromVRoidCharacterModel: no model record");
 }
 
-const std::string& VRMItemInfoFromVRoidCharacterModel::Term(std::string engine::hub::CharacterModelLicense::*field) const {
+const std::string& VRMItemInfoFromVRoidCharacterModel::Term(std::string engine::hosting::CharacterModelLicense::*field) const {
   static const std::string none;
   return characterModel->license ? (*characterModel->license).*field : none;
 }
@@ -30,27 +30,27 @@ std::string VRMItemInfoFromVRoidCharacterModel::name() const { return characterN
 std::string VRMItemInfoFromVRoidCharacterModel::authorName() const { return characterModel->character.user.name; }
 
 AllowedUser VRMItemInfoFromVRoidCharacterModel::allowedUser() const {
-  return Term(&engine::hub::CharacterModelLicense::characterization_allowed_user) == AllowEveryone ? AllowedUser::Everyone
+  return Term(&engine::hosting::CharacterModelLicense::characterization_allowed_user) == AllowEveryone ? AllowedUser::Everyone
                                                                                                   : AllowedUser::OnlyAuthor;
 }
 
 UssageLicense VRMItemInfoFromVRoidCharacterModel::violentUsage() const {
-  return Term(&engine::hub::CharacterModelLicense::violent_expression) == UsageLicenseAllow ? UssageLicense::Allow : UssageLicense::Disallow;
+  return Term(&engine::hosting::CharacterModelLicense::violent_expression) == UsageLicenseAllow ? UssageLicense::Allow : UssageLicense::Disallow;
 }
 
 UssageLicense VRMItemInfoFromVRoidCharacterModel::sexualUsage() const {
-  return Term(&engine::hub::CharacterModelLicense::sexual_expression) == UsageLicenseAllow ? UssageLicense::Allow : UssageLicense::Disallow;
+  return Term(&engine::hosting::CharacterModelLicense::sexual_expression) == UsageLicenseAllow ? UssageLicense::Allow : UssageLicense::Disallow;
 }
 
 QuilloraCommercialUssageLicense VRMItemInfoFromVRoidCharacterModel::corporateCommercialUsage() const {
-  const std::string& w = Term(&engine::hub::CharacterModelLicense::corporate_commercial_use);
+  const std::string& w = Term(&engine::hosting::CharacterModelLicense::corporate_commercial_use);
   if (w == "allow") return QuilloraCommercialUssageLicense::Profit;
   if (w == "disallow") return QuilloraCommercialUssageLicense::Disallow;
   return QuilloraCommercialUssageLicense::Unknown;
 }
 
 QuilloraCommercialUssageLicense VRMItemInfoFromVRoidCharacterModel::personalCommercialUsage() const {
-  const std::string& w = Term(&engine::hub::CharacterModelLicense::personal_commercial_use);
+  const std::string& w = Term(&engine::hosting::CharacterModelLicense::personal_commercial_use);
   if (w == "profit") return QuilloraCommercialUssageLicense::Profit;
   if (w == "nonprofit") return QuilloraCommercialUssageLicense::NonProfit;
   if (w == "disallow") return QuilloraCommercialUssageLicense::Disallow;
@@ -65,7 +65,7 @@ QuilloraCommercialUssageLicense VRMItemInfoFromVRoidCharacterModel::commercialUs
 }
 
 QuilloraDisplayLicense VRMItemInfoFromVRoidCharacterModel::needCredit() const {
-  const std::string& w = Term(&engine::hub::CharacterModelLicense::credit);
+  const std::string& w = Term(&engine::hosting::CharacterModelLicense::credit);
   if (w == "necessary") return QuilloraDisplayLicense::Necessary;
   if (w == "unnecessary") return QuilloraDisplayLicense::Unnecessary;
   return QuilloraDisplayLicense::Unknown;

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/core/Ref.h"
-#include "engine/hub/Records.h"
+#include "engine/hosting/Records.h"
 #include "src/models/IVRMItemInfo.h"
 
 namespace quillora {
@@ -18,7 +18,7 @@ class VRMItemInfoFromVRoidCharacterModel : public IVRMItemInfo {
   static constexpr const char* AllowEveryone = "everyone";
   static constexpr const char* UsageLicenseAllow = "allow";
 
-  VRMItemInfoFromVRoidCharacterModel(engine::hub::CharacterModelPtr characterModel, std::optional<engine::hub::Account> account,
+  VRMItemInfoFromVRoidCharacterModel(engine::hosting::CharacterModelPtr characterModel, std::optional<engine::hosting::Account> account,
                                      VRoidHubManager* vRoidHubManager, VRMUsageDescriptionIcons* vrmUsageDescriptionIcons);
 
   engine::Task<std::shared_ptr<engine::Texture2D>> GetThumbnailTask() override;
@@ -40,15 +40,15 @@ class VRMItemInfoFromVRoidCharacterModel : public IVRMItemInfo {
   QuilloraDisplayLicense needCredit() const;
   CharacterAttributeType GetCharacterAttributeType() const;
   bool isOwnModel() const { return GetCharacterAttributeType() == CharacterAttributeType::AccountCharacter; }
-  const std::optional<engine::hub::Account>& account() const { return account_; }
-  void setAccount(std::optional<engine::hub::Account> value) { account_ = std::move(value); }
+  const std::optional<engine::hosting::Account>& account() const { return account_; }
+  void setAccount(std::optional<engine::hosting::Account> value) { account_ = std::move(value); }
 
-  const engine::hub::CharacterModelPtr characterModel;
+  const engine::hosting::CharacterModelPtr characterModel;
 
  private:
-  const std::string& Term(std::string engine::hub::CharacterModelLicense::*field) const;
+  const std::string& Term(std::string engine::hosting::CharacterModelLicense::*field) const;
 
-  std::optional<engine::hub::Account> account_;
+  std::optional<engine::hosting::Account> account_;
   engine::Ref<VRoidHubManager> vRoidHubManager;
   engine::Ref<VRMUsageDescriptionIcons> vrmUsageDescriptionIcons;
 };

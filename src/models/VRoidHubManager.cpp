@@ -3,17 +3,17 @@
 #include <algorithm>
 
 #include "engine/core/Debug.h"
-#include "engine/hub/Authentication.h"
-#include "engine/hub/HubApi.h"
-#include "engine/hub/HubModelDeserializer.h"
+#include "engine/hosting/Authentication.h"
+#include "engine/hosting/HubApi.h"
+#include "engine/hosting/HubModelDeserializer.h"
 #include "engine/net/HttpClient.h"
 #include "src/models/HubApiLoadHelper.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
 
 namespace quillora {
 
-using engine::hub::Authentication;
-using engine::hub::HubApi;
+using engine::hosting::Authentication;
+using engine::hosting::HubApi;
 
 namespace {
 bool SameCore(const engine::SharedTask<void>& a, const engine::SharedTask<void>& b) { return a.RawCore() == b.RawCore(); }
@@ -29,7 +29,7 @@ void VRoidHubManager::Awake() {
   auto client = Authentication::Instance().GetClient();
   HubApi::Initialize(client, sdkConfiguration.GetConfig());
   if (!sdkConfiguration.apiConfig.cacheDirectory.empty()) {
-    engine::hub::HubModelDeserializer::Instance().SetCache(engine::hub::ModelCache(sdkConfiguration.apiConfig.cacheDirectory));
+    engine::hosting::HubModelDeserializer::Instance().SetCache(engine::hosting::ModelCache(sdkConfiguration.apiConfig.cacheDirectory));
   }
   // The service refused the stored sign-in: the app signs out as if the user had.
   engine::Ref<VRoidHubManager> self(this);
@@ -107,7 +107,7 @@ void VRoidHubManager::StartAuthorize(std::function<void(bool)> finishAuthenticat
           return;
         }
         if (!self) return;
-        self->browserAuthorize = engine::hub::BrowserAuthorize::GenerateInstance(self->sdkConfiguration);
+        self->browserAuthorize = engine::hosting::BrowserAuthorize::GenerateInstance(self->sdkConfiguration);
         auto opened = self->browserAuthorize;
         opened->OpenBrowser([self, opened, finishAuthentication](bool result) {
           if (self && self->browserAuthorize == opened) self->browserAuthorize.reset();
@@ -186,7 +186,7 @@ VRoidHubManager::TextureTask VRoidHubManager::DownloadTexture(std::string url, s
   co_return texture;
 }
 
-VRoidHubManager::TextureTask VRoidHubManager::GetTextureAsync(const engine::hub::WebImagePtr& webImage,
+VRoidHubManager::TextureTask VRoidHubManager::GetTextureAsync(const engine::hosting::WebImagePtr& webImage,
                                                               std::function<void(std::string)> onError) {
   // A record without this image size has nothing to fetch.
   if (!webImage) return engine::FromResult(std::shared_ptr<engine::Texture2D>());
@@ -202,7 +202,7 @@ VRoidHubManager::TextureTask VRoidHubManager::GetAccountIcon() {
   return GetTextureAsync(myAccount->user_detail.user.icon.sq50);
 }
 
-VRoidHubManager::TextureTask VRoidHubManager::GetModelPortraitImage(const engine::hub::CharacterModelPtr& characterModel) {
+VRoidHubManager::TextureTask VRoidHubManager::GetModelPortraitImage(const engine::hosting::CharacterModelPtr& characterModel) {
   if (!myAccount || !characterModel) return engine::FromResult(std::shared_ptr<engine::Texture2D>());
   return GetTextureAsync(characterModel->portrait_image.sq300, [](std::string) {});
 }

@@ -10,10 +10,10 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Container.h"
 #include "engine/core/Ref.h"
-#include "engine/hub/BrowserAuthorize.h"
-#include "engine/hub/HttpRequestFailedException.h"
-#include "engine/hub/Records.h"
-#include "engine/hub/SDKConfiguration.h"
+#include "engine/hosting/BrowserAuthorize.h"
+#include "engine/hosting/HttpRequestFailedException.h"
+#include "engine/hosting/Records.h"
+#include "engine/hosting/SDKConfiguration.h"
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/TaskCompletionSource.h"
 #include "engine/ui/InputField.h"
@@ -30,10 +30,10 @@ class VRoidHubManager : public engine::Behaviour {
  public:
   enum class VRoidHubStatus { NotInitialized = 0, Initializing = 1, Available = 2 };
   using ApiErrorFormatException = quillora::ApiErrorFormatException;
-  using HttpRequestFailedException = engine::hub::HttpRequestFailedException;
-  using Account = engine::hub::Account;
-  using CharacterModel = engine::hub::CharacterModel;
-  using CharacterModelList = std::vector<engine::hub::CharacterModelPtr>;
+  using HttpRequestFailedException = engine::hosting::HttpRequestFailedException;
+  using Account = engine::hosting::Account;
+  using CharacterModel = engine::hosting::CharacterModel;
+  using CharacterModelList = std::vector<engine::hosting::CharacterModelPtr>;
   using ModelListAction = std::function<void(std::function<void(CharacterModelList)>, std::function<void(ApiErrorFormat)>)>;
   using ImporterList = std::vector<std::shared_ptr<VRMImporterVRoidHub>>;
   using TextureTask = engine::Task<std::shared_ptr<engine::Texture2D>>;
@@ -41,7 +41,7 @@ class VRoidHubManager : public engine::Behaviour {
   VRoidHubManager();
 
   // Scene-set.
-  engine::hub::SDKConfiguration sdkConfiguration;
+  engine::hosting::SDKConfiguration sdkConfiguration;
   engine::Ref<engine::InputField> inputField;
 
   void Inject(engine::Container& c) override { container = &c; }
@@ -70,13 +70,13 @@ class VRoidHubManager : public engine::Behaviour {
   engine::Task<ImporterList> LoadAccountCharacterModelListAsync(int count, VRMImporterBase::StateAction onStateChanged);
   engine::Task<ImporterList> LoadHeartsModelListAsync(int count, VRMImporterBase::StateAction onStateChanged);
 
-  TextureTask GetTextureAsync(const engine::hub::WebImagePtr& webImage, std::function<void(std::string)> onError = {});
+  TextureTask GetTextureAsync(const engine::hosting::WebImagePtr& webImage, std::function<void(std::string)> onError = {});
   TextureTask GetAccountIcon();
-  TextureTask GetModelPortraitImage(const engine::hub::CharacterModelPtr& characterModel);
+  TextureTask GetModelPortraitImage(const engine::hosting::CharacterModelPtr& characterModel);
   const std::optional<Account>& GetAccount() const { return myAccount; }
 
   // Tests and the menu: whether a browser sign-in is open.
-  const std::shared_ptr<engine::hub::BrowserAuthorize>& browserAuthorizeInstance() const { return browserAuthorize; }
+  const std::shared_ptr<engine::hosting::BrowserAuthorize>& browserAuthorizeInstance() const { return browserAuthorize; }
   size_t webImageCacheSize() const { return webImageCache.size(); }
   size_t initTaskCount() const { return initTasks.size(); }
 
@@ -84,12 +84,12 @@ class VRoidHubManager : public engine::Behaviour {
   static TextureTask DownloadTexture(std::string url, std::function<void(std::string)> onError);
 
   engine::Container* container = nullptr;
-  std::shared_ptr<engine::hub::BrowserAuthorize> browserAuthorize;
+  std::shared_ptr<engine::hosting::BrowserAuthorize> browserAuthorize;
   std::optional<Account> myAccount;
   std::vector<engine::SharedTask<void>> initTasks;
   engine::TaskCompletionSource<void> waitAuthenticationTaskSrc;
   engine::TaskCompletionSource<void> waitLogoutTaskSrc;
-  std::map<engine::hub::WebImagePtr, engine::SharedTask<std::shared_ptr<engine::Texture2D>>> webImageCache;
+  std::map<engine::hosting::WebImagePtr, engine::SharedTask<std::shared_ptr<engine::Texture2D>>> webImageCache;
 };
 
 }  // namespace quillora

@@ -30,6 +30,8 @@
 #include "src/markers/QRModelLoader.h"
 #include "tests/engine/net/NetTestSupport.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::GameObject;

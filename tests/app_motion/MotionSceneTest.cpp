@@ -41,6 +41,8 @@
 #include "tests/src/bodytracking/BodyTrackingFixture.h"
 #include "tests/src/character_hub/HubFixture.h"
 
+using namespace quillora;
+
 using namespace engine;
 namespace fs = std::filesystem;
 

@@ -6,6 +6,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
+namespace quillora {
+
 // Platform check: a new touch raycasts from the screen centre against every kind of plane. The hits stay in
 // arRaycastHits for whoever inspects them; nothing else uses them.
 class ARHitTest : public engine::Behaviour {
@@ -15,3 +17,5 @@ class ARHitTest : public engine::Behaviour {
 
   void Update() override;
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Transform.h"
 
+namespace quillora {
+
 using namespace engine;
 
 int BoneController::GetJointIndex(std::string_view name) {
@@ -64,3 +66,5 @@ void BoneController::ApplyBodyPose(const std::vector<XRHumanBodyJoint>& joints) 
     bone->SetLocalPositionAndRotation(joints[i].localPose.position, joints[i].localPose.rotation);
   }
 }
+
+}  // namespace quillora

@@ -14,6 +14,8 @@ namespace engine {
 class Transform;
 }
 
+namespace quillora {
+
 // Maps a skeleton's bones to the AR platform's 91 body joints by name and writes the joints' local poses onto
 // them; keeps the joints and the body pose it received last.
 class BoneController : public engine::Behaviour {
@@ -61,3 +63,5 @@ class BoneController : public engine::Behaviour {
   // The joint of that exact name (or number, as the enumeration's parse takes it), else -1.
   static int GetJointIndex(std::string_view jointName);
 };
+
+}  // namespace quillora

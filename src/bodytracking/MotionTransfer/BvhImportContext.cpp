@@ -10,6 +10,8 @@
 #include "engine/core/Transform.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
+namespace quillora {
+
 using namespace engine;
 
 namespace {
@@ -113,3 +115,5 @@ void BvhImportContext::Destroy() {
   avatar_.reset();
   motion_.reset();
 }
+
+}  // namespace quillora

@@ -15,6 +15,8 @@ class GameObject;
 class Transform;
 }  // namespace engine
 
+namespace quillora {
+
 // Plays a parsed BVH motion on the joint transforms of its object, looping, every frame before animation ends.
 class BvhMotionPlayer : public engine::Behaviour {
  public:
@@ -58,3 +60,5 @@ class BvhImportContext {
   std::shared_ptr<engine::Avatar> avatar_;
   engine::Ref<engine::GameObject> root_;
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
+namespace quillora {
+
 using namespace engine;
 
 HumanBodyTracker::SkeletonEntry* HumanBodyTracker::Find(const TrackableId& id) {
@@ -76,3 +78,5 @@ BoneController* HumanBodyTracker::GetFirstBoneController() const {
   if (m_SkeletonTracker.empty()) return nullptr;
   return m_SkeletonTracker.front().second.get();
 }
+
+}  // namespace quillora

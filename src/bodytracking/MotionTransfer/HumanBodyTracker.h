@@ -15,6 +15,8 @@ namespace engine {
 class GameObject;
 }
 
+namespace quillora {
+
 // Keeps one skeleton, cloned from the template and parented to the body, per body the AR platform tracks.
 class HumanBodyTracker : public engine::Behaviour {
  public:
@@ -40,3 +42,5 @@ class HumanBodyTracker : public engine::Behaviour {
   engine::Ref<engine::ARHumanBodyManager> subscribed_;
   engine::EventToken token_ = 0;
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
+namespace quillora {
+
 class ARCameraImageContainer;
 
 // Debug: logs the size of the camera texture every frame there is one.
@@ -12,3 +14,5 @@ class ARImageVisualizer : public engine::Behaviour {
 
   void Update() override;
 };
+
+}  // namespace quillora

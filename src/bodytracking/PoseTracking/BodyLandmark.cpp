@@ -1,5 +1,7 @@
 #include "src/bodytracking/PoseTracking/BodyLandmark.h"
 
+namespace quillora {
+
 const char* BodyLandmarkName(BodyLandmark landmark) {
   static const char* const names[kBodyLandmarkCount] = {
       "Nose",          "LeftEyeInner", "LeftEye",      "LeftEyeOuter",  "RightEyeInner", "RightEye",
@@ -11,3 +13,5 @@ const char* BodyLandmarkName(BodyLandmark landmark) {
   const int i = static_cast<int>(landmark);
   return i >= 0 && i < kBodyLandmarkCount ? names[i] : "";
 }
+
+}  // namespace quillora

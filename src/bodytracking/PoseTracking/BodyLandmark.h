@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quillora {
+
 // The 33 landmarks of the pose model, in its order.
 enum class BodyLandmark {
   Nose = 0,
@@ -41,3 +43,5 @@ constexpr int kBodyLandmarkCount = 33;
 
 // "LeftShoulder" for BodyLandmark::LeftShoulder; empty outside the list.
 const char* BodyLandmarkName(BodyLandmark landmark);
+
+}  // namespace quillora

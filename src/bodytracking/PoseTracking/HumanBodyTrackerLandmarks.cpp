@@ -16,6 +16,8 @@
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/bodytracking/PoseTracking/PoseSetter.h"
 
+namespace quillora {
+
 using namespace engine;
 using namespace engine::pose;
 
@@ -237,3 +239,5 @@ void HumanBodyTrackerLandmarks::OnDestroy() {
   }
   _graph.reset();
 }
+
+}  // namespace quillora

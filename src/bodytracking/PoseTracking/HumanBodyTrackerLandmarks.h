@@ -15,11 +15,14 @@
 #include "engine/tasks/CancellationToken.h"
 #include "engine/tasks/Task.h"
 
-class ARCameraImageContainer;
 namespace engine {
 class GameObject;
 class Transform;
 }  // namespace engine
+
+namespace quillora {
+
+class ARCameraImageContainer;
 
 // Elapsed time in ticks of 100 ns, as the packets' time base.
 class PoseStopwatch {
@@ -91,3 +94,5 @@ class HumanBodyTrackerLandmarks : public engine::Behaviour {
   engine::pose::Timestamp lastTimestamp_ = engine::pose::kUnsetTimestamp;
   bool runStarted_ = false;
 };
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 #include "engine/core/Transform.h"
 #include "engine/ik/IKSolverFullBodyBiped.h"
 
+namespace quillora {
+
 using namespace engine;
 
 namespace {
@@ -74,3 +76,5 @@ void JointPositioner::SetSettersEnabled(bool value) {
   for (auto& s : poseSetters)
     if (PoseSetter* p = s.get()) p->setEnabled(value);
 }
+
+}  // namespace quillora

@@ -11,6 +11,8 @@ class GameObject;
 class FullBodyBipedIK;
 }  // namespace engine
 
+namespace quillora {
+
 // Makes one joint marker per pose landmark under itself at creation and binds the shoulders, wrists, hips and
 // ankles as effector targets, the elbows and knees as bend goals, of the proxy humanoid's full-body IK.
 class JointPositioner : public engine::Behaviour {
@@ -27,3 +29,5 @@ class JointPositioner : public engine::Behaviour {
  private:
   void SetSettersEnabled(bool enabled);
 };
+
+}  // namespace quillora

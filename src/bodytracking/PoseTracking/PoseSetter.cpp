@@ -5,6 +5,8 @@
 #include "engine/ik/IKSolverFullBodyBiped.h"
 #include "engine/render/MeshRenderer.h"
 
+namespace quillora {
+
 using namespace engine;
 
 IKSolverFullBodyBiped* PoseSetter::solver() const {
@@ -49,3 +51,5 @@ void PoseSetter::SetIKWeight(bool visible) {
     default: break;
   }
 }
+
+}  // namespace quillora

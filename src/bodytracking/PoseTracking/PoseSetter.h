@@ -12,6 +12,8 @@ class FullBodyBipedIK;
 class MeshRenderer;
 }  // namespace engine
 
+namespace quillora {
+
 // One joint marker: moved by the landmark tracker, and the IK target or bend goal of its landmark, whose weight
 // follows the landmark's visibility.
 class PoseSetter : public engine::Behaviour {
@@ -33,3 +35,5 @@ class PoseSetter : public engine::Behaviour {
 
   void Awake() override;
 };
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/math/Mathf.h"
 #include "src/character/body/MinimumJark.h"
 
+namespace quillora {
+
 using engine::HumanBodyBones;
 using engine::Quaternion;
 using engine::Transform;
@@ -241,3 +243,5 @@ void BipedIKAnimation::OnDestroy() {
     if (go) engine::Object::Destroy(go.get());
   ownedTargets_.clear();
 }
+
+}  // namespace quillora

@@ -13,6 +13,8 @@
 #include "src/character/IAnimationTimer.h"
 #include "src/character/SaveIKTransform.h"
 
+namespace quillora {
+
 // One key of an arm gesture: a pose relative to a parent transform, reached at `time` seconds into the clip.
 // Without a parent (or once it is gone) the pose is in world space.
 struct SerializableTransformKey {
@@ -107,3 +109,5 @@ class BipedIKAnimation : public engine::Behaviour {
   // The target objects this component made (and so removes with itself).
   std::vector<engine::Ref<engine::GameObject>> ownedTargets_;
 };
+
+}  // namespace quillora

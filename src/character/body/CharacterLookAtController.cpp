@@ -8,6 +8,8 @@
 #include "engine/core/Time.h"
 #include "engine/math/Mathf.h"
 
+namespace quillora {
+
 using engine::HumanBodyBones;
 using engine::Mathf;
 using engine::Quaternion;
@@ -114,3 +116,5 @@ void CharacterLookAtController::UpdateIKTarget() {
 void CharacterLookAtController::UpdateEyeLootAt() {
   if (auto* eyes = vrmLookAtHead_.get()) eyes->LookWorldPosition();
 }
+
+}  // namespace quillora

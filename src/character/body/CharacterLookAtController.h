@@ -9,6 +9,8 @@
 #include "engine/vrm/VRMLookAt.h"
 #include "src/character/body/ConstraintLookAtIK.h"
 
+namespace quillora {
+
 // Points the character's head (and, at high interest, its spine about the vertical only) at a target, and the
 // eyes at a shared weighted target one metre in front of the head with small periodic darts mixed in.
 class CharacterLookAtController : public engine::Behaviour {
@@ -59,3 +61,5 @@ class CharacterLookAtController : public engine::Behaviour {
   float elapsedTime_ = 0;
   engine::Quaternion lastQ_ = engine::Quaternion::identity;
 };
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/math/Mathf.h"
 
+namespace quillora {
+
 using engine::Vector3;
 
 Vector3 IKSolverConstraintLookAt::HorizontalConstraint(const Vector3& v) {
@@ -34,3 +36,5 @@ void IKSolverConstraintLookAt::SolveSpine(const Constraint& transform) {
   float w = IKPositionWeight * bodyWeight;
   for (size_t i = 0; i < spine.size(); ++i) spine[i].LookAt(spineForwards[i], w);
 }
+
+}  // namespace quillora

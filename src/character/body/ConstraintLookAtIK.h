@@ -6,6 +6,8 @@
 #include "engine/ik/IKSolverLookAt.h"
 #include "engine/math/Vector3.h"
 
+namespace quillora {
+
 // A look-at solver whose spine pass turns toward a constrained direction (e.g. horizontal only).
 class IKSolverConstraintLookAt : public engine::IKSolverLookAt {
  public:
@@ -36,3 +38,5 @@ class ConstraintLookAtIK : public engine::IK {
   IKSolverConstraintLookAt solver;
   engine::IKSolver* GetIKSolver() override { return &solver; }
 };
+
+}  // namespace quillora

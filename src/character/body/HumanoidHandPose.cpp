@@ -7,6 +7,8 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 using engine::HumanBodyBones;
 
 const std::array<const char*, HumanoidHandPose::kMuscles> HumanoidHandPose::sLeftBoneName = {
@@ -108,3 +110,5 @@ void HumanoidHandPose::LateUpdate() {
   nowRightWeight = UpdateHandShape(nowRightWeight, sHandWeight, _RightShape);
   RotFinger(nowLeftWeight, nowRightWeight);
 }
+
+}  // namespace quillora

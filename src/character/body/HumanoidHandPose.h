@@ -8,6 +8,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 
+namespace quillora {
+
 // Holds each hand of a humanoid in a preset shape, moving the 20 finger muscles of each hand toward the shape
 // by at most _FingerSpeed per frame, after animation.
 class HumanoidHandPose : public engine::Behaviour {
@@ -47,3 +49,5 @@ class HumanoidHandPose : public engine::Behaviour {
   std::unique_ptr<engine::HumanPoseHandler> handler_;
   engine::HumanPose pose_;
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "engine/math/Mathf.h"
 
+namespace quillora {
+
 using engine::Mathf;
 using engine::Quaternion;
 using engine::Vector3;
@@ -24,3 +26,5 @@ Vector3 MinimumJark::MinimumJarkResult2(const Vector3&, const Vector3&, const Ve
 Vector3 MinimumJark::liner(const Vector3& start, const Vector3& end, float t) {
   return start + (end - start) * Mathf::Clamp01(t);
 }
+
+}  // namespace quillora

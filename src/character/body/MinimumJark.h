@@ -3,6 +3,8 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
+namespace quillora {
+
 // Minimum-jerk blends: mj(s) = 10 s^3 - 15 s^4 + 6 s^5 starts and ends with zero velocity and acceleration.
 class MinimumJark {
  public:
@@ -19,3 +21,5 @@ class MinimumJark {
   // start + (end - start) * t with t clamped to [0, 1].
   static engine::Vector3 liner(const engine::Vector3& start, const engine::Vector3& end, float t);
 };
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "engine/core/Time.h"
 #include "src/character/face/VRMBlendShapeAnimator.h"
 
+namespace quillora {
+
 using engine::vrm::BlendShapeKey;
 using engine::vrm::BlendShapePreset;
 
@@ -99,3 +101,5 @@ float AutoBlink::ReadBase() {
 void AutoBlink::NoteBlinkRewritten(float value) {
   if (wrote_) lastOutput_ = value;
 }
+
+}  // namespace quillora

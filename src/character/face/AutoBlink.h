@@ -6,6 +6,8 @@
 #include "engine/core/Ref.h"
 #include "engine/vrm/VRMBlendShapeProxy.h"
 
+namespace quillora {
+
 class VRMBlendShapeAnimator;
 
 // Blinks the eyes through the expression proxy: open, closing, closed, opening, with a noisy open time. The
@@ -43,3 +45,5 @@ class AutoBlink : public engine::Behaviour {
   float lastOutput_ = 0;
   float base_ = 0;
 };
+
+}  // namespace quillora

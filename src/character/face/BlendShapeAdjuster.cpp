@@ -5,6 +5,8 @@
 #include "engine/core/GameObject.h"
 #include "src/character/face/AutoBlink.h"
 
+namespace quillora {
+
 using engine::vrm::BlendShapeKey;
 using engine::vrm::BlendShapePreset;
 
@@ -32,3 +34,5 @@ void BlendShapeAdjuster::Adjust() {
   if (!blink_) blink_ = GetComponent<AutoBlink>();
   if (blink_) blink_->NoteBlinkRewritten(vrmBlendShapeProxy->GetValue(blinkKey));
 }
+
+}  // namespace quillora

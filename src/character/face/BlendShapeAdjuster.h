@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "engine/vrm/VRMBlendShapeProxy.h"
 
+namespace quillora {
+
 class AutoBlink;
 
 // Keeps the face consistent each frame: Neutral is what the other expressions leave over, and expressions that
@@ -25,3 +27,5 @@ class BlendShapeAdjuster : public engine::Behaviour {
  private:
   engine::Ref<AutoBlink> blink_;
 };
+
+}  // namespace quillora

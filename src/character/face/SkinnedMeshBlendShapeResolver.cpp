@@ -5,6 +5,8 @@
 #include "engine/render/Mesh.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 
+namespace quillora {
+
 namespace {
 
 float GetWeight(engine::Component* c, int i) {
@@ -37,3 +39,5 @@ void EnsureSkinnedMeshBlendShapeResolver() {
   added = true;
   engine::AddBlendShapeResolver(&Resolve);
 }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/render/Mesh.h"
 #include "src/character/face/SkinnedMeshBlendShapeResolver.h"
 
+namespace quillora {
+
 using engine::vrm::BlendShapeClip;
 using engine::vrm::BlendShapeKey;
 using engine::vrm::BlendShapePreset;
@@ -102,3 +104,5 @@ void VRMBlendShapeAnimator::ResetSkindMesh() {
     if (vrmShape) vrmShape->ImmediatelySetValue(key, 0.0f);
   }
 }
+
+}  // namespace quillora

@@ -10,6 +10,8 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/vrm/VRMBlendShapeProxy.h"
 
+namespace quillora {
+
 // Lets the animator's clips drive the avatar's expressions: a one-vertex proxy mesh on the root carries one blend
 // shape per expression ("Joy.Joy", "Custom.Unknown"), the clips animate those weights, and after animation every
 // weight / 100 is copied into the expression proxy. Runs in LateUpdate, so the copy precedes the IK post hooks
@@ -43,3 +45,5 @@ class VRMBlendShapeAnimator : public engine::Behaviour {
   void Setup();
   int copiedFrame_ = -1;
 };
+
+}  // namespace quillora

@@ -12,6 +12,8 @@
 #include "src/character/hub/ReactionGesture.h"
 #include "src/common/ZanthMerlis/RandomEx.h"
 
+namespace quillora {
+
 using engine::HumanBodyBones;
 using engine::Vector3;
 
@@ -133,3 +135,5 @@ void AttractiveCamera::TickReaction() {
   if (isInitialized && animationTimer) animationTimer->Tick();
   if (animationController && animationController->controller()) animationController->controller()->Apply();
 }
+
+}  // namespace quillora

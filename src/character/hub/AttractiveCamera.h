@@ -13,6 +13,8 @@
 #include "src/character/ICharacterModeManager.h"
 #include "src/character/hub/IAttractiveObject.h"
 
+namespace quillora {
+
 class ManpuAnimationController;
 class MotionManager;
 
@@ -72,3 +74,5 @@ class AttractiveCamera : public engine::Behaviour, public IAttractiveObject {
 
   bool warnedIndex_ = false;
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "src/character/hub/CharacterManager.h"
 
+namespace quillora {
+
 void AttractiveItem::Init(CharacterManager* characterManager) {
   if (characterManager) characterManager->RegisterAttractiveObject(this);
 }
@@ -9,3 +11,5 @@ void AttractiveItem::Init(CharacterManager* characterManager) {
 void AttractiveItem::SetTarget(CharacterManager* characterManager) {
   if (characterManager) characterManager->SetLookAtTarget(transform());
 }
+
+}  // namespace quillora

@@ -3,6 +3,8 @@
 #include "engine/core/Behaviour.h"
 #include "src/character/hub/IAttractiveObject.h"
 
+namespace quillora {
+
 // On a model placed on a QR code or image marker: the character looks at it while shown.
 class AttractiveItem : public engine::Behaviour, public IAttractiveObject {
  public:
@@ -12,3 +14,5 @@ class AttractiveItem : public engine::Behaviour, public IAttractiveObject {
   // The gaze stays on the item.
   void UnsetTarget() override {}
 };
+
+}  // namespace quillora

@@ -7,6 +7,8 @@
 #include "src/character/body/ConstraintLookAtIK.h"
 #include "src/common/ZanthMerlis/EngineObjectExtensions.h"
 
+namespace quillora {
+
 using Fornequil::BreathController::BreathController;
 using ZanthMerlis::EngineObjectExtensions;
 
@@ -52,3 +54,5 @@ void CharacterBehaviours::RegisterSteps(ActionOrderManager& order, engine::GameO
   order.RegisterAction([gaze] { if (gaze) gaze->UpdateEyeLootAt(); }, Slot::EyeLookAt);
   order.RegisterAction([breath] { if (breath) breath->Breath(); }, Slot::Breath);
 }
+
+}  // namespace quillora

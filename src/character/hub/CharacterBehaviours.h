@@ -4,6 +4,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/ik/IKSolver.h"
 
+namespace quillora {
+
 class ActionOrderManager;
 
 // The hub's dealings with the gaze, breathing and arm-gesture components of a model, in one place.
@@ -22,3 +24,5 @@ struct CharacterBehaviours {
   static engine::IKSolver* LookAtSolver(engine::GameObject* model);
   static void SetLookAtEnabled(engine::GameObject* model, bool enabled);
 };
+
+}  // namespace quillora

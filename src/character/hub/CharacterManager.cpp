@@ -19,6 +19,8 @@
 #include "src/models/IVRMImporter.h"
 #include "src/models/VRMLoader.h"
 
+namespace quillora {
+
 using engine::GameObject;
 using ZanthMerlis::EngineObjectExtensions;
 using DisplayState = CharacterManager::CharacterDisplayState;
@@ -323,3 +325,5 @@ void CharacterManager::DisableExternalAnimationMode() {
   if (auto* transfer = modelRoot_->GetComponent<engine::HumanPoseTransfer>())
     transfer->sourceType = engine::HumanPoseTransfer::SourceType::None;
 }
+
+}  // namespace quillora

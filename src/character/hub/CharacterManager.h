@@ -17,12 +17,12 @@
 #include "src/common/ZanthMerlis/StateChangeInvoker.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+namespace quillora {
+
 class ActionOrderManager;
 class ManpuResources;
-namespace quillora {
 class IVRMImporter;
 class VRMLoader;
-}  // namespace quillora
 
 // Turns each loaded avatar into the character: equips it with the behaviour components, chains their per-frame
 // steps around the IK solves, shows it sitting on the character marker or standing at the plane pointer's hit,
@@ -30,7 +30,7 @@ class VRMLoader;
 class CharacterManager : public engine::Behaviour, public ICharacterModeManager {
  public:
   enum class CharacterDisplayState { CannotDisplay = 0, CanDisplay = 1, Displaying = 2 };
-  using CharacterMode = ::CharacterMode;
+  using CharacterMode = quillora::CharacterMode;
 
   CharacterManager() = default;
   CharacterManager(const CharacterManager&) = delete;
@@ -123,3 +123,5 @@ class CharacterManager : public engine::Behaviour, public ICharacterModeManager 
   engine::Ref<CharacterPositionManager> subscribedPosition_;
   engine::EventToken positionToken_ = 0;
 };
+
+}  // namespace quillora

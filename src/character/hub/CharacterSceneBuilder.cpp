@@ -6,6 +6,8 @@
 #include "src/character/scenedata/CharacterSceneData.h"
 #include "src/models/VRMLoader.h"
 
+namespace quillora {
+
 CharacterManager* CharacterSceneBuilder::Build(const Params& p) {
   auto* root = engine::GameObject::Create("Character");
   auto* templates = engine::GameObject::Create("ManpuTemplates", root->transform());
@@ -36,3 +38,5 @@ CharacterManager* CharacterSceneBuilder::Build(const Params& p) {
   }
   return hub;
 }
+
+}  // namespace quillora

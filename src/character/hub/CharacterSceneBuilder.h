@@ -5,8 +5,8 @@
 #include "src/character/hub/CharacterManager.h"
 
 namespace quillora {
+
 class VRMLoader;
-}
 
 // What a scene file would hold for the character: the action order, the effect store, the hub with its clip
 // sets and state machine, and the reactions on the AR camera, all wired. The avatar itself comes through the
@@ -20,3 +20,5 @@ struct CharacterSceneBuilder {
   };
   static CharacterManager* Build(const Params& params);
 };
+
+}  // namespace quillora

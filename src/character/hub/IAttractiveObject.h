@@ -1,5 +1,7 @@
 #pragma once
 
+namespace quillora {
+
 class CharacterManager;
 
 // Something in the view the character reacts to: told when the character is shown, and when it is hidden or
@@ -10,3 +12,5 @@ class IAttractiveObject {
   virtual void SetTarget(CharacterManager* characterManager) = 0;
   virtual void UnsetTarget() = 0;
 };
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 
 #include "src/character/body/BipedIKAnimation.h"
 
+namespace quillora {
+
 std::vector<ReactionGesture::Entry> ReactionGesture::PlaceableEntries(const BipedIKTransformList& list,
                                                                       engine::Animator* animator) {
   std::vector<Entry> out;
@@ -36,3 +38,5 @@ void ReactionGesture::Start(engine::Behaviour* gesturePlayer, engine::Transform*
   }
   gesture->StartArmAnimation(keys, std::move(timer));
 }
+
+}  // namespace quillora

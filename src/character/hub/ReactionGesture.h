@@ -11,6 +11,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 // Builds a reaction's arm gesture from a saved pose list: each target moves from its current pose to the saved
 // one in 0.5 s, holds it, and returns between 4.5 s and 5 s into the reaction clip.
 struct ReactionGesture {
@@ -31,3 +33,5 @@ struct ReactionGesture {
   static void Start(engine::Behaviour* gesturePlayer, engine::Transform* modelRoot, engine::Animator* animator,
                     const BipedIKTransformList& list, AnimationTimerPtr timer);
 };
+
+}  // namespace quillora

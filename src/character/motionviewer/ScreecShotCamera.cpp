@@ -15,6 +15,8 @@
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/Task.h"
 
+namespace quillora {
+
 namespace {
 
 engine::Task<void> CaptureAtEndOfFrame(engine::Ref<engine::Camera> camera, int* pending, engine::Ref<ScreecShotCamera> self) {
@@ -81,3 +83,5 @@ void ScreecShotCamera::Capture() {
   ++captures_;
   CaptureAtEndOfFrame(camera_, &pending_, engine::Ref<ScreecShotCamera>(this)).Forget();
 }
+
+}  // namespace quillora

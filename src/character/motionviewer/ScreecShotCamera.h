@@ -8,6 +8,8 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Camera.h"
 
+namespace quillora {
+
 // Developer tool: Shift+S (Shift held first) saves the camera's render texture as a PNG under "ScreenShots"
 // beside the app's data folder, at the end of the frame.
 class ScreecShotCamera : public engine::Behaviour {
@@ -35,3 +37,5 @@ class ScreecShotCamera : public engine::Behaviour {
   int pending_ = 0;
   int captures_ = 0;
 };
+
+}  // namespace quillora

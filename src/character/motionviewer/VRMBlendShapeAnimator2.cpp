@@ -5,6 +5,8 @@
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/vrm/VRMBlendShapeProxy.h"
 
+namespace quillora {
+
 void VRMBlendShapeAnimator2::Start() {
   auto mesh = engine::Mesh::Create("VRMBlendShapeAnimator2");
   if (auto* proxy = GetComponent<engine::vrm::VRMBlendShapeProxy>(); proxy && proxy->BlendShapeAvatar)
@@ -13,3 +15,5 @@ void VRMBlendShapeAnimator2::Start() {
   if (!smr) smr = AddComponent<engine::SkinnedMeshRenderer>();
   smr->setSharedMesh(mesh);
 }
+
+}  // namespace quillora

@@ -4,6 +4,8 @@
 #include "engine/core/Behaviour.h"
 #include "engine/math/Vector3.h"
 
+namespace quillora {
+
 // An early form of the expression proxy mesh: an empty mesh with one blend shape per expression clip.
 class VRMBlendShapeAnimator2 : public engine::Behaviour {
  public:
@@ -18,3 +20,5 @@ class VRMBlendShapeAnimator2 : public engine::Behaviour {
 
   void Start() override;
 };
+
+}  // namespace quillora

@@ -2,6 +2,8 @@
 
 #include "engine/core/Behaviour.h"
 
+namespace quillora {
+
 // A test setting that nothing reads.
 class testClass : public engine::Behaviour {
  public:
@@ -10,3 +12,5 @@ class testClass : public engine::Behaviour {
  private:
   float highcolorPower_ = 1;
 };
+
+}  // namespace quillora

@@ -13,6 +13,8 @@
 #include "src/character/LegacyAnimationController.h"
 #include "src/character/MotionManager.h"
 
+namespace quillora {
+
 using engine::AnimationClip;
 using engine::AnimationClipPtr;
 using engine::AnimationCurve;
@@ -383,3 +385,5 @@ CharacterSceneData::Data CharacterSceneData::Build(const HumanoidBonePaths& bone
     for (const char* n : {"ManpuHeart", "ManpuKiraKira"}) d.manpuTemplates.emplace_back(BuildEffectTemplate(n, templateParent));
   return d;
 }
+
+}  // namespace quillora

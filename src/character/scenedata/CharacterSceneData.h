@@ -12,6 +12,8 @@
 #include "src/character/BipedIKTransformList.h"
 #include "src/character/scenedata/HumanoidBonePaths.h"
 
+namespace quillora {
+
 // The character's scene data, made in memory: the shared state machine, the clip sets of both modes, the
 // reaction clips, the two manga-symbol effect templates and the saved arm poses of the reactions.
 class CharacterSceneData {
@@ -47,3 +49,5 @@ class CharacterSceneData {
   // null for any other name.
   static engine::GameObject* BuildEffectTemplate(const std::string& name, engine::Transform* parent = nullptr);
 };
+
+}  // namespace quillora

@@ -5,6 +5,8 @@
 
 #include "engine/core/GameObject.h"
 
+namespace quillora {
+
 using engine::HumanBodyBones;
 using HB = engine::HumanBodyBones;
 
@@ -101,3 +103,5 @@ const HumanoidBonePaths& HumanoidBonePaths::BuiltInAvatar() {
   static const HumanoidBonePaths paths = MakeBuiltIn();
   return paths;
 }
+
+}  // namespace quillora

@@ -8,6 +8,8 @@
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
+namespace quillora {
+
 // Where each humanoid bone of a model sits, relative to the model's root object, with its rest local pose:
 // what a clip needs to key that bone.
 struct HumanoidBonePaths {
@@ -27,3 +29,5 @@ struct HumanoidBonePaths {
   // The built-in avatar's skeleton as its importer lays it out ("Root/Hips/..."), identity rest rotations.
   static const HumanoidBonePaths& BuiltInAvatar();
 };
+
+}  // namespace quillora

@@ -11,6 +11,8 @@
 #include "src/arview/ARCameraImageContainer.h"
 #include "tests/src/arview/SimWorld.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

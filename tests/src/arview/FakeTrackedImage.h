@@ -7,6 +7,8 @@
 #include "engine/core/Ref.h"
 #include "src/markers/IManagedTrackedImage.h"
 
+using namespace quillora;
+
 // A tracked image whose pose, time and validity the test sets by hand.
 class FakeTrackedImage : public IManagedTrackedImage {
  public:

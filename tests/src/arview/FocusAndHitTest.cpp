@@ -9,6 +9,8 @@
 #include "src/arview/FocusModeChanger.h"
 #include "tests/src/arview/SimWorld.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

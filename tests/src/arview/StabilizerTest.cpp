@@ -14,6 +14,8 @@
 #include "src/arview/StabilizedDetectedImage.h"
 #include "tests/src/arview/FakeTrackedImage.h"
 
+using namespace quillora;
+
 using namespace engine;
 using State = ImageDetectionStabilizer::StabilizingState;
 

@@ -10,6 +10,8 @@
 #include "engine/render/Shader.h"
 #include "src/arview/HMDCameraShader.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

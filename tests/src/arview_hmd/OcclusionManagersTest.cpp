@@ -22,6 +22,8 @@
 #include "src/arview/MeshOcclusionManager.h"
 #include "src/arview/PlaneVisibilityManager.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

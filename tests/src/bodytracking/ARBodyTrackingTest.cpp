@@ -5,6 +5,8 @@
 #include "src/bodytracking/MotionTransfer/HumanBodyTracker.h"
 #include "tests/src/bodytracking/BodyTrackingFixture.h"
 
+using namespace quillora;
+
 using namespace bodytest;
 using namespace engine;
 

@@ -32,6 +32,8 @@
 #include "tests/engine/anim/AnimFixture.h"
 #include "tests/engine/pose/PoseFixture.h"
 
+using namespace quillora;
+
 namespace bodytest {
 
 using namespace engine;

@@ -13,6 +13,8 @@
 #include "tests/src/bodytracking/BodyTrackingFixture.h"
 #include "tests/src/character_hub/HubFixture.h"
 
+using namespace quillora;
+
 using namespace engine;
 using Method = ExternalMoationManager::CaptureMethod;
 using Availability = ExternalMoationManager::Availability;

@@ -7,6 +7,8 @@
 #include "src/bodytracking/PoseTracking/ARImageVisualizer.h"
 #include "tests/src/bodytracking/BodyTrackingFixture.h"
 
+using namespace quillora;
+
 using namespace bodytest;
 using namespace engine;
 

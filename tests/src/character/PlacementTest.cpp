@@ -18,6 +18,8 @@
 #include "src/character/PlanePointer.h"
 #include "tests/src/arview/FakeTrackedImage.h"
 
+using namespace quillora;
+
 using namespace engine;
 using Source = CharacterPositionManager::PositionSource;
 

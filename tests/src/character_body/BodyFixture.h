@@ -15,6 +15,8 @@
 #include "engine/math/Vector3.h"
 #include "src/character/IAnimationTimer.h"
 
+using namespace quillora;
+
 namespace body_test {
 
 using engine::HumanBodyBones;

@@ -7,6 +7,8 @@
 #include "engine/core/Time.h"
 #include "src/character/body/BreathController.h"
 
+using namespace quillora;
+
 namespace body_test {
 namespace {
 

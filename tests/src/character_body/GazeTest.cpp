@@ -9,6 +9,8 @@
 #include "src/character/body/CharacterLookAtController.h"
 #include "src/character/body/ConstraintLookAtIK.h"
 
+using namespace quillora;
+
 namespace body_test {
 namespace {
 

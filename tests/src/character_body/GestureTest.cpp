@@ -9,6 +9,8 @@
 #include "src/character/body/BipedIKAnimation.h"
 #include "src/character/body/MinimumJark.h"
 
+using namespace quillora;
+
 namespace body_test {
 namespace {
 

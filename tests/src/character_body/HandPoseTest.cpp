@@ -5,6 +5,8 @@
 #include "engine/anim/HumanTrait.h"
 #include "src/character/body/HumanoidHandPose.h"
 
+using namespace quillora;
+
 namespace body_test {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "src/character/face/VRMBlendShapeAnimator.h"
 #include "tests/src/character_face/FaceFixture.h"
 
+using namespace quillora;
+
 using namespace face_test;
 using engine::GameObject;
 using State = AutoBlink::EyeState;

@@ -15,6 +15,8 @@
 #include "src/models/VRMLoader.h"
 #include "tests/src/character_hub/HubFixture.h"
 
+using namespace quillora;
+
 using namespace hub_test;
 namespace {
 

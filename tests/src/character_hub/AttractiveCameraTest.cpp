@@ -7,6 +7,8 @@
 #include "src/character/scenedata/CharacterSceneData.h"
 #include "tests/engine/anim/AnimFixture.h"
 
+using namespace quillora;
+
 using engine::GameObject;
 using engine::HumanBodyBones;
 using engine::Quaternion;

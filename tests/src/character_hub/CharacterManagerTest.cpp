@@ -13,6 +13,8 @@
 #include "src/character/hub/AttractiveItem.h"
 #include "tests/src/character_hub/HubFixture.h"
 
+using namespace quillora;
+
 using namespace hub_test;
 using engine::GameObject;
 

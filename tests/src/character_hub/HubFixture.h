@@ -15,6 +15,8 @@
 #include "tests/engine/anim/AnimFixture.h"
 #include "tests/src/arview/FakeTrackedImage.h"
 
+using namespace quillora;
+
 namespace hub_test {
 
 using Display = CharacterManager::CharacterDisplayState;

@@ -5,6 +5,8 @@
 #include "src/character/hub/CharacterSceneBuilder.h"
 #include "tests/src/character_hub/HubFixture.h"
 
+using namespace quillora;
+
 using namespace hub_test;
 namespace {
 

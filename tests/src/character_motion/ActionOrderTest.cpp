@@ -7,6 +7,8 @@
 #include "engine/core/PlayerLoop.h"
 #include "src/character/ActionOrderManager.h"
 
+using namespace quillora;
+
 namespace {
 
 using AL = ActionOrderManager::ActionList;

@@ -12,6 +12,8 @@
 #include "src/character/motionviewer/ScreecShotCamera.h"
 #include "tests/src/character_motion/MotionTestSupport.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::HumanBodyBones;

@@ -13,6 +13,8 @@
 #include "src/character/ICharacterModeManager.h"
 #include "src/character/scenedata/HumanoidBonePaths.h"
 
+using namespace quillora;
+
 namespace motiontest {
 
 // A humanoid laid out as the built-in avatar is after import: "<name>/Root/Hips/...", with a human animator.

@@ -8,6 +8,8 @@
 #include "src/character/scenedata/CharacterSceneData.h"
 #include "tests/src/character_motion/MotionTestSupport.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::HumanBodyBones;

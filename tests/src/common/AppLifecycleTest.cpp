@@ -14,6 +14,8 @@
 #include "src/common/SetTargetFramerate.h"
 #include "src/common/SystemScript.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::Application;

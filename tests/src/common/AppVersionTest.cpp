@@ -8,6 +8,8 @@
 #include "src/common/AppVersion.h"
 #include "src/common/AppVersionEx.h"
 
+using namespace quillora;
+
 namespace {
 
 struct ParseCase {

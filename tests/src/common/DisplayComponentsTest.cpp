@@ -12,6 +12,8 @@
 #include "src/common/UrlOpener.h"
 #include "src/common/VersionSetter.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::Application;

@@ -9,6 +9,8 @@
 #include "src/common/AppVersion.h"
 #include "src/common/PlayerPrefsKey.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::PlayerPrefs;

@@ -10,6 +10,8 @@
 #include "src/common/ScreenOrientationManager.h"
 #include "src/common/ScreenOrientationUtil.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::GameObject;

@@ -10,6 +10,8 @@
 #include "src/markers/DynamicLibrary.h"
 #include "tests/src/markers/MarkersTestSupport.h"
 
+using namespace quillora;
+
 using namespace engine;
 using markerstest::MatrixTexture;
 using markerstest::PumpUntilDone;

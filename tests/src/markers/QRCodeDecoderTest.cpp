@@ -15,6 +15,8 @@
 #include "src/markers/QRCodeDecoder.h"
 #include "tests/src/markers/MarkersTestSupport.h"
 
+using namespace quillora;
+
 using namespace engine;
 using engine::qr::ErrorCorrectionLevel;
 using engine::qr::SegmentMode;

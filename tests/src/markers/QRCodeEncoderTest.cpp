@@ -8,6 +8,8 @@
 #include "src/markers/QRCodeEncoder.h"
 #include "tests/src/markers/MarkersTestSupport.h"
 
+using namespace quillora;
+
 using namespace engine;
 using engine::qr::ErrorCorrectionLevel;
 using markerstest::MatrixTexture;

@@ -9,6 +9,8 @@
 #include "src/markers/QRCodePositioner.h"
 #include "tests/src/markers/MarkersTestSupport.h"
 
+using namespace quillora;
+
 using namespace engine;
 using markerstest::PumpUntilDone;
 

@@ -17,6 +17,8 @@
 #include "src/markers/QRCodePositioner.h"
 #include "tests/src/markers/MarkersTestSupport.h"
 
+using namespace quillora;
+
 using namespace engine;
 using markerstest::PumpUntilDone;
 

@@ -15,6 +15,8 @@
 #include "src/markers/LoadMarkerMenuManager.h"
 #include "src/markers/QRCodeTracker.h"
 
+using namespace quillora;
+
 namespace {
 
 engine::Task<std::shared_ptr<engine::Texture2D>> Picture() {

@@ -25,6 +25,8 @@
 #include "src/markers/QRModelLoaderMarkerImageManager.h"
 #include "tests/engine/net/NetTestSupport.h"
 
+using namespace quillora;
+
 namespace models_test {
 
 inline std::vector<uint8_t> ReadTestModel(const std::string& name) {

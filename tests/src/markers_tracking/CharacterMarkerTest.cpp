@@ -11,6 +11,8 @@
 #include "tests/src/character_hub/HubFixture.h"
 #include "tests/src/markers_tracking/RoutingFixture.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

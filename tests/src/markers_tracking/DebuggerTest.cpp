@@ -4,6 +4,8 @@
 #include "src/markers/QRCodeTrackerDebugger.h"
 #include "tests/src/markers_tracking/TrackingFixture.h"
 
+using namespace quillora;
+
 using namespace engine;
 using namespace tracking_test;
 

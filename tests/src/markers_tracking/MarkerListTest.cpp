@@ -11,6 +11,8 @@
 #include "src/markers/MarkerList.h"
 #include "tests/src/markers_tracking/TrackingFixture.h"
 
+using namespace quillora;
+
 using namespace engine;
 using namespace tracking_test;
 namespace fs = std::filesystem;

@@ -13,6 +13,8 @@
 #include "src/markers/MyTrackedImageInfoManager.h"
 #include "src/markers/QRCodeTracker.h"
 
+using namespace quillora;
+
 namespace routing_test {
 
 // A handler that records what the router hands it.

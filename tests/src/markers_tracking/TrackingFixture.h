@@ -24,6 +24,8 @@
 #include "src/markers/DynamicLibrary.h"
 #include "src/markers/QRCodeTracker.h"
 
+using namespace quillora;
+
 namespace tracking_test {
 
 // One event of the tracker, as a subscriber saw it.

@@ -18,6 +18,8 @@
 #include "src/menu/VRMLicensePopupManager.h"
 #include "src/models/VRMItemInfoFromVRoidCharacterModel.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::GameObject;
@@ -232,17 +234,17 @@ TEST_F(PopupTest, RotationCapsThePanelAtTwentyTwoCentimetres) {
 }
 
 quillora::VRMItemInfoFromVRoidCharacterModel MakeInfo(const std::string& ownerId, const std::string& credit) {
-  auto model = std::make_shared<engine::hub::CharacterModel>();
+  auto model = std::make_shared<engine::hosting::CharacterModel>();
   model->id = "m-" + ownerId;
   model->name = "Formal";
   model->character.name = "Aster";
   model->character.user.id = ownerId;
   model->character.user.name = "Aster";
   model->is_hearted = ownerId != "me";
-  engine::hub::CharacterModelLicense license;
+  engine::hosting::CharacterModelLicense license;
   license.credit = credit;
   model->license = license;
-  engine::hub::Account account;
+  engine::hosting::Account account;
   account.user_detail.user.id = "me";
   return quillora::VRMItemInfoFromVRoidCharacterModel(model, account, nullptr, nullptr);
 }

@@ -9,6 +9,8 @@
 #include "src/arview/HMDModeManager.h"
 #include "src/common/PlayerPrefsKey.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::GameObject;

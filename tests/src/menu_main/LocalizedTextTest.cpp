@@ -12,6 +12,8 @@
 #include "src/menu/TextSourceFromFileWithVersion.h"
 #include "src/menu/TextSourceFromInspector.h"
 
+using namespace quillora;
+
 namespace {
 
 using engine::GameObject;

@@ -9,6 +9,8 @@
 #include "src/models/IVRMItemInfo.h"
 #include "src/models/VRMImporterBase.h"
 
+using namespace quillora;
+
 namespace menu_test {
 
 // Model info with settable terms and no thumbnail.

@@ -17,6 +17,8 @@
 #include "src/menu/TextAutOmit.h"
 #include "src/menu/VRMItemManager.h"
 
+using namespace quillora;
+
 namespace {
 
 namespace fs = std::filesystem;

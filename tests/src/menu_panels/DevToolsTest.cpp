@@ -20,6 +20,8 @@
 #include "src/common/kalven/AsPreferred.h"
 #include "tests/engine/ui/UITestSupport.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

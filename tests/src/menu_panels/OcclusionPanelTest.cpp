@@ -23,6 +23,8 @@
 #include "src/menu/BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation.h"
 #include "src/menu/OcclutionSettingsUIManager.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

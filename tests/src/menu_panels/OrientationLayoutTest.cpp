@@ -25,6 +25,8 @@
 #include "src/menu/UIScaler.h"
 #include "src/menu/UISwichableLayoutChanger.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

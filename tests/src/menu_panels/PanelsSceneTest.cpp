@@ -26,6 +26,8 @@
 #include "src/menu/OcclutionSettingsUIManager.h"
 #include "src/menu/WalkThroughManager.h"
 
+using namespace quillora;
+
 using namespace engine;
 namespace fs = std::filesystem;
 

@@ -25,6 +25,8 @@
 #include "src/menu/RawImageWithAspectRatioFitter.h"
 #include "src/menu/WalkThroughManager.h"
 
+using namespace quillora;
+
 using namespace engine;
 namespace fs = std::filesystem;
 

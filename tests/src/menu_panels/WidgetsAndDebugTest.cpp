@@ -25,6 +25,8 @@
 #include "src/menu/SliderValueToText.h"
 #include "tests/engine/ui/UITestSupport.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

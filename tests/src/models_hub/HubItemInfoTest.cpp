@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/PlayerLoop.h"
-#include "engine/hub/HttpRequestFailedException.h"
+#include "engine/hosting/HttpRequestFailedException.h"
 #include "src/models/ApiErrorFormatException.h"
 #include "src/models/HubApiLoadHelper.h"
 #include "src/models/VRMItemInfoFromVRoidCharacterModel.h"
@@ -9,9 +9,9 @@
 namespace quillora {
 namespace {
 
-using engine::hub::Account;
-using engine::hub::CharacterModel;
-using engine::hub::CharacterModelLicense;
+using engine::hosting::Account;
+using engine::hosting::CharacterModel;
+using engine::hosting::CharacterModelLicense;
 using Commercial = QuilloraCommercialUssageLicense;
 
 std::shared_ptr<CharacterModel> Model(const std::string& ownerId, bool hearted, std::optional<CharacterModelLicense> license = {}) {
@@ -144,9 +144,9 @@ TEST(HubApiLoadHelperTest, FirstReportWinsAndStatusFollows) {
     EXPECT_EQ(e.apiErrorFormat.code, "TOO_MANY_REQUESTS");
   }
 
-  HubApiLoadHelper<bool, engine::hub::HttpRequestFailedException> auth(
-      [](auto, auto e) { e(engine::hub::HttpRequestFailedException("offline")); });
-  EXPECT_THROW(auth.Task().GetResult(), engine::hub::HttpRequestFailedException);
+  HubApiLoadHelper<bool, engine::hosting::HttpRequestFailedException> auth(
+      [](auto, auto e) { e(engine::hosting::HttpRequestFailedException("offline")); });
+  EXPECT_THROW(auth.Task().GetResult(), engine::hosting::HttpRequestFailedException);
 }
 
 }  // namespace

@@ -5,13 +5,13 @@
 #include "engine/core/Container.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "engine/hub/Authentication.h"
-#include "engine/hub/HubModelDeserializer.h"
+#include "engine/hosting/Authentication.h"
+#include "engine/hosting/HubModelDeserializer.h"
 #include "engine/render/RenderDevice.h"
 #include "src/models/VRMLoader.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
 #include "src/models/VRoidHubManager.h"
-#include "tests/engine/hub/HubTestSupport.h"
+#include "tests/engine/hosting/HubTestSupport.h"
 
 namespace quillora {
 namespace {
@@ -25,7 +25,7 @@ class VRoidHubManagerTest : public hubtest::HubSimFixture {
     HubSimFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(engine::RenderDevice::EnsureContext()) << "no headless GLES context";
-    engine::hub::HubModelDeserializer::Instance().SetCache(engine::hub::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
+    engine::hosting::HubModelDeserializer::Instance().SetCache(engine::hosting::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
     engine::Container::SetCurrent(&container);
     icons = engine::GameObject::Create("Icons")->AddComponent<VRMUsageDescriptionIcons>();
     container.Register<VRMUsageDescriptionIcons>(icons);
@@ -143,8 +143,8 @@ TEST_F(VRoidHubManagerTest, SignInListDownloadImportAndSignOut) {
   auto deploying = std::find(seq.begin(), seq.end(), State::Deploying);
   ASSERT_NE(deploying, seq.end());
   EXPECT_EQ(std::find(deploying, seq.end(), State::Downloading), seq.end());  // no download report after deploying
-  EXPECT_TRUE(engine::hub::HubModelDeserializer::Instance().cache().Contains(
-      engine::hub::HubModelDeserializer::CacheName(*formal->characterModel)));
+  EXPECT_TRUE(engine::hosting::HubModelDeserializer::Instance().cache().Contains(
+      engine::hosting::HubModelDeserializer::CacheName(*formal->characterModel)));
   formal->Unload();
   EXPECT_EQ(formal->Root(), nullptr);
   EXPECT_EQ(formal->currentState(), VrmLoadState::NotLoaded);
@@ -260,7 +260,7 @@ TEST_F(VRoidHubManagerTest, FailedPortraitStaysWithoutTextureAndRegisterCodeNeed
   m->RegisterCode("something");  // no browser sign-in open: nothing happens
   EXPECT_EQ(sim->tokenGrants(), 0);
   SignIn(m);
-  auto image = std::make_shared<engine::hub::WebImage>();
+  auto image = std::make_shared<engine::hosting::WebImage>();
   image->url = sim->baseUrl() + "/images/broken.png";
   std::vector<std::string> errors;
   auto first = m->GetTextureAsync(image, [&](std::string e) { errors.push_back(e); });

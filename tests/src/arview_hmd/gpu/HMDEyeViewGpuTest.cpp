@@ -27,6 +27,8 @@
 #include "src/arview/HMDModeManager.h"
 #include "src/arview/LensDistortionShader.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

@@ -4,6 +4,8 @@
 #include "src/character/hub/AttractiveItem.h"
 #include "tests/src/markers_models/ModelsFixture.h"
 
+using namespace quillora;
+
 namespace models_test {
 namespace {
 

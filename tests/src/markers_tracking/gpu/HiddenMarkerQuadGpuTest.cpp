@@ -14,6 +14,8 @@
 #include "src/markers/CharacterMarkerImageManager.h"
 #include "src/markers/ShowHideTexture.h"
 
+using namespace quillora;
+
 using namespace engine;
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/MenuSceneBuilder.h"
 #include "engine/core/Core.h"
 #include "engine/core/Debug.h"
-#include "engine/hub/HubModelDeserializer.h"
+#include "engine/hosting/HubModelDeserializer.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "engine/platform/Screen.h"
@@ -28,7 +28,9 @@
 #include "src/models/VRMImporterVRoidHub.h"
 #include "src/models/VRMLoader.h"
 #include "src/models/VRoidHubManager.h"
-#include "tests/engine/hub/HubTestSupport.h"
+#include "tests/engine/hosting/HubTestSupport.h"
+
+using namespace quillora;
 
 namespace {
 
@@ -53,7 +55,7 @@ class HubMenuTest : public hubtest::HubSimFixture {
     engine::PlayerPrefs::DeleteAll();
     engine::PlayerPrefs::Save();
     PlayerPrefsKey::ResetCacheForTests();
-    engine::hub::HubModelDeserializer::Instance().SetCache(engine::hub::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
+    engine::hosting::HubModelDeserializer::Instance().SetCache(engine::hosting::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
   }
   void TearDown() override {
     engine::Screen::Reset();
@@ -228,7 +230,7 @@ TEST_F(HubMenuTest, HeartedModelsLoadOnlyAfterAgreementAndScreenshotsCreditWhenT
 }
 
 TEST_F(HubMenuTest, WithoutHubConfigTheButtonSaysSoAndStaysSignedOut) {
-  fs::remove(engine::hub::SDKConfiguration::DefaultPath());
+  fs::remove(engine::hosting::SDKConfiguration::DefaultPath());
   Build();
   EXPECT_EQ(hub.loginUI, nullptr);
   EXPECT_EQ(hub.loginButtonText->text(), "VRoid Hub: not configured (no hub.json)");

@@ -42,6 +42,8 @@
 #include "src/models/VRMLoader.h"
 #include "tests/src/arview/FakeTrackedImage.h"
 
+using namespace quillora;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -28,6 +28,8 @@
 #include "src/menu/OpenableLinkText.h"
 #include "src/menu/ShowHideMarkerOnOff.h"
 
+using namespace quillora;
+
 using namespace engine;
 namespace fs = std::filesystem;
 

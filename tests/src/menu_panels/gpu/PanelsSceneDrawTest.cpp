@@ -22,6 +22,8 @@
 #include "src/common/PlayerPrefsKey.h"
 #include "src/menu/WalkThroughManager.h"
 
+using namespace quillora;
+
 using namespace engine;
 namespace fs = std::filesystem;
 

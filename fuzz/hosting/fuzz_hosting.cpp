@@ -4,14 +4,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/hub/Records.h"
+#include "engine/hosting/Records.h"
 
-using engine::hub::RecordFormatException;
-using engine::hub::Records;
+using engine::hosting::RecordFormatException;
+using engine::hosting::Records;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  engine::hub::ApiEnvelope env;
+  engine::hosting::ApiEnvelope env;
   try {
     env = Records::ParseEnvelope(text);
   } catch (const RecordFormatException&) {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/hub/OAuthClient.h"
-#include "engine/hub/Records.h"
-#include "engine/hub/SDKConfiguration.h"
+#include "engine/hosting/OAuthClient.h"
+#include "engine/hosting/Records.h"
+#include "engine/hosting/SDKConfiguration.h"
 #include "engine/tasks/Task.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // The REST calls, callback style as the SDK offers them. Callbacks run on the main thread. Failures that are no
 // error record of the service (network, bad JSON) arrive as an ApiErrorFormat with code "HTTP_REQUEST_FAILED"
@@ -57,4 +57,4 @@ class ApiErrorException : public std::runtime_error {
   long status_;
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // The app's registration with the service: read from a file outside the source tree, never logged.
 struct AuthenticationMetaData {
@@ -46,4 +46,4 @@ class SDKConfiguration {
   static std::optional<SDKConfiguration> LoadDefault();
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

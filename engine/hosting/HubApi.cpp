@@ -1,11 +1,11 @@
-#include "engine/hub/HubApi.h"
+#include "engine/hosting/HubApi.h"
 
 #include <stdexcept>
 
 #include "engine/core/Debug.h"
 #include "engine/net/HttpClient.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 namespace {
 
@@ -217,4 +217,4 @@ void HubApi::DeleteDownloadLicense(std::string id, Success<bool> onSuccess, Erro
   Deliver(run(std::move(id)), std::move(onSuccess), std::move(onError));
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -3,11 +3,11 @@
 #include <functional>
 #include <memory>
 
-#include "engine/hub/HttpRequestFailedException.h"
-#include "engine/hub/OAuthClient.h"
-#include "engine/hub/SDKConfiguration.h"
+#include "engine/hosting/HttpRequestFailedException.h"
+#include "engine/hosting/OAuthClient.h"
+#include "engine/hosting/SDKConfiguration.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // The SDK's authentication instance: one per app. Main thread.
 class Authentication {
@@ -29,4 +29,4 @@ class Authentication {
   std::shared_ptr<OAuthClient> client_;
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

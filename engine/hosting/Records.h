@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // A record of the service that does not have the shape the protocol gives it.
 class RecordFormatException : public std::runtime_error {
@@ -149,4 +149,4 @@ struct Records {
   static ApiErrorFormat ParseError(const nlohmann::json& j);
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -1,14 +1,14 @@
-#include "engine/hub/OAuthClient.h"
+#include "engine/hosting/OAuthClient.h"
 
 #include <ctime>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
-#include "engine/hub/HttpRequestFailedException.h"
+#include "engine/hosting/HttpRequestFailedException.h"
 #include "engine/platform/Paths.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 namespace {
 std::function<int64_t()>& Clock() {
@@ -158,4 +158,4 @@ void OAuthClient::Forget() {
   store_.Clear();
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

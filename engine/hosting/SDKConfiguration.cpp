@@ -1,4 +1,4 @@
-#include "engine/hub/SDKConfiguration.h"
+#include "engine/hosting/SDKConfiguration.h"
 
 #include <fstream>
 #include <sstream>
@@ -10,7 +10,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Paths.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 namespace {
 std::string Text(const nlohmann::json& j, const char* key, const std::string& fallback, bool required) {
@@ -67,4 +67,4 @@ std::optional<SDKConfiguration> SDKConfiguration::LoadDefault() {
   }
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -1,4 +1,4 @@
-#include "engine/hub/BrowserAuthorize.h"
+#include "engine/hosting/BrowserAuthorize.h"
 
 #include <sodium.h>
 
@@ -12,10 +12,10 @@
 
 #include "engine/core/Debug.h"
 #include "engine/tasks/TaskScheduler.h"
-#include "engine/hub/Authentication.h"
+#include "engine/hosting/Authentication.h"
 #include "engine/platform/Application.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 namespace {
 
@@ -237,4 +237,4 @@ void BrowserAuthorize::Finish(bool result) {
   if (cb) cb(result);
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

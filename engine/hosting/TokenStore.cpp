@@ -1,4 +1,4 @@
-#include "engine/hub/TokenStore.h"
+#include "engine/hosting/TokenStore.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,7 +15,7 @@
 
 #include "engine/core/Debug.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 std::optional<TokenSet> TokenStore::Load() const {
   std::ifstream in(path_, std::ios::binary);
@@ -89,4 +89,4 @@ void TokenStore::Clear() const {
   ::unlink((path_ + ".tmp").c_str());
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

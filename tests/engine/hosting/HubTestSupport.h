@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/PlayerLoop.h"
-#include "engine/hub/Authentication.h"
-#include "engine/hub/HubApi.h"
-#include "engine/hub/SDKConfiguration.h"
+#include "engine/hosting/Authentication.h"
+#include "engine/hosting/HubApi.h"
+#include "engine/hosting/SDKConfiguration.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Paths.h"
@@ -75,7 +75,7 @@ class HubSimFixture : public ::testing::Test {
     ASSERT_TRUE(sim->Start());
     engine::Application::SetUrlLauncher(launcher);
     WriteConfig(sim->ClientConfig());
-    config = engine::hub::SDKConfiguration::LoadFromFile(engine::hub::SDKConfiguration::DefaultPath());
+    config = engine::hosting::SDKConfiguration::LoadFromFile(engine::hosting::SDKConfiguration::DefaultPath());
   }
   void TearDown() override {
     // Fire-and-forget requests (licence drops, icons) finish before the loop is reset.
@@ -87,16 +87,16 @@ class HubSimFixture : public ::testing::Test {
   }
   static void WriteConfig(const nlohmann::json& j) {
     std::filesystem::create_directories(engine::Paths::configPath());
-    std::ofstream(engine::hub::SDKConfiguration::DefaultPath()) << j.dump();
+    std::ofstream(engine::hosting::SDKConfiguration::DefaultPath()) << j.dump();
   }
   void InitSdk() {
-    engine::hub::Authentication::Instance().Init(config.authenticationMetaData);
-    engine::hub::HubApi::Initialize(engine::hub::Authentication::Instance().GetClient(), config.GetConfig());
+    engine::hosting::Authentication::Instance().Init(config.authenticationMetaData);
+    engine::hosting::HubApi::Initialize(engine::hosting::Authentication::Instance().GetClient(), config.GetConfig());
   }
 
   std::unique_ptr<hubsim::HubSim> sim;
   std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
-  engine::hub::SDKConfiguration config;
+  engine::hosting::SDKConfiguration config;
 };
 
 }  // namespace hubtest

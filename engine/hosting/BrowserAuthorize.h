@@ -4,10 +4,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/hub/OAuthClient.h"
-#include "engine/hub/SDKConfiguration.h"
+#include "engine/hosting/OAuthClient.h"
+#include "engine/hosting/SDKConfiguration.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // One browser sign-in: the authorisation URL (fresh `state`, PKCE S256) opened in the system browser, then the
 // code the user brings back: pasted (the out-of-band redirect), or received by a listener on 127.0.0.1 when the
@@ -56,4 +56,4 @@ struct Pkce {
   static std::string ChallengeS256(const std::string& verifier);
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

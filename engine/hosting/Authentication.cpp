@@ -1,8 +1,8 @@
-#include "engine/hub/Authentication.h"
+#include "engine/hosting/Authentication.h"
 
 #include "engine/tasks/Task.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 Authentication& Authentication::Instance() {
   static Authentication instance;
@@ -37,4 +37,4 @@ void Authentication::Logout() {
   if (client_) client_->Forget();
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

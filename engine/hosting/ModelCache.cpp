@@ -1,4 +1,4 @@
-#include "engine/hub/ModelCache.h"
+#include "engine/hosting/ModelCache.h"
 
 #include <fcntl.h>
 #include <sodium.h>
@@ -14,7 +14,7 @@
 #include "engine/core/Debug.h"
 #include "engine/platform/Paths.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 namespace fs = std::filesystem;
 
@@ -166,4 +166,4 @@ std::optional<std::vector<uint8_t>> ModelCache::Load(const std::string& name, co
 bool ModelCache::Contains(const std::string& name) const { return fs::exists(PathOf(name)); }
 void ModelCache::Remove(const std::string& name) const { ::unlink(PathOf(name).c_str()); }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -5,13 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "engine/hub/ModelCache.h"
-#include "engine/hub/Records.h"
+#include "engine/hosting/ModelCache.h"
+#include "engine/hosting/Records.h"
 #include "engine/tasks/Task.h"
 #include "engine/vrm/RuntimeGltfInstance.h"
 #include "engine/vrm/VRMImporterContext.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // A model brought into the scene: its import context and the built instance.
 struct HubLoadedModel {
@@ -43,4 +43,4 @@ class HubModelDeserializer {
   ModelCache cache_;
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

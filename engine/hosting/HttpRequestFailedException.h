@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // A request of the authorisation flow that failed: transport trouble or a refusal of the service. The message
 // names the step and the status, never a credential.
@@ -16,4 +16,4 @@ class HttpRequestFailedException : public std::runtime_error {
   long status_;
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hub/ModelCache.h"
-#include "engine/hub/Records.h"
+#include "engine/hosting/ModelCache.h"
+#include "engine/hosting/Records.h"
 
 namespace {
 
@@ -34,8 +34,8 @@ std::string ModelPage() {
 void BM_ParseModelPage(benchmark::State& state) {
   const std::string body = ModelPage();
   for (auto _ : state) {
-    auto env = engine::hub::Records::ParseEnvelope(body);
-    auto models = engine::hub::Records::ParseCharacterModelList(env.data);
+    auto env = engine::hosting::Records::ParseEnvelope(body);
+    auto models = engine::hosting::Records::ParseCharacterModelList(env.data);
     benchmark::DoNotOptimize(models.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * body.size()));
@@ -44,7 +44,7 @@ BENCHMARK(BM_ParseModelPage);
 
 void BM_CacheStoreLoad(benchmark::State& state) {
   const std::string dir = std::filesystem::temp_directory_path() / ("quillora-bench-hub-" + std::to_string(::getpid()));
-  engine::hub::ModelCache cache(dir);
+  engine::hosting::ModelCache cache(dir);
   std::vector<uint8_t> model(static_cast<size_t>(state.range(0)) << 20);
   for (size_t i = 0; i < model.size(); ++i) model[i] = static_cast<uint8_t>(i * 131);
   for (auto _ : state) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-namespace engine::hub {
+namespace engine::hosting {
 
 struct TokenSet {
   std::string accessToken;
@@ -28,4 +28,4 @@ class TokenStore {
   std::string path_;
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

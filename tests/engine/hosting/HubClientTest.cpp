@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Debug.h"
-#include "engine/hub/BrowserAuthorize.h"
-#include "engine/hub/HubModelDeserializer.h"
-#include "engine/hub/OAuthClient.h"
-#include "engine/hub/TokenStore.h"
-#include "tests/engine/hub/HubTestSupport.h"
+#include "engine/hosting/BrowserAuthorize.h"
+#include "engine/hosting/HubModelDeserializer.h"
+#include "engine/hosting/OAuthClient.h"
+#include "engine/hosting/TokenStore.h"
+#include "tests/engine/hosting/HubTestSupport.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 namespace {
 
 using hubtest::HubSimFixture;
@@ -383,9 +383,9 @@ TEST(HubConfig, MissingSecretOrPlainHttpIsRefusedWithoutEchoingValues) {
 }
 
 }  // namespace
-}  // namespace engine::hub
+}  // namespace engine::hosting
 
-namespace engine::hub {
+namespace engine::hosting {
 namespace {
 
 class HubLoopbackSignIn : public hubtest::HubSimFixture {
@@ -427,4 +427,4 @@ TEST_F(HubLoopbackSignIn, ListenerReceivesTheRedirectAndChecksState) {
 }
 
 }  // namespace
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "engine/hub/SDKConfiguration.h"
-#include "engine/hub/TokenStore.h"
+#include "engine/hosting/SDKConfiguration.h"
+#include "engine/hosting/TokenStore.h"
 #include "engine/net/HttpClient.h"
 #include "engine/tasks/Task.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // Holds the tokens and speaks to the token endpoint. Main thread.
 class OAuthClient : public std::enable_shared_from_this<OAuthClient> {
@@ -55,4 +55,4 @@ class OAuthClient : public std::enable_shared_from_this<OAuthClient> {
   std::optional<SharedTask<RefreshResult>> refreshing_;
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

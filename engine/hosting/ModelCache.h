@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace engine::hub {
+namespace engine::hosting {
 
 // Downloaded models at rest, encrypted (libsodium secretstream, XChaCha20-Poly1305). The key of an entry comes
 // from a random key made once per install (owner-only file) and the caller's pass phrase. Main thread or worker;
@@ -28,4 +28,4 @@ class ModelCache {
   std::string dir_;
 };
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

@@ -1,10 +1,10 @@
-#include "engine/hub/HubModelDeserializer.h"
+#include "engine/hosting/HubModelDeserializer.h"
 
 #include "engine/core/Debug.h"
-#include "engine/hub/HubApi.h"
+#include "engine/hosting/HubApi.h"
 #include "engine/vrm/VrmData.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 void HubLoadedModel::Dispose() {
   if (instance) instance->Dispose();
@@ -90,4 +90,4 @@ void HubModelDeserializer::LoadCharacterAsync(CharacterModelPtr model, std::stri
       .Forget();
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting

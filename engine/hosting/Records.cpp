@@ -1,6 +1,6 @@
-#include "engine/hub/Records.h"
+#include "engine/hosting/Records.h"
 
-namespace engine::hub {
+namespace engine::hosting {
 
 namespace {
 
@@ -226,4 +226,4 @@ ApiEnvelope Records::ParseEnvelope(std::string_view body) {
   return env;
 }
 
-}  // namespace engine::hub
+}  // namespace engine::hosting
