@@ -29,15 +29,34 @@ engine::KeyCode KeyFromName(const std::string& name) {
     if (c == ' ') return KeyCode::Space;
   }
   static const std::unordered_map<std::string, KeyCode> named = {
-      {"escape", KeyCode::Escape},     {"space", KeyCode::Space},       {"return", KeyCode::Return},
-      {"backspace", KeyCode::Backspace}, {"tab", KeyCode::Tab},         {"delete", KeyCode::Delete},
-      {"up", KeyCode::UpArrow},        {"down", KeyCode::DownArrow},    {"left", KeyCode::LeftArrow},
-      {"right", KeyCode::RightArrow},  {"left shift", KeyCode::LeftShift}, {"right shift", KeyCode::RightShift},
-      {"left ctrl", KeyCode::LeftControl}, {"right ctrl", KeyCode::RightControl},
-      {"left alt", KeyCode::LeftAlt},  {"right alt", KeyCode::RightAlt},
-      {"f1", KeyCode::F1}, {"f2", KeyCode::F2}, {"f3", KeyCode::F3}, {"f4", KeyCode::F4}, {"f5", KeyCode::F5},
-      {"f6", KeyCode::F6}, {"f7", KeyCode::F7}, {"f8", KeyCode::F8}, {"f9", KeyCode::F9}, {"f10", KeyCode::F10},
-      {"f11", KeyCode::F11}, {"f12", KeyCode::F12},
+      {"escape", KeyCode::Escape},
+      {"space", KeyCode::Space},
+      {"return", KeyCode::Return},
+      {"backspace", KeyCode::Backspace},
+      {"tab", KeyCode::Tab},
+      {"delete", KeyCode::Delete},
+      {"up", KeyCode::UpArrow},
+      {"down", KeyCode::DownArrow},
+      {"left", KeyCode::LeftArrow},
+      {"right", KeyCode::RightArrow},
+      {"left shift", KeyCode::LeftShift},
+      {"right shift", KeyCode::RightShift},
+      {"left ctrl", KeyCode::LeftControl},
+      {"right ctrl", KeyCode::RightControl},
+      {"left alt", KeyCode::LeftAlt},
+      {"right alt", KeyCode::RightAlt},
+      {"f1", KeyCode::F1},
+      {"f2", KeyCode::F2},
+      {"f3", KeyCode::F3},
+      {"f4", KeyCode::F4},
+      {"f5", KeyCode::F5},
+      {"f6", KeyCode::F6},
+      {"f7", KeyCode::F7},
+      {"f8", KeyCode::F8},
+      {"f9", KeyCode::F9},
+      {"f10", KeyCode::F10},
+      {"f11", KeyCode::F11},
+      {"f12", KeyCode::F12},
   };
   auto it = named.find(name);
   return it == named.end() ? KeyCode::None : it->second;
@@ -72,9 +91,8 @@ int RunApp(const AppOptions& options) {
     }
     engine::Application::SetSystemLanguageOverride(language);
   }
-  engine::Random::InitState(options.seed != 0
-                                ? static_cast<int>(options.seed)
-                                : static_cast<int>(Clock::now().time_since_epoch().count()));
+  engine::Random::InitState(options.seed != 0 ? static_cast<int>(options.seed)
+                                              : static_cast<int>(Clock::now().time_since_epoch().count()));
 
   // The screen is the simulated device's unless the command line sets one.
   int width = options.width > 0 ? options.width : 720;

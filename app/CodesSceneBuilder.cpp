@@ -31,10 +31,11 @@ CodesScene BuildCodes(const CodesSceneRefs& refs) {
   }
   auto* object = GameObject::Create("QRModelLoader");
   scene.loader = object->AddComponentWith<QRModelLoader>([&](QRModelLoader& l) { l.qrCodeTraker = refs.tracker; });
-  scene.imageManager = object->AddComponentWith<QRModelLoaderMarkerImageManager>([&](QRModelLoaderMarkerImageManager& m) {
-    m.qrModelLoader = scene.loader;
-    m.characterManager = refs.characterManager;
-  });
+  scene.imageManager =
+      object->AddComponentWith<QRModelLoaderMarkerImageManager>([&](QRModelLoaderMarkerImageManager& m) {
+        m.qrModelLoader = scene.loader;
+        m.characterManager = refs.characterManager;
+      });
   if (refs.router) refs.router->qrModelLoaderMarkerImageManager = scene.imageManager;
   if (refs.tracker) scene.markerForm = BuildMarkerForm(refs.tracker);
   return scene;
@@ -52,15 +53,18 @@ LoadMarkerMenuManager* BuildLoadMarkerMenu(const LoadMarkerMenuRefs& refs) {
     m.LoadMarkerMenuRoot = refs.formRoot;
   });
   engine::Ref<LoadMarkerMenuManager> self(form);
-  if (refs.loadMarkerButton) refs.loadMarkerButton->onClick.Add([self] {
-    if (self) self->OnLoadModelButton();
-  });
-  if (refs.showButton) refs.showButton->onClick.Add([self] {
-    if (self) self->ShowLoadMarkerMenu();
-  });
-  if (refs.hideButton) refs.hideButton->onClick.Add([self] {
-    if (self) self->HideLoadMarkerMenu();
-  });
+  if (refs.loadMarkerButton)
+    refs.loadMarkerButton->onClick.Add([self] {
+      if (self) self->OnLoadModelButton();
+    });
+  if (refs.showButton)
+    refs.showButton->onClick.Add([self] {
+      if (self) self->ShowLoadMarkerMenu();
+    });
+  if (refs.hideButton)
+    refs.hideButton->onClick.Add([self] {
+      if (self) self->HideLoadMarkerMenu();
+    });
   return form;
 }
 

@@ -2,12 +2,24 @@
 
 #include "app/MarkerFormSceneBuilder.h"
 
-namespace quillora { class CharacterManager; }
-namespace quillora { class LoadMarkerMenuManager; }
-namespace quillora { class MyTrackedImageInfoManager; }
-namespace quillora { class QRCodeTracker; }
-namespace quillora { class QRModelLoader; }
-namespace quillora { class QRModelLoaderMarkerImageManager; }
+namespace quillora {
+class CharacterManager;
+}
+namespace quillora {
+class LoadMarkerMenuManager;
+}
+namespace quillora {
+class MyTrackedImageInfoManager;
+}
+namespace quillora {
+class QRCodeTracker;
+}
+namespace quillora {
+class QRModelLoader;
+}
+namespace quillora {
+class QRModelLoaderMarkerImageManager;
+}
 
 namespace engine {
 class Button;

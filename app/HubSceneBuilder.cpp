@@ -33,17 +33,17 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
-using ui_build::Fill;
 using ui_build::MakeButton;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
 constexpr const char* kNotConfigured = "VRoid Hub: not configured (no hub.json)";
 
-engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
-                    Color colour = kInk) {
+engine::Text* Label(GameObject* go, const std::string& text, int size,
+                    engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter, Color colour = kInk) {
   return ui_build::Label(go, text, size, alignment, colour);
 }
 

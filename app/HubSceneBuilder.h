@@ -8,9 +8,15 @@ class InputField;
 class Text;
 }  // namespace engine
 
-namespace quillora { class MainMenuVRoidHub; }
-namespace quillora { class VRMLicensePopupManager; }
-namespace quillora { class VRoidLoginUI; }
+namespace quillora {
+class MainMenuVRoidHub;
+}
+namespace quillora {
+class VRMLicensePopupManager;
+}
+namespace quillora {
+class VRoidLoginUI;
+}
 
 namespace quillora {
 

@@ -33,9 +33,9 @@ using engine::RectTransform;
 using engine::TextAnchor;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
-using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
 
@@ -60,7 +60,8 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
 }
 
 // A caption and its one-line entry below it, as two rows of the form's column.
-engine::InputField* MakeField(GameObject* column, const char* name, const std::string& caption, const std::string& example) {
+engine::InputField* MakeField(GameObject* column, const char* name, const std::string& caption,
+                              const std::string& example) {
   GameObject* captionObject = Child(column, (std::string(name) + "Label").c_str());
   RectTransform::Ensure(captionObject);
   RowHeight(captionObject, 40);
@@ -171,8 +172,9 @@ MarkerFormScene BuildMarkerForm(QRCodeTracker* tracker) {
   BuildHintPopup(frame, scene);
   BuildFormPanel(frame, scene);
 
-  scene.manager = BuildLoadMarkerMenu({scene.modelURL, scene.markerURL, scene.physicalWidthMillimetres, scene.loadMarkerButton,
-                                       scene.showButton, scene.hideButton, scene.hintPopup, scene.form, tracker});
+  scene.manager =
+      BuildLoadMarkerMenu({scene.modelURL, scene.markerURL, scene.physicalWidthMillimetres, scene.loadMarkerButton,
+                           scene.showButton, scene.hideButton, scene.hintPopup, scene.form, tracker});
 
   const engine::Ref<GameObject> hint(scene.hintPopup);
   const engine::Ref<GameObject> form(scene.form);

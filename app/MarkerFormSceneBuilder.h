@@ -1,7 +1,11 @@
 #pragma once
 
-namespace quillora { class LoadMarkerMenuManager; }
-namespace quillora { class QRCodeTracker; }
+namespace quillora {
+class LoadMarkerMenuManager;
+}
+namespace quillora {
+class QRCodeTracker;
+}
 
 namespace engine {
 class Button;

@@ -56,15 +56,15 @@ using engine::RectTransform;
 using engine::SystemLanguage;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
-using ui_build::Fill;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
 
-engine::Text* Label(GameObject* go, const std::string& text, int size, engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
-                    Color colour = kInk) {
+engine::Text* Label(GameObject* go, const std::string& text, int size,
+                    engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter, Color colour = kInk) {
   return ui_build::Label(go, text, size, alignment, colour);
 }
 
@@ -80,15 +80,16 @@ void Localize(engine::Text* text, const std::string& english, const std::string&
   });
 }
 
-engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& english, const std::string& japanese,
-                           int fontSize = 34) {
+engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& english,
+                           const std::string& japanese, int fontSize = 34) {
   engine::Text* label = nullptr;
   engine::Button* button = ui_build::MakeButton(parent, name, english, fontSize, &label);
   Localize(label, english, japanese);
   return button;
 }
 
-engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::string& english, const std::string& japanese) {
+engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::string& english,
+                           const std::string& japanese) {
   const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 44, 26, kControlColour, kInk);
   Localize(row.label, english, japanese);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
@@ -97,8 +98,8 @@ engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::stri
   });
 }
 
-engine::Slider* MakeSlider(GameObject* parent, const char* name, const std::string& english, const std::string& japanese,
-                           float min, float max, float value) {
+engine::Slider* MakeSlider(GameObject* parent, const char* name, const std::string& english,
+                           const std::string& japanese, float min, float max, float value) {
   GameObject* row = Child(parent, name);
   RectTransform::Ensure(row);
   GameObject* label = Child(row, "Label");
@@ -130,7 +131,8 @@ std::shared_ptr<engine::Texture2D> DefaultThumbnail() {
   for (int y = 0; y < kSize; ++y)
     for (int x = 0; x < kSize; ++x) {
       // A head-and-shoulders silhouette on a soft background.
-      const float dx = (x - kSize / 2.0f) / kSize, dyHead = (y - kSize * 0.62f) / kSize, dyBody = (y + kSize * 0.1f) / kSize;
+      const float dx = (x - kSize / 2.0f) / kSize, dyHead = (y - kSize * 0.62f) / kSize,
+                  dyBody = (y + kSize * 0.1f) / kSize;
       const bool head = dx * dx + dyHead * dyHead < 0.03f;
       const bool body = dx * dx * 0.6f + dyBody * dyBody < 0.09f;
       t->SetPixel(x, y, head || body ? Color(0.62f, 0.66f, 0.76f, 1) : Color(0.82f, 0.85f, 0.9f, 1));
@@ -276,16 +278,18 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     if (!LensDistortion::RegisterLensDistortionShader())
       engine::Debug::LogWarning("The lens-distortion program is not available; the head-mounted view shows no picture");
     // The eyes draw the feed through the camera manager's material (the platform's camera material).
-    if (auto* manager = refs.arCamera->GetComponent<engine::ARCameraManager>(); manager && !manager->cameraMaterial &&
-                                                                               engine::RegisterARBackgroundShader())
+    if (auto* manager = refs.arCamera->GetComponent<engine::ARCameraManager>();
+        manager && !manager->cameraMaterial && engine::RegisterARBackgroundShader())
       manager->cameraMaterial = engine::Material::Create(engine::Shader::Find("Quillora/ARBackground"));
     for (int i = 0; i < 2; ++i) {
       eyeMaterials[i] = engine::Material::Create(engine::Shader::Find(LensDistortion::kShaderName));
       eyeMaterials[i]->SetFloat("_k1", PlayerPrefsKey::HMDLensDistortionK1Default);
       eyeMaterials[i]->SetFloat("_k2", PlayerPrefsKey::HMDLensDistortionK2Default);
     }
-    eyes[0] = MakeEye(refs.arCamera, "HMD Left Camera", -PlayerPrefsKey::HMDModeIPDDefault / 2, engine::Rect(0, 0, 0.5f, 1), eyeMaterials[0]);
-    eyes[1] = MakeEye(refs.arCamera, "HMD Right Camera", PlayerPrefsKey::HMDModeIPDDefault / 2, engine::Rect(0.5f, 0, 0.5f, 1), eyeMaterials[1]);
+    eyes[0] = MakeEye(refs.arCamera, "HMD Left Camera", -PlayerPrefsKey::HMDModeIPDDefault / 2,
+                      engine::Rect(0, 0, 0.5f, 1), eyeMaterials[0]);
+    eyes[1] = MakeEye(refs.arCamera, "HMD Right Camera", PlayerPrefsKey::HMDModeIPDDefault / 2,
+                      engine::Rect(0.5f, 0, 0.5f, 1), eyeMaterials[1]);
   }
 
   // ---- the menu canvas
@@ -367,13 +371,16 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     g.setChildForceExpandWidth(true);
     g.setChildForceExpandHeight(true);
   });
-  engine::Slider* ipd = MakeSlider(settings, "IPD", "Eye distance", "瞳孔間距離", 0.05f, 0.08f, PlayerPrefsKey::HMDModeIPDDefault);
+  engine::Slider* ipd =
+      MakeSlider(settings, "IPD", "Eye distance", "瞳孔間距離", 0.05f, 0.08f, PlayerPrefsKey::HMDModeIPDDefault);
   engine::Slider* distance = MakeSlider(settings, "EyeScreenDistance", "Screen distance", "画面までの距離", 0.03f, 0.1f,
                                         PlayerPrefsKey::HMDModeEyeScreenDistanceDefault);
   engine::Slider* vertical = MakeSlider(settings, "ImageVerticalPosition", "Image height", "映像の高さ", -0.5f, 0.5f,
                                         PlayerPrefsKey::HMDModeImageVerticalPositionDefault);
-  engine::Slider* k1 = MakeSlider(settings, "LensDistortionK1", "Lens K1", "レンズ K1", -0.5f, 1.0f, PlayerPrefsKey::HMDLensDistortionK1Default);
-  engine::Slider* k2 = MakeSlider(settings, "LensDistortionK2", "Lens K2", "レンズ K2", -0.5f, 1.0f, PlayerPrefsKey::HMDLensDistortionK2Default);
+  engine::Slider* k1 = MakeSlider(settings, "LensDistortionK1", "Lens K1", "レンズ K1", -0.5f, 1.0f,
+                                  PlayerPrefsKey::HMDLensDistortionK1Default);
+  engine::Slider* k2 = MakeSlider(settings, "LensDistortionK2", "Lens K2", "レンズ K2", -0.5f, 1.0f,
+                                  PlayerPrefsKey::HMDLensDistortionK2Default);
   engine::Button* revert = MakeButton(settings, "RevertButton", "Reset to defaults", "初期値に戻す", 28);
   GameObject* appVersion = Child(settings, "AppVersionText");
   RectTransform::Ensure(appVersion);
@@ -425,7 +432,8 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
 
   // ---- the controller
   GameObject* iconsObject = GameObject::Create("VRMUsageDescriptionIcons");
-  auto* icons = iconsObject->AddComponentWith<VRMUsageDescriptionIcons>([](VRMUsageDescriptionIcons& i) { i.SetShippedIcons(); });
+  auto* icons =
+      iconsObject->AddComponentWith<VRMUsageDescriptionIcons>([](VRMUsageDescriptionIcons& i) { i.SetShippedIcons(); });
   auto* menu = canvasObject->AddComponentWith<MainMenu>([&](MainMenu& m) {
     m.hideShowTarget = panel;
     m.modelListRoot = list;

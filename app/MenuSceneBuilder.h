@@ -1,9 +1,17 @@
 #pragma once
 
-namespace quillora { class CharacterManager; }
-namespace quillora { class HMDModeManager; }
-namespace quillora { class MainMenu; }
-namespace quillora { class ScreenShotManager; }
+namespace quillora {
+class CharacterManager;
+}
+namespace quillora {
+class HMDModeManager;
+}
+namespace quillora {
+class MainMenu;
+}
+namespace quillora {
+class ScreenShotManager;
+}
 
 namespace engine {
 class ARCameraManager;

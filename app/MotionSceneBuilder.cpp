@@ -70,9 +70,9 @@ using engine::Transform;
 using engine::Vector2;
 using engine::Vector3;
 using ui_build::Child;
+using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
-using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
 namespace fs = std::filesystem;
@@ -167,8 +167,10 @@ struct MeshParts {
         }
         // Wound so the face looks along its normal whichever way s × t points.
         const bool flip = Vector3::Dot(Vector3::Cross(s, t), n) < 0;
-        if (flip) triangles.insert(triangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
-        else triangles.insert(triangles.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
+        if (flip)
+          triangles.insert(triangles.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        else
+          triangles.insert(triangles.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
       }
   }
 };
@@ -345,8 +347,8 @@ void PreferHeight(GameObject* go, float height) {
   });
 }
 
-engine::Toggle* MakeModeToggle(GameObject* parent, const char* name, const std::string& text, engine::ToggleGroup* group,
-                               bool on) {
+engine::Toggle* MakeModeToggle(GameObject* parent, const char* name, const std::string& text,
+                               engine::ToggleGroup* group, bool on) {
   const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, text, 48, 28, kControlColour, kInk);
   PreferHeight(row.row, 80);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
@@ -376,7 +378,8 @@ void PlaceShippedMotion(const std::string& folder) {
   if (fs::exists(to, ec)) return;
   fs::create_directories(folder, ec);
   if (!fs::copy_file(from, to, ec) || ec)
-    engine::Debug::LogWarning("The shipped motion " + from.string() + " could not be put into " + folder + ": " + ec.message());
+    engine::Debug::LogWarning("The shipped motion " + from.string() + " could not be put into " + folder + ": " +
+                              ec.message());
 }
 
 GameObject* PanelFrame(engine::Canvas* canvas) {
@@ -448,26 +451,28 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
     config.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (config.empty()) engine::Debug::LogWarning("The pose graph's configuration is missing in " + poseAssets);
   }
-  scene.landmarksTracker = GameObject::Create("PoseTracking")->AddComponentWith<HumanBodyTrackerLandmarks>(
-      [&](HumanBodyTrackerLandmarks& t) {
-        t._configAsset = config;
-        t.modelSourceDirectory = poseAssets;
-        t.modelRoot = markers;
-        t.arCameraImageContainer = refs.arCameraImageContainer;
-      });
+  scene.landmarksTracker = GameObject::Create("PoseTracking")
+                               ->AddComponentWith<HumanBodyTrackerLandmarks>([&](HumanBodyTrackerLandmarks& t) {
+                                 t._configAsset = config;
+                                 t.modelSourceDirectory = poseAssets;
+                                 t.modelRoot = markers;
+                                 t.arCameraImageContainer = refs.arCameraImageContainer;
+                               });
 
   // ---- AR body tracking: one skeleton per tracked body
-  scene.humanBodyTracker = GameObject::Create("HumanBodyTracker")->AddComponentWith<HumanBodyTracker>([&](HumanBodyTracker& t) {
-    t.setHumanBodyManager(scene.arHumanBodyManager);
-    t.setSkeletonTemplate(skeleton.root);
-  });
+  scene.humanBodyTracker =
+      GameObject::Create("HumanBodyTracker")->AddComponentWith<HumanBodyTracker>([&](HumanBodyTracker& t) {
+        t.setHumanBodyManager(scene.arHumanBodyManager);
+        t.setSkeletonTemplate(skeleton.root);
+      });
 
   // ---- the controlled proxy: holds the captured pose, placed at the character's anchor; the manager shows it
   GameObject* controlledParent = GameObject::Create("ControlledProxyAnchor");
   Robot controlled = MakeRobot("ControlledProxy", controlledParent->transform(), {1.0f, 0.7f, 0.35f, 1});
   scene.controlledProxy = controlled.root;
   controlled.root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = controlled.joints[0]; });
-  controlled.root->AddComponentWith<engine::HumanPoseTransfer>([&](engine::HumanPoseTransfer& p) { p.avatar = controlled.avatar; });
+  controlled.root->AddComponentWith<engine::HumanPoseTransfer>(
+      [&](engine::HumanPoseTransfer& p) { p.avatar = controlled.avatar; });
   controlled.root->SetActive(false);
 
   // ---- the panel
@@ -481,8 +486,9 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
   panel->AddComponent<engine::Image>()->setColor(kPanelColour);
   // Landscape: a column along the left edge, down to the main menu's buttons.
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
-    c.orientationRectTransformParamsPair = OrientationRectTransformParamsPair(
-        UIRectChanger::GetRectTransformParams(panelRect), RectTransformParams{{0, 1}, {0, 0}, {30, 140, 620, -450}, {0, 0}});
+    c.orientationRectTransformParamsPair =
+        OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(panelRect),
+                                           RectTransformParams{{0, 1}, {0, 0}, {30, 140, 620, -450}, {0, 0}});
   });
   panel->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(16, 16, 16, 16));

@@ -2,13 +2,27 @@
 
 #include <string>
 
-namespace quillora { class ARCameraImageContainer; }
-namespace quillora { class BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation; }
-namespace quillora { class CharacterManager; }
-namespace quillora { class ExternalMoationManager; }
-namespace quillora { class HumanBodyTracker; }
-namespace quillora { class HumanBodyTrackerLandmarks; }
-namespace quillora { class JointPositioner; }
+namespace quillora {
+class ARCameraImageContainer;
+}
+namespace quillora {
+class BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation;
+}
+namespace quillora {
+class CharacterManager;
+}
+namespace quillora {
+class ExternalMoationManager;
+}
+namespace quillora {
+class HumanBodyTracker;
+}
+namespace quillora {
+class HumanBodyTrackerLandmarks;
+}
+namespace quillora {
+class JointPositioner;
+}
 
 namespace engine {
 class ARHumanBodyManager;

@@ -51,9 +51,9 @@ using engine::GameObject;
 using engine::RectTransform;
 using engine::Vector2;
 using ui_build::Child;
+using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
-using ui_build::Fill;
 using ui_build::Label;
 using ui_build::Place;
 
@@ -124,9 +124,9 @@ void BuildOcclusionPanel(const PanelsSceneRefs& refs, GameObject* frame, PanelsS
   panel->AddComponent<engine::Image>()->setColor(kPanelColour);
   // Portrait: a column below the button; landscape: a taller column along the right edge.
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
-    c.orientationRectTransformParamsPair = OrientationRectTransformParamsPair(
-        UIRectChanger::GetRectTransformParams(panelRect),
-        RectTransformParams{{1, 1}, {1, 0}, {-30, 140, 620, -450}, {1, 0}});
+    c.orientationRectTransformParamsPair =
+        OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(panelRect),
+                                           RectTransformParams{{1, 1}, {1, 0}, {-30, 140, 620, -450}, {1, 0}});
   });
   auto* column = panel->AddComponentWith<SwichableLayoutGroup>([](SwichableLayoutGroup& g) {
     g.setPadding(engine::RectOffset(16, 16, 16, 16));
@@ -148,7 +148,8 @@ void BuildOcclusionPanel(const PanelsSceneRefs& refs, GameObject* frame, PanelsS
   engine::Toggle* depth = MakeToggleRow(panel, "DepthOcclusionSetting", "Occlude with depth");
   MakeToggleRow(panel, "ShowOcclusionSetting", "Show occlusion geometry");
   engine::Button* reset = MakeButton(panel, "ResetARButton", "Reset AR");
-  reset->gameObject()->AddComponentWith<engine::LayoutElement>([](engine::LayoutElement& e) { e.setPreferredHeight(84); });
+  reset->gameObject()->AddComponentWith<engine::LayoutElement>(
+      [](engine::LayoutElement& e) { e.setPreferredHeight(84); });
 
   engine::Toggle* capture = refs.captureModeToggle;
   if (!capture) {
@@ -168,8 +169,8 @@ void BuildOcclusionPanel(const PanelsSceneRefs& refs, GameObject* frame, PanelsS
         l.HumanOcclusionToggle = human;
       });
   // The scene's own set-up step finds the session, the managers, the interlock and the controls by name.
-  scene.occlusionSettings = logic->AddComponentWith<OcclutionSettingsUIManager>(
-      [](OcclutionSettingsUIManager& p) { p.Reset(); });
+  scene.occlusionSettings =
+      logic->AddComponentWith<OcclutionSettingsUIManager>([](OcclutionSettingsUIManager& p) { p.Reset(); });
 
   engine::Ref<GameObject> panelRef(panel);
   open->onClick.Add([panelRef] {
@@ -250,18 +251,24 @@ void BuildWalkThrough(const PanelsSceneRefs& refs, GameObject* canvasObject, Pan
   auto* manager = root->AddComponentWith<WalkThroughManager>([](WalkThroughManager& w) {
     w.Reset();
     w.walkThroughGroups = {
-        Group("intro-en", {{"Welcome to Quillora", "Your avatar lives in the camera view. Point the camera at the floor "
-                                                    "and move it slowly until a ring appears."},
-                           {"Call your avatar", "Open the menu, pick a model from the list and press Call. The avatar "
-                                                "stands where the ring is."},
-                           {"Occlusion", "Under Occlusion you choose what hides the avatar: floors, walls, the scene "
-                                         "mesh, people or depth."}}),
-        Group("intro-ja", {{"Quilloraへようこそ", "アバターがカメラの映像の中で暮らします。床にカメラを向け、輪が"
-                                                  "出るまでゆっくり動かしてください。"},
-                           {"アバターを呼ぶ", "メニューを開いてモデルを選び、呼ぶボタンを押すと、輪のところにアバターが"
-                                              "立ちます。"},
-                           {"オクルージョン", "オクルージョンでは、床・壁・メッシュ・人・深度のどれでアバターを隠すかを"
-                                              "選べます。"}}),
+        Group("intro-en", {{"Welcome to Quillora",
+                            "Your avatar lives in the camera view. Point the camera at the floor "
+                            "and move it slowly until a ring appears."},
+                           {"Call your avatar",
+                            "Open the menu, pick a model from the list and press Call. The avatar "
+                            "stands where the ring is."},
+                           {"Occlusion",
+                            "Under Occlusion you choose what hides the avatar: floors, walls, the scene "
+                            "mesh, people or depth."}}),
+        Group("intro-ja", {{"Quilloraへようこそ",
+                            "アバターがカメラの映像の中で暮らします。床にカメラを向け、輪が"
+                            "出るまでゆっくり動かしてください。"},
+                           {"アバターを呼ぶ",
+                            "メニューを開いてモデルを選び、呼ぶボタンを押すと、輪のところにアバターが"
+                            "立ちます。"},
+                           {"オクルージョン",
+                            "オクルージョンでは、床・壁・メッシュ・人・深度のどれでアバターを隠すかを"
+                            "選べます。"}}),
     };
   });
   engine::Ref<WalkThroughManager> pages(manager);
@@ -306,7 +313,8 @@ PanelsScene BuildMenuPanels(const PanelsSceneRefs& refs) {
   GameObject* debugLine = Child(frame, "DebugLine");
   Place(debugLine, {0, 1}, {1, 1}, {0.5f, 1}, {0, -140}, {-60, 50});
   auto* debugText = Label(debugLine, "", 26, engine::TextAnchor::MiddleLeft, Color::white);
-  scene.debugLine = debugLine->AddComponentWith<DebugMessageManager>([&](DebugMessageManager& m) { m.debugTextField = debugText; });
+  scene.debugLine =
+      debugLine->AddComponentWith<DebugMessageManager>([&](DebugMessageManager& m) { m.debugTextField = debugText; });
   debugLine->AddComponent<DebugMessage>();
 
   BuildWalkThrough(refs, canvasObject, scene);

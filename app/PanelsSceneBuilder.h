@@ -1,10 +1,20 @@
 #pragma once
 
-namespace quillora { class BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation; }
-namespace quillora { class FirstRunningWindowManager; }
-namespace quillora { class OcclutionSettingsUIManager; }
-namespace quillora { class WalkThroughManager; }
-namespace quillora { class DebugMessageManager; }
+namespace quillora {
+class BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation;
+}
+namespace quillora {
+class FirstRunningWindowManager;
+}
+namespace quillora {
+class OcclutionSettingsUIManager;
+}
+namespace quillora {
+class WalkThroughManager;
+}
+namespace quillora {
+class DebugMessageManager;
+}
 
 namespace engine {
 class Canvas;

@@ -92,7 +92,8 @@ std::shared_ptr<engine::XRReferenceImageLibrary> CharacterMarkerLibrary() {
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::optional<engine::DecodedImage> image = engine::ImageCodec::Decode(bytes);
   if (!image || (image->channels != 3 && image->channels != 4)) {
-    engine::Debug::LogWarning("The character marker's picture " + path + " could not be read; the marker is not tracked");
+    engine::Debug::LogWarning("The character marker's picture " + path +
+                              " could not be read; the marker is not tracked");
     return library;
   }
   // Kept readable: the platform compares its pixels, and the marker's quad shows it.
@@ -114,15 +115,19 @@ void BuildMarkers(GameObject* origin, ARCameraImageContainer* container, Charact
     t.dynamicLibrary = library;
   });
   // The run's record of each code's progress.
-  tracker->OnQRCodeDetected.Add([](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code detected: " + id); });
-  tracker->OnQRCodePositioned.Add([](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code positioned: " + id); });
-  tracker->OnQRCodeTracked.Add([](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code tracked: " + id); });
+  tracker->OnQRCodeDetected.Add(
+      [](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code detected: " + id); });
+  tracker->OnQRCodePositioned.Add(
+      [](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code positioned: " + id); });
+  tracker->OnQRCodeTracked.Add(
+      [](ModelLoadingInfoPtr, std::string id) { engine::Debug::Log("QR code tracked: " + id); });
 
   auto* hideables = GameObject::Create("HideableImageManager")->AddComponent<HideableImageManager>();
   auto* characterMarker = GameObject::Create("CharacterMarkerImageManager")
                               ->AddComponentWith<CharacterMarkerImageManager>([&](CharacterMarkerImageManager& m) {
                                 m.imagePlaneShader = engine::Shader::Find("Unlit/Texture");
-                                m.depthOnlyMaterial = engine::Material::Create(engine::Shader::Find("Quillora/DepthOnly"));
+                                m.depthOnlyMaterial =
+                                    engine::Material::Create(engine::Shader::Find("Quillora/DepthOnly"));
                                 m.hideableImageManager = hideables;
                                 m.characterManager = hub;
                               });

@@ -6,9 +6,9 @@ namespace quillora {
 
 struct AppOptions {
   bool headless = false;
-  int frames = 0;            // 0: until closed (window) or the headless default
-  std::string capture;       // PNG of the final frame
-  int width = 0;             // 0: the simulated device's screen
+  int frames = 0;       // 0: until closed (window) or the headless default
+  std::string capture;  // PNG of the final frame
+  int width = 0;        // 0: the simulated device's screen
   int height = 0;
   float dpi = -1;            // negative: the simulated device's
   std::string world;         // empty: the packaged room

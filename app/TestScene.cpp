@@ -70,7 +70,8 @@ std::shared_ptr<engine::Mesh> Box(Vector3 size) {
   return mesh;
 }
 
-void AddShape(const char* name, std::shared_ptr<engine::Mesh> mesh, engine::Color color, engine::Color shade, Vector3 at) {
+void AddShape(const char* name, std::shared_ptr<engine::Mesh> mesh, engine::Color color, engine::Color shade,
+              Vector3 at) {
   auto* go = engine::GameObject::Create(name);
   go->transform()->setPosition(at);
   go->AddComponent<engine::MeshFilter>()->setSharedMesh(std::move(mesh));

@@ -26,8 +26,8 @@ inline engine::GameObject* Child(engine::GameObject* parent, const char* name) {
   return engine::GameObject::Create(name, parent->transform());
 }
 
-inline engine::RectTransform* Place(engine::GameObject* go, engine::Vector2 anchorMin, engine::Vector2 anchorMax, engine::Vector2 pivot,
-                                    engine::Vector2 position, engine::Vector2 size) {
+inline engine::RectTransform* Place(engine::GameObject* go, engine::Vector2 anchorMin, engine::Vector2 anchorMax,
+                                    engine::Vector2 pivot, engine::Vector2 position, engine::Vector2 size) {
   engine::RectTransform* r = engine::RectTransform::Ensure(go);
   r->setAnchorMin(anchorMin);
   r->setAnchorMax(anchorMax);
@@ -46,7 +46,8 @@ inline engine::RectTransform* Fill(engine::GameObject* go, float inset = 0) {
 // the geometric mean of width and height).
 inline engine::Canvas* MakeScreenCanvas(const char* name, int sortingOrder) {
   engine::GameObject* go = engine::GameObject::Create(name);
-  auto* canvas = go->AddComponentWith<engine::Canvas>([sortingOrder](engine::Canvas& c) { c.sortingOrder = sortingOrder; });
+  auto* canvas =
+      go->AddComponentWith<engine::Canvas>([sortingOrder](engine::Canvas& c) { c.sortingOrder = sortingOrder; });
   go->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) {
     s.uiScaleMode = engine::CanvasScaler::ScaleMode::ScaleWithScreenSize;
     s.referenceResolution = {1080, 1920};
@@ -100,8 +101,8 @@ struct CheckRow {
   engine::Text* label = nullptr;
 };
 
-inline CheckRow MakeCheckRow(engine::GameObject* parent, const char* name, const std::string& text, float boxSide, int fontSize,
-                             engine::Color background, engine::Color ink) {
+inline CheckRow MakeCheckRow(engine::GameObject* parent, const char* name, const std::string& text, float boxSide,
+                             int fontSize, engine::Color background, engine::Color ink) {
   CheckRow out;
   out.row = Child(parent, name);
   engine::RectTransform::Ensure(out.row);

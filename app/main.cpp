@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
 
   if (!size.empty()) {
     std::smatch m;
-    if (!std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))")) || std::stoi(m[1]) == 0 || std::stoi(m[2]) == 0) {
+    if (!std::regex_match(size, m, std::regex(R"((\d{1,5})x(\d{1,5}))")) || std::stoi(m[1]) == 0 ||
+        std::stoi(m[2]) == 0) {
       std::fprintf(stderr, "--size: expected WxH, e.g. 720x1280\n");
       return 2;
     }

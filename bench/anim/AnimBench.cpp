@@ -94,9 +94,13 @@ Character Build() {
       std::vector<float> times, qx, qy, qz, qw;
       for (int k = 0; k < 30; ++k) {
         float tk = k * 2.0f / 29;
-        Quaternion q = Quaternion::Euler(8 * std::sin(tk * 3 + phase + static_cast<int>(bone)), 5 * std::cos(tk * 2), 3 * std::sin(tk));
+        Quaternion q = Quaternion::Euler(8 * std::sin(tk * 3 + phase + static_cast<int>(bone)), 5 * std::cos(tk * 2),
+                                         3 * std::sin(tk));
         times.push_back(tk);
-        qx.push_back(q.x); qy.push_back(q.y); qz.push_back(q.z); qw.push_back(q.w);
+        qx.push_back(q.x);
+        qy.push_back(q.y);
+        qz.push_back(q.z);
+        qw.push_back(q.w);
       }
       clip->SetCurve(path, "localRotation.x", AnimationCurve::Smooth(times, qx));
       clip->SetCurve(path, "localRotation.y", AnimationCurve::Smooth(times, qy));

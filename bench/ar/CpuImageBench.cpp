@@ -34,7 +34,8 @@ BENCHMARK(BM_MemcpyFrame)->Unit(benchmark::kMillisecond);
 void BM_ConvertRgb24MirrorX(benchmark::State& state) {
   auto px = Frame();
   engine::XRCpuImage image(px, *px, kW, kH, kW * 4, engine::XRCpuImage::Format::RGBA32, 0.0);
-  engine::XRCpuImage::ConversionParams p(image, engine::TextureFormat::RGB24, engine::XRCpuImage::Transformation::MirrorX);
+  engine::XRCpuImage::ConversionParams p(image, engine::TextureFormat::RGB24,
+                                         engine::XRCpuImage::Transformation::MirrorX);
   std::vector<uint8_t> dst(image.GetConvertedDataSize(p));
   for (auto _ : state) {
     image.Convert(p, dst);
@@ -49,7 +50,8 @@ BENCHMARK(BM_ConvertRgb24MirrorX)->Unit(benchmark::kMillisecond);
 void BM_SoftwareFrame(benchmark::State& state) {
   std::string json = R"({"surfaces": [{"name": "floor", "size": [4, 5], "position": [0, 0, 1]},
      {"name": "wall", "size": [4, 2.5], "position": [0, 1.25, 3.5], "rotation": [-90, 0, 0]}],
-     "device": {"camera": {"imageSize": [)" + std::to_string(state.range(0)) + "," + std::to_string(state.range(0) * 3 / 4) +
+     "device": {"camera": {"imageSize": [)" +
+                     std::to_string(state.range(0)) + "," + std::to_string(state.range(0) * 3 / 4) +
                      R"(]}}, "camera": {"waypoints": [{"time": 0, "position": [0, 1.4, 0], "rotation": [30, 0, 0]}]}})";
   engine::sim::ARSimulator sim(engine::sim::ParseWorld(json));
   sim.SetDrivesScreen(false);

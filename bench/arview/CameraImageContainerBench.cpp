@@ -20,7 +20,8 @@ constexpr int kW = 1920, kH = 1440;
 
 // A fixed sensor picture: filled once, so a frame costs the container's work only.
 struct StillSource : engine::sim::ICameraImageSource {
-  bool Render(const engine::sim::WorldScene&, const engine::sim::SimCamera&, engine::sim::CameraImageFrame& out) override {
+  bool Render(const engine::sim::WorldScene&, const engine::sim::SimCamera&,
+              engine::sim::CameraImageFrame& out) override {
     if (out.width != kW || out.height != kH) {
       out.width = kW;
       out.height = kH;

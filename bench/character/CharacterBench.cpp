@@ -85,11 +85,10 @@ bool Build(Scene& s, benchmark::State& state) {
   arCamera->transform()->setPosition({0, 1.35f, -1.2f});
   auto* pointerObject = GameObject::Create("PlanePointer");
   pointerObject->AddComponent<engine::MeshRenderer>();
-  auto* pointer = pointerObject->AddComponentWith<PlanePointer>([&](PlanePointer& p) {
-    p.lookAtTarget = arCamera->transform();
-  });
-  auto* placement = GameObject::Create("Placement")->AddComponentWith<CharacterPositionManager>(
-      [&](CharacterPositionManager& m) {
+  auto* pointer =
+      pointerObject->AddComponentWith<PlanePointer>([&](PlanePointer& p) { p.lookAtTarget = arCamera->transform(); });
+  auto* placement =
+      GameObject::Create("Placement")->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
         m.characterAnchor = anchor->transform();
         m.planePointer = pointer;
       });

@@ -76,10 +76,10 @@ Avatar Build() {
     auto B = [side](HumanBodyBones l, HumanBodyBones r) { return side == 0 ? l : r; };
     Transform* sh = Bone(n, B(HumanBodyBones::LeftShoulder, HumanBodyBones::RightShoulder), p + "Shoulder", upper,
                          {s * 0.05f, 0.05f, 0});
-    Transform* ua = Bone(n, B(HumanBodyBones::LeftUpperArm, HumanBodyBones::RightUpperArm), p + "UpperArm", sh,
-                         {s * 0.1f, 0, 0});
-    Transform* la = Bone(n, B(HumanBodyBones::LeftLowerArm, HumanBodyBones::RightLowerArm), p + "LowerArm", ua,
-                         {s * 0.25f, 0, 0});
+    Transform* ua =
+        Bone(n, B(HumanBodyBones::LeftUpperArm, HumanBodyBones::RightUpperArm), p + "UpperArm", sh, {s * 0.1f, 0, 0});
+    Transform* la =
+        Bone(n, B(HumanBodyBones::LeftLowerArm, HumanBodyBones::RightLowerArm), p + "LowerArm", ua, {s * 0.25f, 0, 0});
     Transform* hand =
         Bone(n, B(HumanBodyBones::LeftHand, HumanBodyBones::RightHand), p + "Hand", la, {s * 0.25f, 0, 0});
     int first = static_cast<int>(B(HumanBodyBones::LeftThumbProximal, HumanBodyBones::RightThumbProximal));
@@ -90,8 +90,8 @@ Avatar Build() {
     }
     Transform* th = Bone(n, B(HumanBodyBones::LeftUpperLeg, HumanBodyBones::RightUpperLeg), p + "UpperLeg", hips,
                          {s * 0.1f, -0.05f, 0});
-    Transform* ca = Bone(n, B(HumanBodyBones::LeftLowerLeg, HumanBodyBones::RightLowerLeg), p + "LowerLeg", th,
-                         {0, -0.45f, 0});
+    Transform* ca =
+        Bone(n, B(HumanBodyBones::LeftLowerLeg, HumanBodyBones::RightLowerLeg), p + "LowerLeg", th, {0, -0.45f, 0});
     Bone(n, B(HumanBodyBones::LeftFoot, HumanBodyBones::RightFoot), p + "Foot", ca, {0, -0.45f, 0});
   }
   a.animator = a.root->AddComponent<engine::Animator>();
@@ -164,7 +164,8 @@ void BM_BodySteps(benchmark::State& state) {
     a.ik->solver.Update();
     allocs += quillora::bench::AllocationCount() - before;
   }
-  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] =
+      benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
   engine::PlayerLoop::Reset();
 }
 BENCHMARK(BM_BodySteps)->Unit(benchmark::kMicrosecond);

@@ -24,9 +24,8 @@ void BM_UpdateDispatch(benchmark::State& state) {
   PlayerLoop::Step();  // Start, and learn who overrides what
   for (auto _ : state) PlayerLoop::RunFrame(1.0f / 60);
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["ns_per_dispatch"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * n, benchmark::Counter::kIsRate |
-                                                                          benchmark::Counter::kInvert);
+  state.counters["ns_per_dispatch"] = benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   PlayerLoop::Reset();
 }
 BENCHMARK(BM_UpdateDispatch)->Arg(10000)->Unit(benchmark::kMicrosecond);

@@ -16,17 +16,42 @@ namespace {
 std::string ModelPage() {
   nlohmann::json list = nlohmann::json::array();
   for (int i = 0; i < 100; ++i) {
-    auto image = [&](int s) { return nlohmann::json{{"url", "https://images.example/p" + std::to_string(i) + "-" + std::to_string(s) + ".png"}, {"url2x", nullptr}, {"width", s}, {"height", s}}; };
-    list.push_back({{"id", std::to_string(1000 + i)}, {"name", "Model"}, {"is_private", false}, {"is_downloadable", true},
-                    {"is_other_users_available", true}, {"is_hearted", i % 2 == 0},
-                    {"portrait_image", {{"is_default_image", false}, {"original", image(1024)}, {"w600", image(600)}, {"w300", image(300)},
-                                        {"sq600", image(600)}, {"sq300", image(300)}, {"sq150", image(150)}}},
-                    {"license", {{"modification", "allow"}, {"redistribution", "disallow"}, {"credit", "necessary"},
-                                 {"characterization_allowed_user", "everyone"}, {"sexual_expression", "disallow"},
-                                 {"violent_expression", "allow"}, {"corporate_commercial_use", "allow"}, {"personal_commercial_use", "profit"}}},
-                    {"tags", {{{"name", "tag"}, {"locale", nullptr}, {"en_name", nullptr}, {"ja_name", nullptr}}}},
-                    {"character", {{"id", "c"}, {"name", "Character"}, {"user", {{"id", "u"}, {"name", "User"}, {"icon", {{"sq50", image(50)}}}}}}},
-                    {"latest_character_model_version", {{"id", "v"}, {"spec_version", "0.0"}, {"original_file_size", 12345678}}}});
+    auto image = [&](int s) {
+      return nlohmann::json{{"url", "https://images.example/p" + std::to_string(i) + "-" + std::to_string(s) + ".png"},
+                            {"url2x", nullptr},
+                            {"width", s},
+                            {"height", s}};
+    };
+    list.push_back(
+        {{"id", std::to_string(1000 + i)},
+         {"name", "Model"},
+         {"is_private", false},
+         {"is_downloadable", true},
+         {"is_other_users_available", true},
+         {"is_hearted", i % 2 == 0},
+         {"portrait_image",
+          {{"is_default_image", false},
+           {"original", image(1024)},
+           {"w600", image(600)},
+           {"w300", image(300)},
+           {"sq600", image(600)},
+           {"sq300", image(300)},
+           {"sq150", image(150)}}},
+         {"license",
+          {{"modification", "allow"},
+           {"redistribution", "disallow"},
+           {"credit", "necessary"},
+           {"characterization_allowed_user", "everyone"},
+           {"sexual_expression", "disallow"},
+           {"violent_expression", "allow"},
+           {"corporate_commercial_use", "allow"},
+           {"personal_commercial_use", "profit"}}},
+         {"tags", {{{"name", "tag"}, {"locale", nullptr}, {"en_name", nullptr}, {"ja_name", nullptr}}}},
+         {"character",
+          {{"id", "c"},
+           {"name", "Character"},
+           {"user", {{"id", "u"}, {"name", "User"}, {"icon", {{"sq50", image(50)}}}}}}},
+         {"latest_character_model_version", {{"id", "v"}, {"spec_version", "0.0"}, {"original_file_size", 12345678}}}});
   }
   return nlohmann::json{{"data", list}, {"_links", {{"next", {{"href", "/api/hearts?max_id=1000"}}}}}}.dump();
 }

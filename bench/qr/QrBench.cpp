@@ -48,7 +48,8 @@ void BM_ReadCameraFrameRGB(benchmark::State& state) {
   const sim::CameraImageFrame& f = CameraFrame();
   std::vector<uint8_t> rgb;
   rgb.reserve(f.rgba.size() / 4 * 3);
-  for (size_t i = 0; i < f.rgba.size(); i += 4) rgb.insert(rgb.end(), f.rgba.begin() + static_cast<long>(i), f.rgba.begin() + static_cast<long>(i) + 3);
+  for (size_t i = 0; i < f.rgba.size(); i += 4)
+    rgb.insert(rgb.end(), f.rgba.begin() + static_cast<long>(i), f.rgba.begin() + static_cast<long>(i) + 3);
   qr::QrImageView view{rgb, f.width, f.height, qr::PixelLayout::RGB, 0};
   if (qr::QrReader::Read(view).size() != 1) state.SkipWithError("the code is not found in the frame");
   for (auto _ : state) benchmark::DoNotOptimize(qr::QrReader::Read(view));

@@ -98,13 +98,14 @@ void BM_ImportHeavyToScene(benchmark::State& state) {
 // lazily (at unmaps), so it cannot bound a peak inside one load.
 class RssSampler {
  public:
-  RssSampler() : thread_([this] {
-    while (!stop_.load()) {
-      const double v = StatusKb("VmRSS:");
-      if (v > peak_.load()) peak_.store(v);
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }) {}
+  RssSampler()
+      : thread_([this] {
+          while (!stop_.load()) {
+            const double v = StatusKb("VmRSS:");
+            if (v > peak_.load()) peak_.store(v);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
+        }) {}
   ~RssSampler() { Stop(); }
   double Stop() {
     stop_.store(true);
@@ -172,6 +173,13 @@ void BM_ImportHeavyMemory(benchmark::State& state) {
 }  // namespace
 
 // Arguments: mipmap chains (1, the default) or not (0); decoded images in flight (4 is the default).
-BENCHMARK(BM_ImportHeavyToScene)->Args({1, 4})->Args({0, 4})->Args({1, 1})->Args({1, 2})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_ImportHeavyToScene)
+    ->Args({1, 4})
+    ->Args({0, 4})
+    ->Args({1, 1})
+    ->Args({1, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(3);
 // Argument: decoded images in flight.
 BENCHMARK(BM_ImportHeavyMemory)->Arg(4)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

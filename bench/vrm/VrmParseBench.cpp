@@ -25,7 +25,9 @@ const std::vector<uint8_t>& Heavy() {
   return bytes;
 }
 
-bool NoDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) { return true; }
+bool NoDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+  return true;
+}
 bool NoFile(const std::string&, void*) { return false; }
 std::string SamePath(const std::string& p, void*) { return p; }
 bool NoRead(std::vector<unsigned char>*, std::string*, const std::string&, void*) { return false; }
@@ -39,7 +41,8 @@ void BM_TinygltfParseOnly(benchmark::State& state) {
     loader.SetFsCallbacks({&NoFile, &SamePath, &NoRead, &NoWrite, nullptr});
     tinygltf::Model model;
     std::string err, warn;
-    if (!loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size()))) state.SkipWithError(err.c_str());
+    if (!loader.LoadBinaryFromMemory(&model, &err, &warn, bytes.data(), static_cast<unsigned>(bytes.size())))
+      state.SkipWithError(err.c_str());
     benchmark::DoNotOptimize(model.buffers.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
@@ -76,7 +79,8 @@ void BM_ParseValidateUnpack(benchmark::State& state) {
       ToEngineSpace(mesh);
       for (const auto& p : mesh.primitives) vertices += p.positions.size();
     }
-    for (size_t s = 0; s < doc.model().skins.size(); ++s) benchmark::DoNotOptimize(UnpackSkin(doc, static_cast<int>(s)));
+    for (size_t s = 0; s < doc.model().skins.size(); ++s)
+      benchmark::DoNotOptimize(UnpackSkin(doc, static_cast<int>(s)));
     benchmark::DoNotOptimize(vertices);
     benchmark::DoNotOptimize(vrm.blendShapeGroups.size());
   }
@@ -87,7 +91,8 @@ void BM_DecodeTextures(benchmark::State& state) {
   using namespace engine::vrm;
   const GltfDocument doc = Parse(Heavy());
   for (auto _ : state)
-    for (size_t i = 0; i < doc.model().images.size(); ++i) benchmark::DoNotOptimize(DecodeImage(doc, static_cast<int>(i)).rgba.data());
+    for (size_t i = 0; i < doc.model().images.size(); ++i)
+      benchmark::DoNotOptimize(DecodeImage(doc, static_cast<int>(i)).rgba.data());
 }
 
 // The largest image to a texture on a worker's GL context, one texture at a time: decoded whole then uploaded with
@@ -103,15 +108,17 @@ void BM_ImageToTexture(benchmark::State& state) {
     for (auto _ : state) {
       if (state.range(0) == 2) {
         size_t rows = 0;
-        engine::PngDecoder::DecodeRows(bytes, 8192, [](int, int) { return true; }, [&](const uint8_t*, int, int n) { rows += static_cast<size_t>(n); });
+        engine::PngDecoder::DecodeRows(
+            bytes, 8192, [](int, int) { return true; },
+            [&](const uint8_t*, int, int n) { rows += static_cast<size_t>(n); });
         benchmark::DoNotOptimize(rows);
       } else if (state.range(0) == 1) {
         benchmark::DoNotOptimize(DecodeImageToTexture(bytes, "image 0", {}, true).texture);
       } else {
         DecodedImage img = DecodeImageBytes(bytes, "image 0", {});
         auto mips = engine::Texture2D::BuildMipChain(img.rgba, img.width, img.height, engine::TextureFormat::RGBA32);
-        benchmark::DoNotOptimize(
-            engine::Texture2D::CreateOnWorkerContext(img.width, img.height, engine::TextureFormat::RGBA32, std::move(img.rgba), std::move(mips)));
+        benchmark::DoNotOptimize(engine::Texture2D::CreateOnWorkerContext(
+            img.width, img.height, engine::TextureFormat::RGBA32, std::move(img.rgba), std::move(mips)));
       }
     }
   });

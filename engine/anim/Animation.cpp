@@ -128,7 +128,8 @@ void Animation::Sample() {
       Quaternion q = tr->localRotation();
       s.clip_->SampleTrack(tracks[k], t, p, q, sc);
       if (tracks[k].hasPosition) tr->setLocalPosition(Vector3::LerpUnclamped(tr->localPosition(), p, f));
-      if (tracks[k].hasQuaternion || tracks[k].hasEuler) tr->setLocalRotation(Quaternion::Lerp(tr->localRotation(), q, f));
+      if (tracks[k].hasQuaternion || tracks[k].hasEuler)
+        tr->setLocalRotation(Quaternion::Lerp(tr->localRotation(), q, f));
       if (tracks[k].hasScale) tr->setLocalScale(Vector3::LerpUnclamped(tr->localScale(), sc, f));
     }
     const auto& shapes = s.clip_->blendShapeTracks();

@@ -30,8 +30,7 @@ constexpr std::string_view kShapePrefix = "blendShape.";
 
 }  // namespace
 
-bool AnimationClip::SetCurve(const std::string& relativePath, const std::string& propertyName,
-                             AnimationCurve curve) {
+bool AnimationClip::SetCurve(const std::string& relativePath, const std::string& propertyName, AnimationCurve curve) {
   int ch = ChannelOf(propertyName);
   bool shape = propertyName.size() > kShapePrefix.size() && propertyName.starts_with(kShapePrefix);
   if (ch < 0 && !shape) return false;
@@ -99,7 +98,8 @@ void AnimationClip::ClearCurves() {
 void AnimationClip::RecomputeLength() {
   float len = 0;
   auto see = [&](int idx) {
-    if (idx >= 0 && curves_[static_cast<size_t>(idx)].lastTime() > len) len = curves_[static_cast<size_t>(idx)].lastTime();
+    if (idx >= 0 && curves_[static_cast<size_t>(idx)].lastTime() > len)
+      len = curves_[static_cast<size_t>(idx)].lastTime();
   };
   for (const auto& t : tracks_)
     for (int c : t.curve) see(c);
@@ -129,10 +129,9 @@ void AnimationClip::SampleTrack(const TransformTrack& track, float time, Vector3
                 eval(TransformChannel::PositionZ, position.z)};
   }
   if (track.hasQuaternion) {
-    rotation = Quaternion::Normalize({eval(TransformChannel::RotationX, rotation.x),
-                                      eval(TransformChannel::RotationY, rotation.y),
-                                      eval(TransformChannel::RotationZ, rotation.z),
-                                      eval(TransformChannel::RotationW, rotation.w)});
+    rotation = Quaternion::Normalize(
+        {eval(TransformChannel::RotationX, rotation.x), eval(TransformChannel::RotationY, rotation.y),
+         eval(TransformChannel::RotationZ, rotation.z), eval(TransformChannel::RotationW, rotation.w)});
   } else if (track.hasEuler) {
     Vector3 e = rotation.eulerAngles();
     rotation = Quaternion::Euler(eval(TransformChannel::EulerX, e.x), eval(TransformChannel::EulerY, e.y),

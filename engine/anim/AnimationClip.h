@@ -17,10 +17,19 @@ class Transform;
 
 // Channels of a transform track.
 enum class TransformChannel : int {
-  PositionX, PositionY, PositionZ,
-  RotationX, RotationY, RotationZ, RotationW,
-  EulerX, EulerY, EulerZ,
-  ScaleX, ScaleY, ScaleZ,
+  PositionX,
+  PositionY,
+  PositionZ,
+  RotationX,
+  RotationY,
+  RotationZ,
+  RotationW,
+  EulerX,
+  EulerY,
+  EulerZ,
+  ScaleX,
+  ScaleY,
+  ScaleZ,
   Count
 };
 

@@ -18,9 +18,8 @@ struct Registry {
     if (!c) return;
     for (auto& r : items)
       if (r.get() == c) return;
-    auto pos = std::upper_bound(items.begin(), items.end(), c->creationSequence(), [](uint64_t seq, const Ref<T>& r) {
-      return r ? seq < r->creationSequence() : false;
-    });
+    auto pos = std::upper_bound(items.begin(), items.end(), c->creationSequence(),
+                                [](uint64_t seq, const Ref<T>& r) { return r ? seq < r->creationSequence() : false; });
     items.insert(pos, Ref<T>(c));
   }
   void Remove(T* c) {

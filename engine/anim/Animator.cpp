@@ -16,7 +16,10 @@ bool AnimatorStateInfo::IsName(std::string_view name) const {
 bool AnimatorStateInfo::IsTag(std::string_view tag) const { return AnimatorStringToHash(tag) == tagHash; }
 
 Animator::Animator(const Animator& o)
-    : Behaviour(o), applyRootMotion(o.applyRootMotion), speed(o.speed), controller_(o.controller_),
+    : Behaviour(o),
+      applyRootMotion(o.applyRootMotion),
+      speed(o.speed),
+      controller_(o.controller_),
       avatar_(o.avatar_) {}
 
 Animator::~Animator() { detail::UnregisterAnimator(this); }
@@ -73,7 +76,8 @@ void Animator::ResetRuntime() {
   for (int l = 0; l < sm->layerCount(); ++l) {
     LayerRun run;
     const auto& layer = sm->layer(l);
-    run.cur = layer.states.empty() ? -1 : Mathf::Clamp(layer.defaultState, 0, static_cast<int>(layer.states.size()) - 1);
+    run.cur =
+        layer.states.empty() ? -1 : Mathf::Clamp(layer.defaultState, 0, static_cast<int>(layer.states.size()) - 1);
     run.weight = l == 0 ? 1.0f : layer.defaultWeight;
     layers_.push_back(run);
   }
@@ -160,7 +164,8 @@ void Animator::EnsureBound() {
   const AnimatorController* sm = controller_ ? controller_->stateMachine() : nullptr;
   uint64_t v = controller_ ? controller_->version() : 0;
   if (!needsBind_ && sm == boundMachine_ && v == boundVersion_) return;
-  bool machineChanged = needsBind_ || sm != boundMachine_ || layers_.size() != static_cast<size_t>(sm ? sm->layerCount() : 0);
+  bool machineChanged =
+      needsBind_ || sm != boundMachine_ || layers_.size() != static_cast<size_t>(sm ? sm->layerCount() : 0);
   if (machineChanged) ResetRuntime();
   needsBind_ = false;
   boundMachine_ = sm;
@@ -220,7 +225,8 @@ float Animator::GetLayerWeight(int layer) const {
 
 void Animator::SetLayerWeight(int layer, float weight) {
   EnsureBound();
-  if (layer > 0 && layer < static_cast<int>(layers_.size())) layers_[static_cast<size_t>(layer)].weight = Mathf::Clamp01(weight);
+  if (layer > 0 && layer < static_cast<int>(layers_.size()))
+    layers_[static_cast<size_t>(layer)].weight = Mathf::Clamp01(weight);
 }
 
 Animator::Param* Animator::FindParam(int hash) {
@@ -244,21 +250,27 @@ void MissingParam(const Animator& a, int hash) {
 void Animator::SetTrigger(int hash) {
   EnsureBound();
   Param* p = FindParam(hash);
-  if (p && p->type == AnimatorControllerParameterType::Trigger) p->b = true;
-  else MissingParam(*this, hash);
+  if (p && p->type == AnimatorControllerParameterType::Trigger)
+    p->b = true;
+  else
+    MissingParam(*this, hash);
 }
 
 void Animator::ResetTrigger(int hash) {
   EnsureBound();
   Param* p = FindParam(hash);
-  if (p && p->type == AnimatorControllerParameterType::Trigger) p->b = false;
-  else MissingParam(*this, hash);
+  if (p && p->type == AnimatorControllerParameterType::Trigger)
+    p->b = false;
+  else
+    MissingParam(*this, hash);
 }
 
 void Animator::SetBool(int hash, bool v) {
   EnsureBound();
-  if (Param* p = FindParam(hash); p && p->type == AnimatorControllerParameterType::Bool) p->b = v;
-  else MissingParam(*this, hash);
+  if (Param* p = FindParam(hash); p && p->type == AnimatorControllerParameterType::Bool)
+    p->b = v;
+  else
+    MissingParam(*this, hash);
 }
 
 bool Animator::GetBool(int hash) const {
@@ -268,8 +280,10 @@ bool Animator::GetBool(int hash) const {
 
 void Animator::SetFloat(int hash, float v) {
   EnsureBound();
-  if (Param* p = FindParam(hash); p && p->type == AnimatorControllerParameterType::Float) p->f = v;
-  else MissingParam(*this, hash);
+  if (Param* p = FindParam(hash); p && p->type == AnimatorControllerParameterType::Float)
+    p->f = v;
+  else
+    MissingParam(*this, hash);
 }
 
 float Animator::GetFloat(int hash) const {
@@ -279,8 +293,10 @@ float Animator::GetFloat(int hash) const {
 
 void Animator::SetInteger(int hash, int v) {
   EnsureBound();
-  if (Param* p = FindParam(hash); p && p->type == AnimatorControllerParameterType::Int) p->i = v;
-  else MissingParam(*this, hash);
+  if (Param* p = FindParam(hash); p && p->type == AnimatorControllerParameterType::Int)
+    p->i = v;
+  else
+    MissingParam(*this, hash);
 }
 
 int Animator::GetInteger(int hash) const {
@@ -525,9 +541,12 @@ void Animator::EvaluatePose() {
   for (auto& s : slots_) {
     Transform* t = s.t.get();
     if (!t) continue;
-    if (s.animP && s.animR) t->SetLocalPositionAndRotation(s.outP, s.outR);
-    else if (s.animP) t->setLocalPosition(s.outP);
-    else if (s.animR) t->setLocalRotation(s.outR);
+    if (s.animP && s.animR)
+      t->SetLocalPositionAndRotation(s.outP, s.outR);
+    else if (s.animP)
+      t->setLocalPosition(s.outP);
+    else if (s.animR)
+      t->setLocalRotation(s.outR);
     if (s.animS) t->setLocalScale(s.outS);
   }
   for (auto& s : shapes_) s.access.Set(s.out);

@@ -82,7 +82,8 @@ class Animator : public Behaviour {
 
   // Jumps to the state (full-path or short-name hash) on `layer` (-1: the first layer that has it). With
   // normalizedTime -infinity a state already playing keeps its time and another one starts at 0.
-  void Play(std::string_view stateName, int layer = -1, float normalizedTime = -std::numeric_limits<float>::infinity()) {
+  void Play(std::string_view stateName, int layer = -1,
+            float normalizedTime = -std::numeric_limits<float>::infinity()) {
     Play(StringToHash(stateName), layer, normalizedTime);
   }
   void Play(int stateNameHash, int layer = -1, float normalizedTime = -std::numeric_limits<float>::infinity());

@@ -118,9 +118,7 @@ void AnimatorOverrideController::setRuntimeAnimatorController(std::shared_ptr<Ru
   ++ownVersion_;
 }
 
-uint64_t AnimatorOverrideController::version() const {
-  return (ownVersion_ << 32) ^ (base_ ? base_->version() : 0);
-}
+uint64_t AnimatorOverrideController::version() const { return (ownVersion_ << 32) ^ (base_ ? base_->version() : 0); }
 
 AnimationClipPtr AnimatorOverrideController::Resolve(const AnimationClipPtr& original) const {
   if (!original) return nullptr;
@@ -146,7 +144,8 @@ bool AnimatorOverrideController::SetOverride(const std::string& originalClipName
     Debug::LogWarning("AnimatorOverrideController: no clip named '" + originalClipName + "' to override");
     return false;
   }
-  auto it = std::find_if(overrides_.begin(), overrides_.end(), [&](const auto& e) { return e.first == originalClipName; });
+  auto it =
+      std::find_if(overrides_.begin(), overrides_.end(), [&](const auto& e) { return e.first == originalClipName; });
   if (!clip) {
     if (it != overrides_.end()) overrides_.erase(it);
   } else if (it != overrides_.end()) {

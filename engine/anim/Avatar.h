@@ -20,10 +20,10 @@ class GameObject;
 class Avatar {
  public:
   struct BoneRest {
-    std::string name;            // empty: the avatar lacks the bone
-    Quaternion localRotation;    // rest local rotation
-    Quaternion rootRotation;     // rest rotation relative to the root
-    Vector3 rootPosition;        // rest position in the root's space
+    std::string name;          // empty: the avatar lacks the bone
+    Quaternion localRotation;  // rest local rotation
+    Quaternion rootRotation;   // rest rotation relative to the root
+    Vector3 rootPosition;      // rest position in the root's space
   };
 
   const std::string& name() const { return name_; }

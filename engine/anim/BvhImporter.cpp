@@ -27,8 +27,10 @@ class Lexer {
     while (pos_ < s_.size()) {
       char c = s_[pos_];
       if (c == '\n') ++line_;
-      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') ++pos_;
-      else break;
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v')
+        ++pos_;
+      else
+        break;
     }
     size_t start = pos_;
     while (pos_ < s_.size()) {

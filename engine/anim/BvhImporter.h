@@ -23,7 +23,7 @@ class BvhError : public std::runtime_error {
 enum class BvhChannel { Xposition, Yposition, Zposition, Xrotation, Yrotation, Zrotation };
 
 struct BvhJoint {
-  std::string name;                  // End Sites are named "<parent>_End"
+  std::string name;  // End Sites are named "<parent>_End"
   int parent = -1;
   Vector3 offset;
   std::vector<BvhChannel> channels;  // End Sites have none
@@ -32,7 +32,7 @@ struct BvhJoint {
 };
 
 struct BvhLocalPose {
-  Vector3 position;    // offset plus any position channels
+  Vector3 position;  // offset plus any position channels
   Quaternion rotation = Quaternion::identity;
 };
 
@@ -41,8 +41,8 @@ struct BvhMotion {
   std::vector<BvhJoint> joints;  // parents before children
   int channelCount = 0;
   int frameCount = 0;
-  float frameTime = 0.0f;        // seconds, > 0
-  std::vector<float> values;     // frameCount × channelCount
+  float frameTime = 0.0f;     // seconds, > 0
+  std::vector<float> values;  // frameCount × channelCount
 
   int FindJoint(std::string_view name) const;
   float duration() const { return static_cast<float>(frameCount) * frameTime; }

@@ -1,6 +1,5 @@
 #pragma once
 
-
 namespace engine {
 
 // The engine's standard humanoid bone numbering.

@@ -11,9 +11,15 @@ namespace {
 // Row-major 3x3 of a unit quaternion.
 void ToMatrix(const Quaternion& q, double m[3][3]) {
   double x = q.x, y = q.y, z = q.z, w = q.w;
-  m[0][0] = 1 - 2 * (y * y + z * z); m[0][1] = 2 * (x * y - z * w);     m[0][2] = 2 * (x * z + y * w);
-  m[1][0] = 2 * (x * y + z * w);     m[1][1] = 1 - 2 * (x * x + z * z); m[1][2] = 2 * (y * z - x * w);
-  m[2][0] = 2 * (x * z - y * w);     m[2][1] = 2 * (y * z + x * w);     m[2][2] = 1 - 2 * (x * x + y * y);
+  m[0][0] = 1 - 2 * (y * y + z * z);
+  m[0][1] = 2 * (x * y - z * w);
+  m[0][2] = 2 * (x * z + y * w);
+  m[1][0] = 2 * (x * y + z * w);
+  m[1][1] = 1 - 2 * (x * x + z * z);
+  m[1][2] = 2 * (y * z - x * w);
+  m[2][0] = 2 * (x * z - y * w);
+  m[2][1] = 2 * (y * z + x * w);
+  m[2][2] = 1 - 2 * (x * x + y * y);
 }
 
 Vector3 Axis(int a) { return a == 0 ? Vector3::right : (a == 1 ? Vector3::up : Vector3::forward); }
@@ -21,7 +27,8 @@ Vector3 Axis(int a) { return a == 0 ? Vector3::right : (a == 1 ? Vector3::up : V
 }  // namespace
 
 float MuscleToAngle(int muscle, float value) {
-  return value >= 0 ? value * HumanTrait::GetMuscleDefaultMax(muscle) : -value * HumanTrait::GetMuscleDefaultMin(muscle);
+  return value >= 0 ? value * HumanTrait::GetMuscleDefaultMax(muscle)
+                    : -value * HumanTrait::GetMuscleDefaultMin(muscle);
 }
 
 float AngleToMuscle(int muscle, float degrees) {

@@ -86,11 +86,8 @@ void HumanPoseTransfer::LateUpdate() {
       h->SetHumanPose(scratch_);
       break;
     }
-    case SourceType::HumanPoseClip:
-      SetPose(pose);
-      break;
-    case SourceType::None:
-      break;
+    case SourceType::HumanPoseClip: SetPose(pose); break;
+    case SourceType::None: break;
   }
 }
 

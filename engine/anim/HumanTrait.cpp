@@ -8,18 +8,61 @@ namespace {
 using B = HumanBodyBones;
 constexpr int X = 0, Y = 1, Z = 2;
 
-constexpr std::array<std::string_view, kHumanBoneCount> kBoneNames = {
-    "Hips", "LeftUpperLeg", "RightUpperLeg", "LeftLowerLeg", "RightLowerLeg", "LeftFoot", "RightFoot", "Spine",
-    "Chest", "Neck", "Head", "LeftShoulder", "RightShoulder", "LeftUpperArm", "RightUpperArm", "LeftLowerArm",
-    "RightLowerArm", "LeftHand", "RightHand", "LeftToes", "RightToes", "LeftEye", "RightEye", "Jaw",
-    "Left Thumb Proximal", "Left Thumb Intermediate", "Left Thumb Distal", "Left Index Proximal",
-    "Left Index Intermediate", "Left Index Distal", "Left Middle Proximal", "Left Middle Intermediate",
-    "Left Middle Distal", "Left Ring Proximal", "Left Ring Intermediate", "Left Ring Distal",
-    "Left Little Proximal", "Left Little Intermediate", "Left Little Distal", "Right Thumb Proximal",
-    "Right Thumb Intermediate", "Right Thumb Distal", "Right Index Proximal", "Right Index Intermediate",
-    "Right Index Distal", "Right Middle Proximal", "Right Middle Intermediate", "Right Middle Distal",
-    "Right Ring Proximal", "Right Ring Intermediate", "Right Ring Distal", "Right Little Proximal",
-    "Right Little Intermediate", "Right Little Distal", "UpperChest"};
+constexpr std::array<std::string_view, kHumanBoneCount> kBoneNames = {"Hips",
+                                                                      "LeftUpperLeg",
+                                                                      "RightUpperLeg",
+                                                                      "LeftLowerLeg",
+                                                                      "RightLowerLeg",
+                                                                      "LeftFoot",
+                                                                      "RightFoot",
+                                                                      "Spine",
+                                                                      "Chest",
+                                                                      "Neck",
+                                                                      "Head",
+                                                                      "LeftShoulder",
+                                                                      "RightShoulder",
+                                                                      "LeftUpperArm",
+                                                                      "RightUpperArm",
+                                                                      "LeftLowerArm",
+                                                                      "RightLowerArm",
+                                                                      "LeftHand",
+                                                                      "RightHand",
+                                                                      "LeftToes",
+                                                                      "RightToes",
+                                                                      "LeftEye",
+                                                                      "RightEye",
+                                                                      "Jaw",
+                                                                      "Left Thumb Proximal",
+                                                                      "Left Thumb Intermediate",
+                                                                      "Left Thumb Distal",
+                                                                      "Left Index Proximal",
+                                                                      "Left Index Intermediate",
+                                                                      "Left Index Distal",
+                                                                      "Left Middle Proximal",
+                                                                      "Left Middle Intermediate",
+                                                                      "Left Middle Distal",
+                                                                      "Left Ring Proximal",
+                                                                      "Left Ring Intermediate",
+                                                                      "Left Ring Distal",
+                                                                      "Left Little Proximal",
+                                                                      "Left Little Intermediate",
+                                                                      "Left Little Distal",
+                                                                      "Right Thumb Proximal",
+                                                                      "Right Thumb Intermediate",
+                                                                      "Right Thumb Distal",
+                                                                      "Right Index Proximal",
+                                                                      "Right Index Intermediate",
+                                                                      "Right Index Distal",
+                                                                      "Right Middle Proximal",
+                                                                      "Right Middle Intermediate",
+                                                                      "Right Middle Distal",
+                                                                      "Right Ring Proximal",
+                                                                      "Right Ring Intermediate",
+                                                                      "Right Ring Distal",
+                                                                      "Right Little Proximal",
+                                                                      "Right Little Intermediate",
+                                                                      "Right Little Distal",
+                                                                      "UpperChest"};
 
 struct MuscleDef {
   std::string_view name;
@@ -168,7 +211,10 @@ struct Tables {
       int first = -1, last = -1;
       for (int a = 0; a < 3; ++a) {
         if (a == middle) continue;
-        if (first < 0) first = a; else last = a;
+        if (first < 0)
+          first = a;
+        else
+          last = a;
       }
       // Put the axis with a muscle that sits latest in the muscle list innermost (twist or spread).
       int mf = m.muscleOnAxis[first], ml = m.muscleOnAxis[last];
@@ -225,7 +271,9 @@ int HumanTrait::MuscleAxis(int muscle) {
 int HumanTrait::GetParentBone(int bone) {
   switch (static_cast<B>(bone)) {
     case B::Hips: return -1;
-    case B::LeftUpperLeg: case B::RightUpperLeg: case B::Spine: return static_cast<int>(B::Hips);
+    case B::LeftUpperLeg:
+    case B::RightUpperLeg:
+    case B::Spine: return static_cast<int>(B::Hips);
     case B::LeftLowerLeg: return static_cast<int>(B::LeftUpperLeg);
     case B::RightLowerLeg: return static_cast<int>(B::RightUpperLeg);
     case B::LeftFoot: return static_cast<int>(B::LeftLowerLeg);
@@ -234,9 +282,13 @@ int HumanTrait::GetParentBone(int bone) {
     case B::RightToes: return static_cast<int>(B::RightFoot);
     case B::Chest: return static_cast<int>(B::Spine);
     case B::UpperChest: return static_cast<int>(B::Chest);
-    case B::Neck: case B::LeftShoulder: case B::RightShoulder: return static_cast<int>(B::UpperChest);
+    case B::Neck:
+    case B::LeftShoulder:
+    case B::RightShoulder: return static_cast<int>(B::UpperChest);
     case B::Head: return static_cast<int>(B::Neck);
-    case B::LeftEye: case B::RightEye: case B::Jaw: return static_cast<int>(B::Head);
+    case B::LeftEye:
+    case B::RightEye:
+    case B::Jaw: return static_cast<int>(B::Head);
     case B::LeftUpperArm: return static_cast<int>(B::LeftShoulder);
     case B::RightUpperArm: return static_cast<int>(B::RightShoulder);
     case B::LeftLowerArm: return static_cast<int>(B::LeftUpperArm);
@@ -258,12 +310,22 @@ int HumanTrait::GetParentBone(int bone) {
 
 bool HumanTrait::RequiredBone(int bone) {
   switch (static_cast<B>(bone)) {
-    case B::Hips: case B::LeftUpperLeg: case B::RightUpperLeg: case B::LeftLowerLeg: case B::RightLowerLeg:
-    case B::LeftFoot: case B::RightFoot: case B::Spine: case B::Head: case B::LeftUpperArm: case B::RightUpperArm:
-    case B::LeftLowerArm: case B::RightLowerArm: case B::LeftHand: case B::RightHand:
-      return true;
-    default:
-      return false;
+    case B::Hips:
+    case B::LeftUpperLeg:
+    case B::RightUpperLeg:
+    case B::LeftLowerLeg:
+    case B::RightLowerLeg:
+    case B::LeftFoot:
+    case B::RightFoot:
+    case B::Spine:
+    case B::Head:
+    case B::LeftUpperArm:
+    case B::RightUpperArm:
+    case B::LeftLowerArm:
+    case B::RightLowerArm:
+    case B::LeftHand:
+    case B::RightHand: return true;
+    default: return false;
   }
 }
 

@@ -58,7 +58,8 @@ bool RegisterARBackgroundShader() {
 
 void ARCameraBackground::OnEnable() {
   camera_ = GetComponent<Camera>();
-  if (!defaultMaterial && RegisterARBackgroundShader()) defaultMaterial = Material::Create(Shader::Find("Quillora/ARBackground"));
+  if (!defaultMaterial && RegisterARBackgroundShader())
+    defaultMaterial = Material::Create(Shader::Find("Quillora/ARBackground"));
   if (!quad_) {
     quad_ = Mesh::Create("AR background");
     quad_->SetVertices({{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}});
@@ -86,7 +87,8 @@ void ARCameraBackground::LateUpdate() {
   if (!device || !camera_) return;
   std::shared_ptr<const sim::CameraImageFrame> frame = device->AcquireFrame();
   if (frame && device->frameNumber() != uploadedFrame_) {
-    if (!backgroundTexture || backgroundTexture->width() != frame->width || backgroundTexture->height() != frame->height) {
+    if (!backgroundTexture || backgroundTexture->width() != frame->width ||
+        backgroundTexture->height() != frame->height) {
       backgroundTexture = Texture2D::Create(frame->width, frame->height, TextureFormat::RGBA32);
       backgroundTexture->setWrapMode(TextureWrapMode::Clamp);
     }

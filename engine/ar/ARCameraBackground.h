@@ -25,7 +25,9 @@ class ARCameraBackground : public Behaviour {
   std::shared_ptr<Material> defaultMaterial;
   std::shared_ptr<Texture2D> backgroundTexture;
 
-  const std::shared_ptr<Material>& material() const { return useCustomMaterial && customMaterial ? customMaterial : defaultMaterial; }
+  const std::shared_ptr<Material>& material() const {
+    return useCustomMaterial && customMaterial ? customMaterial : defaultMaterial;
+  }
   // Screen uv (origin bottom left) to texture uv, as last given to the material ("_DisplayTransform").
   const Matrix4x4& displayMatrix() const { return display_; }
   const std::shared_ptr<CommandBuffer>& commandBuffer() const { return buffer_; }

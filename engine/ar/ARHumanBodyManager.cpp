@@ -14,7 +14,8 @@ namespace {
 constexpr uint64_t kPersonBody = 1;
 
 // Tracked while the hips are in front of the camera and inside its picture.
-bool PersonInView(const sim::ARSimulator& d, const sim::WorldPose& root, const std::vector<sim::HumanJointPose>& joints) {
+bool PersonInView(const sim::ARSimulator& d, const sim::WorldPose& root,
+                  const std::vector<sim::HumanJointPose>& joints) {
   glm::vec3 hips = root.position + root.rotation * joints[1].bodyPosition;
   auto px = d.camera().ProjectToImage(hips);
   glm::vec2 size(d.camera().sensor().imageSize);

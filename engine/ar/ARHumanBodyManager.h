@@ -17,7 +17,7 @@ struct XRHumanBodyJoint {
   int index = -1;
   int parentIndex = -1;
   Vector3 localScale{1, 1, 1};
-  Pose localPose;   // relative to the parent joint
+  Pose localPose;  // relative to the parent joint
   Vector3 anchorScale{1, 1, 1};
   Pose anchorPose;  // relative to the body's anchor
   bool tracked = false;

@@ -33,10 +33,12 @@ std::shared_ptr<std::vector<uint8_t>> Resample(const std::vector<float>& src, in
   auto out = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(w) * h * sizeof(T));
   T* o = reinterpret_cast<T*>(out->data());
   for (int y = 0; y < h; ++y) {
-    int sy = std::min(sh - 1, static_cast<int>((static_cast<float>(y) + 0.5f) * static_cast<float>(sh) / static_cast<float>(h)));
+    int sy = std::min(
+        sh - 1, static_cast<int>((static_cast<float>(y) + 0.5f) * static_cast<float>(sh) / static_cast<float>(h)));
     T* row = o + static_cast<size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
-      int sx = std::min(sw - 1, static_cast<int>((static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(w)));
+      int sx = std::min(
+          sw - 1, static_cast<int>((static_cast<float>(x) + 0.5f) * static_cast<float>(sw) / static_cast<float>(w)));
       row[x] = value(src[static_cast<size_t>(sy) * sw + sx]);
     }
   }
@@ -75,15 +77,18 @@ bool AROcclusionManager::environmentDepthTemporalSmoothingEnabled() const {
 }
 HumanSegmentationStencilMode AROcclusionManager::currentHumanStencilMode() const {
   sim::ARSimulator* d = ARPlatform::device();
-  return d ? static_cast<HumanSegmentationStencilMode>(d->occlusionCurrent().humanStencil) : HumanSegmentationStencilMode::Disabled;
+  return d ? static_cast<HumanSegmentationStencilMode>(d->occlusionCurrent().humanStencil)
+           : HumanSegmentationStencilMode::Disabled;
 }
 HumanSegmentationDepthMode AROcclusionManager::currentHumanDepthMode() const {
   sim::ARSimulator* d = ARPlatform::device();
-  return d ? static_cast<HumanSegmentationDepthMode>(d->occlusionCurrent().humanDepth) : HumanSegmentationDepthMode::Disabled;
+  return d ? static_cast<HumanSegmentationDepthMode>(d->occlusionCurrent().humanDepth)
+           : HumanSegmentationDepthMode::Disabled;
 }
 OcclusionPreferenceMode AROcclusionManager::currentOcclusionPreferenceMode() const {
   sim::ARSimulator* d = ARPlatform::device();
-  return d ? static_cast<OcclusionPreferenceMode>(d->occlusionCurrent().preference) : OcclusionPreferenceMode::NoOcclusion;
+  return d ? static_cast<OcclusionPreferenceMode>(d->occlusionCurrent().preference)
+           : OcclusionPreferenceMode::NoOcclusion;
 }
 
 bool AROcclusionManager::TryAcquireEnvironmentDepthCpuImage(XRCpuImage& image) {
@@ -92,8 +97,10 @@ bool AROcclusionManager::TryAcquireEnvironmentDepthCpuImage(XRCpuImage& image) {
   if (!d || !isActiveAndEnabled() || currentEnvironmentDepthMode() == EnvironmentDepthMode::Disabled) return false;
   auto frame = d->AcquireFrame();
   if (!frame || frame->depth.empty()) return false;
-  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(frame->depth.data()), frame->depth.size() * sizeof(float));
-  image = XRCpuImage(frame, bytes, frame->width, frame->height, frame->width * 4, XRCpuImage::Format::DepthFloat32, d->timestamp());
+  std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(frame->depth.data()),
+                                 frame->depth.size() * sizeof(float));
+  image = XRCpuImage(frame, bytes, frame->width, frame->height, frame->width * 4, XRCpuImage::Format::DepthFloat32,
+                     d->timestamp());
   return true;
 }
 
@@ -171,7 +178,8 @@ void AROcclusionManager::MakeImages(sim::ARSimulator& device, AROcclusionFrameEv
     lastEnvironmentDepth_ = environmentDepth_;
   }
   if (now.humanStencil != 0 && person) {
-    stencilCpu_ = Resample<uint8_t>(*person, sw, sh, w, h, [](float z) { return static_cast<uint8_t>(z > 0.0f ? 255 : 0); });
+    stencilCpu_ =
+        Resample<uint8_t>(*person, sw, sh, w, h, [](float z) { return static_cast<uint8_t>(z > 0.0f ? 255 : 0); });
     humanStencil_ = Fill(std::move(lastHumanStencil_), w, h, TextureFormat::R8, Flipped(*stencilCpu_, h));
     lastHumanStencil_ = humanStencil_;
   }

@@ -58,7 +58,8 @@ sim::ARSimulator* ARPlatform::device() { return P().device.get(); }
 void ARPlatform::Register(ARManager* m) {
   auto& list = P().managers;
   std::erase_if(list, [](const Ref<ARManager>& r) { return r.get() == nullptr; });
-  if (std::none_of(list.begin(), list.end(), [m](const Ref<ARManager>& r) { return r.get() == m; })) list.emplace_back(m);
+  if (std::none_of(list.begin(), list.end(), [m](const Ref<ARManager>& r) { return r.get() == m; }))
+    list.emplace_back(m);
 }
 
 void ARPlatform::Unregister(ARManager* m) {

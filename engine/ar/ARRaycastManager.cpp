@@ -48,7 +48,8 @@ bool ARRaycastManager::Raycast(const Ray& ray, std::vector<ARRaycastHit>& hits, 
     auto s = d->scene().Raycast(r, d->world().tracking.maxDistance);
     if (s && d->planes().SurfaceInView(s->surface)) {
       ARRaycastHit hit;
-      hit.pose = {sim::ToEngine(s->point), sim::ToEngine(d->world().surfaces[static_cast<size_t>(s->surface)].pose.rotation)};
+      hit.pose = {sim::ToEngine(s->point),
+                  sim::ToEngine(d->world().surfaces[static_cast<size_t>(s->surface)].pose.rotation)};
       hit.distance = s->distance;
       hit.hitType = TrackableType::FeaturePoint;
       hits.push_back(hit);
@@ -78,7 +79,8 @@ bool ARRaycastManager::Raycast(const Ray& ray, std::vector<ARRaycastHit>& hits, 
       }
     }
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const ARRaycastHit& a, const ARRaycastHit& b) { return a.distance < b.distance; });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const ARRaycastHit& a, const ARRaycastHit& b) { return a.distance < b.distance; });
   return !hits.empty();
 }
 

@@ -18,12 +18,15 @@ void ARTrackedImageManager::setReferenceLibrary(std::shared_ptr<IReferenceImageL
   if (isActiveAndEnabled()) PromoteLibrary();
 }
 
-std::shared_ptr<MutableRuntimeReferenceImageLibrary> ARTrackedImageManager::CreateRuntimeLibrary(const IReferenceImageLibrary* source) const {
-  return source ? std::make_shared<MutableRuntimeReferenceImageLibrary>(*source) : std::make_shared<MutableRuntimeReferenceImageLibrary>();
+std::shared_ptr<MutableRuntimeReferenceImageLibrary> ARTrackedImageManager::CreateRuntimeLibrary(
+    const IReferenceImageLibrary* source) const {
+  return source ? std::make_shared<MutableRuntimeReferenceImageLibrary>(*source)
+                : std::make_shared<MutableRuntimeReferenceImageLibrary>();
 }
 
 void ARTrackedImageManager::PromoteLibrary() {
-  if (library_ && !dynamic_cast<RuntimeReferenceImageLibrary*>(library_.get())) library_ = CreateRuntimeLibrary(library_.get());
+  if (library_ && !dynamic_cast<RuntimeReferenceImageLibrary*>(library_.get()))
+    library_ = CreateRuntimeLibrary(library_.get());
 }
 
 std::vector<ARTrackedImage*> ARTrackedImageManager::trackables() const {

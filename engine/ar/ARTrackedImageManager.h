@@ -32,7 +32,8 @@ class ARTrackedImageManager : public ARManager {
   const std::shared_ptr<IReferenceImageLibrary>& referenceLibrary() const { return library_; }
   void setReferenceLibrary(std::shared_ptr<IReferenceImageLibrary> library);
   // A mutable library holding the images of `source` (none: empty).
-  std::shared_ptr<MutableRuntimeReferenceImageLibrary> CreateRuntimeLibrary(const IReferenceImageLibrary* source = nullptr) const;
+  std::shared_ptr<MutableRuntimeReferenceImageLibrary> CreateRuntimeLibrary(
+      const IReferenceImageLibrary* source = nullptr) const;
 
   std::vector<ARTrackedImage*> trackables() const;
   ARTrackedImage* GetTrackedImage(TrackableId id) const;

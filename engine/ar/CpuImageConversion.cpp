@@ -26,19 +26,36 @@ void ConvertRow(const uint8_t* srow, const int* columns, int width, uint8_t* dro
       r = g = b = s[0];
       a = 255;
     } else if constexpr (S == PixelLayout::BGRA32) {
-      b = s[0]; g = s[1]; r = s[2]; a = s[3];
+      b = s[0];
+      g = s[1];
+      r = s[2];
+      a = s[3];
     } else {
-      r = s[0]; g = s[1]; b = s[2];
+      r = s[0];
+      g = s[1];
+      b = s[2];
       a = S == PixelLayout::RGB24 ? 255 : s[3];
     }
     if constexpr (D == PixelLayout::RGB24) {
-      drow[0] = r; drow[1] = g; drow[2] = b; drow += 3;
+      drow[0] = r;
+      drow[1] = g;
+      drow[2] = b;
+      drow += 3;
     } else if constexpr (D == PixelLayout::RGBA32) {
-      drow[0] = r; drow[1] = g; drow[2] = b; drow[3] = a; drow += 4;
+      drow[0] = r;
+      drow[1] = g;
+      drow[2] = b;
+      drow[3] = a;
+      drow += 4;
     } else if constexpr (D == PixelLayout::BGRA32) {
-      drow[0] = b; drow[1] = g; drow[2] = r; drow[3] = a; drow += 4;
+      drow[0] = b;
+      drow[1] = g;
+      drow[2] = r;
+      drow[3] = a;
+      drow += 4;
     } else {
-      drow[0] = S == PixelLayout::R8 ? r : Luma(r, g, b); drow += 1;
+      drow[0] = S == PixelLayout::R8 ? r : Luma(r, g, b);
+      drow += 1;
     }
   }
 }
@@ -61,7 +78,9 @@ void RgbaToRgbRow(const uint8_t* s, int width, uint8_t* d) {
     std::memcpy(d + 8, &w2, 4);
   }
   for (; i < width; ++i, s += 4, d += 3) {
-    d[0] = s[0]; d[1] = s[1]; d[2] = s[2];
+    d[0] = s[0];
+    d[1] = s[1];
+    d[2] = s[2];
   }
 }
 
@@ -103,8 +122,8 @@ __attribute__((target("ssse3"))) void RgbaToRgbRowSsse3(const uint8_t* s, int wi
 // Eight pixels a step: a lane-wise shuffle drops alpha, a cross-lane permute packs the 24 bytes, one 32-byte store
 // writes them (its last 8 bytes are rewritten by the next step; the loop stops before it could pass the row's end).
 __attribute__((target("avx2"))) void RgbaToRgbRowAvx2(const uint8_t* s, int width, uint8_t* d) {
-  const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,
-                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  const __m256i drop = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1, 0, 1, 2, 4, 5, 6, 8, 9,
+                                        10, 12, 13, 14, -1, -1, -1, -1);
   const __m256i pack = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
   int i = 0;
   for (; i + 11 <= width; i += 8, s += 32, d += 24) {

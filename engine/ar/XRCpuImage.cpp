@@ -42,22 +42,35 @@ int SourceBytes(XRCpuImage::Format f) {
 }  // namespace
 
 XRCpuImage::ConversionParams::ConversionParams(const XRCpuImage& image, TextureFormat format, Transformation t)
-    : inputRect{0, 0, image.width(), image.height()}, outputDimensions{image.width(), image.height()}, outputFormat(format),
+    : inputRect{0, 0, image.width(), image.height()},
+      outputDimensions{image.width(), image.height()},
+      outputFormat(format),
       transformation(t) {}
 
 XRCpuImage::XRCpuImage(std::shared_ptr<const void> owner, std::span<const uint8_t> data, int width, int height,
                        int rowStride, Format format, double timestamp)
-    : owner_(std::move(owner)), data_(data), width_(width), height_(height), rowStride_(rowStride), format_(format),
+    : owner_(std::move(owner)),
+      data_(data),
+      width_(width),
+      height_(height),
+      rowStride_(rowStride),
+      format_(format),
       timestamp_(timestamp) {
   if (width <= 0 || height <= 0 || rowStride < width * SourceBytes(format) ||
-      data.size() < static_cast<size_t>(rowStride) * static_cast<size_t>(height - 1) + static_cast<size_t>(width) * SourceBytes(format)) {
+      data.size() < static_cast<size_t>(rowStride) * static_cast<size_t>(height - 1) +
+                        static_cast<size_t>(width) * SourceBytes(format)) {
     throw std::invalid_argument("XRCpuImage: the pixel data does not fit the size");
   }
 }
 
 XRCpuImage::XRCpuImage(XRCpuImage&& o) noexcept
-    : owner_(std::move(o.owner_)), data_(o.data_), width_(o.width_), height_(o.height_), rowStride_(o.rowStride_),
-      format_(o.format_), timestamp_(o.timestamp_) {
+    : owner_(std::move(o.owner_)),
+      data_(o.data_),
+      width_(o.width_),
+      height_(o.height_),
+      rowStride_(o.rowStride_),
+      format_(o.format_),
+      timestamp_(o.timestamp_) {
   o.Dispose();
 }
 
@@ -98,7 +111,8 @@ size_t XRCpuImage::GetConvertedDataSize(const ConversionParams& p) const {
   const RectInt& r = p.inputRect;
   if (r.x < 0 || r.y < 0 || r.width <= 0 || r.height <= 0 || r.x > width_ - r.width || r.y > height_ - r.height)
     throw std::invalid_argument("XRCpuImage: the input rectangle is not inside the image");
-  if (p.outputDimensions.x <= 0 || p.outputDimensions.y <= 0 || p.outputDimensions.x > r.width || p.outputDimensions.y > r.height)
+  if (p.outputDimensions.x <= 0 || p.outputDimensions.y <= 0 || p.outputDimensions.x > r.width ||
+      p.outputDimensions.y > r.height)
     throw std::invalid_argument("XRCpuImage: the output size must be positive and at most the input rectangle's");
   if (!FormatSupported(*this, p.outputFormat)) throw std::invalid_argument("XRCpuImage: unsupported output format");
   PixelLayout d = PixelLayout::RGBA32;

@@ -33,7 +33,8 @@ class XRCpuImage {
     Transformation transformation = Transformation::None;
     ConversionParams() = default;
     // The whole image at its own size.
-    ConversionParams(const XRCpuImage& image, TextureFormat format, Transformation transformation = Transformation::None);
+    ConversionParams(const XRCpuImage& image, TextureFormat format,
+                     Transformation transformation = Transformation::None);
   };
 
   XRCpuImage() = default;

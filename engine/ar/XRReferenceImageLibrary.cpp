@@ -41,8 +41,8 @@ bool Trackable(const ReferenceImagePicture* p) {
 }  // namespace
 
 std::string SerializableGuid::ToString() const {
-  return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", guidHigh >> 32, (guidHigh >> 16) & 0xFFFF, guidHigh & 0xFFFF,
-                     guidLow >> 48, guidLow & 0xFFFFFFFFFFFFull);
+  return fmt::format("{:08x}-{:04x}-{:04x}-{:04x}-{:012x}", guidHigh >> 32, (guidHigh >> 16) & 0xFFFF,
+                     guidHigh & 0xFFFF, guidLow >> 48, guidLow & 0xFFFFFFFFFFFFull);
 }
 
 SerializableGuid SerializableGuid::NewGuid() {
@@ -51,7 +51,8 @@ SerializableGuid SerializableGuid::NewGuid() {
 }
 
 XRReferenceImage::XRReferenceImage(SerializableGuid guid, std::string name, std::optional<Vector2> size,
-                                   std::shared_ptr<Texture2D> texture, std::shared_ptr<const ReferenceImagePicture> picture)
+                                   std::shared_ptr<Texture2D> texture,
+                                   std::shared_ptr<const ReferenceImagePicture> picture)
     : guid_(guid), name_(std::move(name)), size_(size), texture_(std::move(texture)), picture_(std::move(picture)) {}
 
 int IReferenceImageLibrary::indexOf(const XRReferenceImage& image) const {
@@ -62,8 +63,10 @@ int IReferenceImageLibrary::indexOf(const XRReferenceImage& image) const {
 
 std::shared_ptr<const ReferenceImagePicture> ReferenceImagePictureFrom(std::span<const uint8_t> px, int w, int h,
                                                                        TextureFormat format) {
-  int bpp = format == TextureFormat::R8 ? 1 : format == TextureFormat::RGB24 ? 3
-          : (format == TextureFormat::RGBA32 || format == TextureFormat::ARGB32) ? 4 : 0;
+  int bpp = format == TextureFormat::R8                                            ? 1
+            : format == TextureFormat::RGB24                                       ? 3
+            : (format == TextureFormat::RGBA32 || format == TextureFormat::ARGB32) ? 4
+                                                                                   : 0;
   if (bpp == 0 || w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * h * bpp) return nullptr;
   auto pic = std::make_shared<ReferenceImagePicture>();
   pic->width = w;
@@ -93,10 +96,12 @@ std::optional<Vector2> FullSize(std::optional<Vector2> size, int w, int h) {
 }
 }  // namespace
 
-const XRReferenceImage& XRReferenceImageLibrary::Add(std::string name, std::shared_ptr<Texture2D> texture, std::optional<Vector2> size) {
+const XRReferenceImage& XRReferenceImageLibrary::Add(std::string name, std::shared_ptr<Texture2D> texture,
+                                                     std::optional<Vector2> size) {
   auto pic = texture ? PictureOf(*texture) : nullptr;
   int w = texture ? texture->width() : 0, h = texture ? texture->height() : 0;
-  images_.emplace_back(SerializableGuid::NewGuid(), std::move(name), FullSize(size, w, h), std::move(texture), std::move(pic));
+  images_.emplace_back(SerializableGuid::NewGuid(), std::move(name), FullSize(size, w, h), std::move(texture),
+                       std::move(pic));
   return images_.back();
 }
 
@@ -162,20 +167,23 @@ AddReferenceImageJobState MutableRuntimeReferenceImageLibrary::ScheduleAddImageW
 }
 
 AddReferenceImageJobState MutableRuntimeReferenceImageLibrary::ScheduleAddImageWithValidationJob(
-    std::span<const uint8_t> pixels, Vector2Int dim, TextureFormat format, std::string name, std::optional<float> width) {
+    std::span<const uint8_t> pixels, Vector2Int dim, TextureFormat format, std::string name,
+    std::optional<float> width) {
   if (dim.x <= 0 || dim.y <= 0) throw std::invalid_argument("ScheduleAddImageWithValidationJob: empty picture");
-  return Schedule(nullptr, ReferenceImagePictureFrom(pixels, dim.x, dim.y, format), dim.x, dim.y, std::move(name), width);
+  return Schedule(nullptr, ReferenceImagePictureFrom(pixels, dim.x, dim.y, format), dim.x, dim.y, std::move(name),
+                  width);
 }
 
-AddReferenceImageJobState MutableRuntimeReferenceImageLibrary::Schedule(std::shared_ptr<Texture2D> texture,
-                                                                       std::shared_ptr<const ReferenceImagePicture> pic,
-                                                                       int w, int h, std::string name, std::optional<float> width) {
+AddReferenceImageJobState MutableRuntimeReferenceImageLibrary::Schedule(
+    std::shared_ptr<Texture2D> texture, std::shared_ptr<const ReferenceImagePicture> pic, int w, int h,
+    std::string name, std::optional<float> width) {
   if (name.empty()) throw std::invalid_argument("ScheduleAddImageWithValidationJob: name is empty");
   if (width && !(std::isfinite(*width) && *width > 0.0f))
     throw std::invalid_argument("ScheduleAddImageWithValidationJob: width must be a positive number of metres");
   auto job = std::make_shared<AddReferenceImageJobState::Job>();
   job->dueFrame = Time::frameCount() + 1;
-  job->result = Trackable(pic.get()) ? AddReferenceImageJobStatus::Success : AddReferenceImageJobStatus::ErrorInvalidImage;
+  job->result =
+      Trackable(pic.get()) ? AddReferenceImageJobStatus::Success : AddReferenceImageJobStatus::ErrorInvalidImage;
   std::optional<Vector2> size;
   if (width) size = Vector2(*width, *width * static_cast<float>(h) / static_cast<float>(w));
   job->image = XRReferenceImage(SerializableGuid::NewGuid(), std::move(name), size, std::move(texture), std::move(pic));

@@ -65,8 +65,8 @@ class IReferenceImageLibrary {
 };
 
 // Grey levels of texture-like pixels (row 0 the bottom row); none for a format without colour bytes.
-std::shared_ptr<const ReferenceImagePicture> ReferenceImagePictureFrom(std::span<const uint8_t> pixels, int width, int height,
-                                                                       TextureFormat format);
+std::shared_ptr<const ReferenceImagePicture> ReferenceImagePictureFrom(std::span<const uint8_t> pixels, int width,
+                                                                       int height, TextureFormat format);
 
 // The library asset made in the scene.
 class XRReferenceImageLibrary : public IReferenceImageLibrary {
@@ -124,14 +124,15 @@ class MutableRuntimeReferenceImageLibrary : public RuntimeReferenceImageLibrary 
   // Throws std::invalid_argument at once for a null texture, an empty name or a width that is not a positive
   // number. A picture the tracker cannot use (unreadable, tiny, or without contrast) fails the job instead.
   AddReferenceImageJobState ScheduleAddImageWithValidationJob(std::shared_ptr<Texture2D> texture, std::string name,
-                                                               std::optional<float> widthInMeters);
+                                                              std::optional<float> widthInMeters);
   AddReferenceImageJobState ScheduleAddImageWithValidationJob(std::span<const uint8_t> pixels, Vector2Int dimensions,
-                                                               TextureFormat format, std::string name,
-                                                               std::optional<float> widthInMeters);
+                                                              TextureFormat format, std::string name,
+                                                              std::optional<float> widthInMeters);
 
  private:
-  AddReferenceImageJobState Schedule(std::shared_ptr<Texture2D> texture, std::shared_ptr<const ReferenceImagePicture> pic,
-                                     int width, int height, std::string name, std::optional<float> widthInMeters);
+  AddReferenceImageJobState Schedule(std::shared_ptr<Texture2D> texture,
+                                     std::shared_ptr<const ReferenceImagePicture> pic, int width, int height,
+                                     std::string name, std::optional<float> widthInMeters);
 };
 
 }  // namespace engine

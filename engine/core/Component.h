@@ -53,14 +53,22 @@ class Component : public Object {
   bool isStarted() const { return started_; }
 
   // Forwarders to the GameObject's queries (defined in GameObject.h).
-  template <class T> T* GetComponent() const;
-  template <class T> bool TryGetComponent(T*& out) const;
-  template <class T> std::vector<T*> GetComponents() const;
-  template <class T> T* GetComponentInChildren(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
-  template <class T> T* GetComponentInParent(bool includeInactive = false) const;
-  template <class T> std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
-  template <class T, class... A> T* AddComponent(A&&... args) const;
+  template <class T>
+  T* GetComponent() const;
+  template <class T>
+  bool TryGetComponent(T*& out) const;
+  template <class T>
+  std::vector<T*> GetComponents() const;
+  template <class T>
+  T* GetComponentInChildren(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const;
+  template <class T>
+  T* GetComponentInParent(bool includeInactive = false) const;
+  template <class T>
+  std::vector<T*> GetComponentsInParent(bool includeInactive = false) const;
+  template <class T, class... A>
+  T* AddComponent(A&&... args) const;
 
   // Hooks (see the player loop for when each runs).
   virtual void Awake() {}

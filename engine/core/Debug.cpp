@@ -82,7 +82,8 @@ std::vector<LogLine> LogCapture::Lines() const {
 
 size_t LogCapture::Count(LogLevel level) const {
   std::lock_guard lock(mutex_);
-  return static_cast<size_t>(std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; }));
+  return static_cast<size_t>(
+      std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.level == level; }));
 }
 
 size_t LogCapture::Count(LogLevel level, std::string_view fragment) const {
@@ -94,7 +95,8 @@ size_t LogCapture::Count(LogLevel level, std::string_view fragment) const {
 
 bool LogCapture::Contains(std::string_view fragment) const {
   std::lock_guard lock(mutex_);
-  return std::any_of(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text.find(fragment) != std::string::npos; });
+  return std::any_of(lines_.begin(), lines_.end(),
+                     [&](const LogLine& l) { return l.text.find(fragment) != std::string::npos; });
 }
 
 void LogCapture::Clear() {

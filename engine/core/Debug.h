@@ -29,11 +29,17 @@ class Debug {
   static void LogException(std::exception_ptr e);
 
   template <class... A>
-  static void LogFormat(fmt::format_string<A...> f, A&&... a) { Log(fmt::format(f, std::forward<A>(a)...)); }
+  static void LogFormat(fmt::format_string<A...> f, A&&... a) {
+    Log(fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
-  static void LogWarningFormat(fmt::format_string<A...> f, A&&... a) { LogWarning(fmt::format(f, std::forward<A>(a)...)); }
+  static void LogWarningFormat(fmt::format_string<A...> f, A&&... a) {
+    LogWarning(fmt::format(f, std::forward<A>(a)...));
+  }
   template <class... A>
-  static void LogErrorFormat(fmt::format_string<A...> f, A&&... a) { LogError(fmt::format(f, std::forward<A>(a)...)); }
+  static void LogErrorFormat(fmt::format_string<A...> f, A&&... a) {
+    LogError(fmt::format(f, std::forward<A>(a)...));
+  }
 
   // Silences stderr output (captures still see every line); benchmarks and fuzzers use it.
   static void SetConsoleEnabled(bool enabled);

@@ -46,8 +46,7 @@ class Event {
   }
   // Plain function handler; removable with Remove(fn). (A template so lambdas go to the std::function form.)
   template <class F>
-    requires std::is_same_v<F, void (*)(Args...)>
-  EventToken Add(F fn) {
+  requires std::is_same_v<F, void (*)(Args...)> EventToken Add(F fn) {
     if (!fn) return 0;
     EventToken t = ++nextToken_;
     Modify().push_back(Entry{t, MakeKey(fn), fn});
@@ -71,10 +70,7 @@ class Event {
 
   EventToken operator+=(Handler h) { return Add(std::move(h)); }
   template <class F>
-    requires std::is_same_v<F, void (*)(Args...)>
-  EventToken operator+=(F fn) {
-    return Add(fn);
-  }
+  requires std::is_same_v<F, void (*)(Args...)> EventToken operator+=(F fn) { return Add(fn); }
   Event& operator-=(EventToken token) {
     Remove(token);
     return *this;
@@ -98,7 +94,7 @@ class Event {
  private:
   struct Key {
     const void* obj = nullptr;
-    unsigned char method[sizeof(void (Key::*)()) * 2] = {};
+    unsigned char method[sizeof(void(Key::*)()) * 2] = {};
     bool set = false;
     bool operator==(const Key& o) const {
       return set && o.set && obj == o.obj && std::memcmp(method, o.method, sizeof(method)) == 0;

@@ -16,7 +16,9 @@ class Scene;
 
 template <class T>
 constexpr int ExecutionOrderOf() {
-  if constexpr (requires { { T::ExecutionOrder } -> std::convertible_to<int>; }) {
+  if constexpr (requires {
+                  { T::ExecutionOrder } -> std::convertible_to<int>;
+                }) {
     return T::ExecutionOrder;
   } else {
     return 0;
@@ -172,22 +174,36 @@ class GameObject final : public Object {
 };
 
 // Component forwarders.
-template <class T> T* Component::GetComponent() const { return gameObject_->GetComponent<T>(); }
-template <class T> bool Component::TryGetComponent(T*& out) const { return gameObject_->TryGetComponent<T>(out); }
-template <class T> std::vector<T*> Component::GetComponents() const { return gameObject_->GetComponents<T>(); }
-template <class T> T* Component::GetComponentInChildren(bool includeInactive) const {
+template <class T>
+T* Component::GetComponent() const {
+  return gameObject_->GetComponent<T>();
+}
+template <class T>
+bool Component::TryGetComponent(T*& out) const {
+  return gameObject_->TryGetComponent<T>(out);
+}
+template <class T>
+std::vector<T*> Component::GetComponents() const {
+  return gameObject_->GetComponents<T>();
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
   return gameObject_->GetComponentInChildren<T>(includeInactive);
 }
-template <class T> std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
   return gameObject_->GetComponentsInChildren<T>(includeInactive);
 }
-template <class T> T* Component::GetComponentInParent(bool includeInactive) const {
+template <class T>
+T* Component::GetComponentInParent(bool includeInactive) const {
   return gameObject_->GetComponentInParent<T>(includeInactive);
 }
-template <class T> std::vector<T*> Component::GetComponentsInParent(bool includeInactive) const {
+template <class T>
+std::vector<T*> Component::GetComponentsInParent(bool includeInactive) const {
   return gameObject_->GetComponentsInParent<T>(includeInactive);
 }
-template <class T, class... A> T* Component::AddComponent(A&&... args) const {
+template <class T, class... A>
+T* Component::AddComponent(A&&... args) const {
   return gameObject_->AddComponent<T>(std::forward<A>(args)...);
 }
 

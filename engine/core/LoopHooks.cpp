@@ -19,7 +19,8 @@ struct HookPoint {
   std::vector<HookEntry> entries;
   // Rebuilt on every change, so a frame's run copies one pointer instead of every function; a run in progress
   // keeps the snapshot it started with (a hook may add or remove hooks while it runs).
-  std::shared_ptr<const std::vector<std::shared_ptr<HookFn>>> snapshot = std::make_shared<std::vector<std::shared_ptr<HookFn>>>();
+  std::shared_ptr<const std::vector<std::shared_ptr<HookFn>>> snapshot =
+      std::make_shared<std::vector<std::shared_ptr<HookFn>>>();
 
   void Rebuild() {
     auto next = std::make_shared<std::vector<std::shared_ptr<HookFn>>>();
@@ -45,7 +46,8 @@ LoopHookId AddLoopHook(LoopHook point, int order, std::function<void()> fn) {
   HookTable& t = Table();
   HookPoint& p = t.points[static_cast<int>(point)];
   LoopHookId id = t.next++;
-  auto pos = std::upper_bound(p.entries.begin(), p.entries.end(), order, [](int o, const HookEntry& e) { return o < e.order; });
+  auto pos = std::upper_bound(p.entries.begin(), p.entries.end(), order,
+                              [](int o, const HookEntry& e) { return o < e.order; });
   p.entries.insert(pos, HookEntry{id, order, std::make_shared<HookFn>(std::move(fn))});
   p.Rebuild();
   return id;

@@ -72,7 +72,6 @@ struct CloneScope {
 namespace {
 std::atomic<int64_t> nextInstanceId{1};
 
-
 GameObject* CloneTree(detail::Runtime& rt, const GameObject* src, Transform* parent, bool active,
                       detail::CloneContext& ctx) {
   GameObject* g = rt.NewGameObject(src->name(), nullptr);

@@ -16,8 +16,20 @@ namespace engine {
 class PlayerLoop {
  public:
   enum class Phase {
-    Idle, Time, ARUpdate, Start, Update, TaskUpdate, Animation, LateUpdate, LookAtIK, FullBodyIK, Layout, Render,
-    EndOfFrame, Destroy
+    Idle,
+    Time,
+    ARUpdate,
+    Start,
+    Update,
+    TaskUpdate,
+    Animation,
+    LateUpdate,
+    LookAtIK,
+    FullBodyIK,
+    Layout,
+    Render,
+    EndOfFrame,
+    Destroy
   };
 
   static void RunFrame(float unscaledDeltaTime);

@@ -94,8 +94,8 @@ class Ref : public RefBase {
   Ref(std::nullptr_t) {}
   Ref(T* p) : RefBase(LifeOf(p), const_cast<std::remove_cv_t<T>*>(p)) {}
   template <class U>
-    requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>)
-  Ref(const Ref<U>& o) : Ref(static_cast<T*>(o.get())) {}
+  requires(std::is_convertible_v<U*, T*> && !std::is_same_v<U, T>) Ref(const Ref<U>& o)
+      : Ref(static_cast<T*>(o.get())) {}
   Ref(const Ref&) = default;
   Ref(Ref&&) noexcept = default;
   Ref& operator=(const Ref&) = default;

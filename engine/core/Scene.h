@@ -92,8 +92,8 @@ inline GameObject* Instantiate(const GameObject* original, Transform* parent = n
 }
 // Clones the GameObject of `original` and returns the clone's matching component.
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, Transform* parent = nullptr, bool worldPositionStays = false);
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original, Transform* parent = nullptr,
+                                                        bool worldPositionStays = false);
 // Clone placed at a world pose (under parent, if given).
 GameObject* Instantiate(const GameObject* original, const Vector3& position, const Quaternion& rotation,
                         Transform* parent = nullptr);
@@ -104,8 +104,7 @@ size_t ComponentIndex(const Component* c);
 }  // namespace detail
 
 template <class T>
-  requires std::is_base_of_v<Component, T>
-T* Instantiate(const T* original, Transform* parent, bool worldPositionStays) {
+requires std::is_base_of_v<Component, T> T* Instantiate(const T* original, Transform* parent, bool worldPositionStays) {
   if (!original) return nullptr;
   size_t index = detail::ComponentIndex(original);
   GameObject* clone = Object::Instantiate(original->gameObject(), parent, worldPositionStays);

@@ -140,7 +140,8 @@ bool BrowserAuthorize::StartListener() {
     PostToMainThread([weak, code, state] {
       if (auto self = weak.lock()) self->RegisterRedirect(code, state);
     });
-    res.set_content("<html><body><p>Quillora received the sign-in. You can close this window.</p></body></html>", "text/html");
+    res.set_content("<html><body><p>Quillora received the sign-in. You can close this window.</p></body></html>",
+                    "text/html");
   });
   listener->port = port > 0 ? (listener->server.bind_to_port("127.0.0.1", port) ? port : -1)
                             : listener->server.bind_to_any_port("127.0.0.1");

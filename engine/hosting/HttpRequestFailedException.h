@@ -9,7 +9,8 @@ namespace engine::hosting {
 // names the step and the status, never a credential.
 class HttpRequestFailedException : public std::runtime_error {
  public:
-  HttpRequestFailedException(const std::string& message, long status = 0) : std::runtime_error(message), status_(status) {}
+  HttpRequestFailedException(const std::string& message, long status = 0)
+      : std::runtime_error(message), status_(status) {}
   long status() const { return status_; }
 
  private:

@@ -48,10 +48,12 @@ Task<ApiEnvelope> Call(net::HttpRequest request) {
   if (!response.ok()) {
     if (parsed && envelope.error) throw ApiErrorException(*envelope.error, response.status);
     if (response.status == 401) throw ApiErrorException(MakeError("OAUTH_UNAUTHORIZED", "not signed in"), 401);
-    throw ApiErrorException(MakeError("HTTP_" + std::to_string(response.status), "the service answered HTTP " + std::to_string(response.status)),
+    throw ApiErrorException(MakeError("HTTP_" + std::to_string(response.status),
+                                      "the service answered HTTP " + std::to_string(response.status)),
                             response.status);
   }
-  if (!parsed) throw ApiErrorException(MakeError("INVALID_RESPONSE", why.empty() ? "empty response" : why), response.status);
+  if (!parsed)
+    throw ApiErrorException(MakeError("INVALID_RESPONSE", why.empty() ? "empty response" : why), response.status);
   if (envelope.error) throw ApiErrorException(*envelope.error, response.status);
   co_return envelope;
 }
@@ -144,7 +146,8 @@ Task<void> HubApi::DeleteDownloadLicenseAsync(std::string id) {
   co_await Call(net::HttpClient::Delete(Url("/api/download_licenses/" + net::HttpClient::UrlEncode(id))));
 }
 
-Task<std::vector<uint8_t>> HubApi::DownloadAsync(std::string licenseId, std::function<void(uint64_t, uint64_t)> onProgress,
+Task<std::vector<uint8_t>> HubApi::DownloadAsync(std::string licenseId,
+                                                 std::function<void(uint64_t, uint64_t)> onProgress,
                                                  uint64_t expectedSize) {
   auto client = S().client;
   if (!client) throw ApiErrorException(MakeError("HTTP_REQUEST_FAILED", "the hub API is not initialised"));
@@ -157,7 +160,8 @@ Task<std::vector<uint8_t>> HubApi::DownloadAsync(std::string licenseId, std::fun
     const std::string location = response.Header("location");
     const std::string target = net::HttpClient::Resolve(S().config.baseUrl, location);
     if (location.empty() || !net::HttpClient::IsAllowedUrl(target)) {
-      throw ApiErrorException(MakeError("INVALID_RESPONSE", "the download redirect has no usable location"), response.status);
+      throw ApiErrorException(MakeError("INVALID_RESPONSE", "the download redirect has no usable location"),
+                              response.status);
     }
     // A plain GET: the presigned URL is the credential; the bearer token stays with the API host.
     net::HttpRequest storage = Get(target);
@@ -169,7 +173,8 @@ Task<std::vector<uint8_t>> HubApi::DownloadAsync(std::string licenseId, std::fun
     response = co_await net::HttpClient::SendAsync(std::move(storage));
     if (!response.transportOk()) throw ApiErrorException(MakeError("HTTP_REQUEST_FAILED", response.error));
     if (!response.ok()) {
-      throw ApiErrorException(MakeError("HTTP_" + std::to_string(response.status), "the storage host answered HTTP " + std::to_string(response.status)),
+      throw ApiErrorException(MakeError("HTTP_" + std::to_string(response.status),
+                                        "the storage host answered HTTP " + std::to_string(response.status)),
                               response.status);
     }
     co_return std::move(response.body);
@@ -178,16 +183,18 @@ Task<std::vector<uint8_t>> HubApi::DownloadAsync(std::string licenseId, std::fun
     std::optional<ApiErrorFormat> error;
     try {
       error = Records::ParseEnvelope(response.BodyText()).error;
-    } catch (const std::exception&) {
-    }
-    throw ApiErrorException(error ? *error : MakeError("HTTP_" + std::to_string(response.status), "the download was refused"),
-                            response.status);
+    } catch (const std::exception&) {}
+    throw ApiErrorException(
+        error ? *error : MakeError("HTTP_" + std::to_string(response.status), "the download was refused"),
+        response.status);
   }
   if (onProgress) onProgress(response.body.size(), response.body.size());
   co_return std::move(response.body);
 }
 
-void HubApi::GetAccount(Success<Account> onSuccess, Error onError) { Deliver(GetAccountAsync(), std::move(onSuccess), std::move(onError)); }
+void HubApi::GetAccount(Success<Account> onSuccess, Error onError) {
+  Deliver(GetAccountAsync(), std::move(onSuccess), std::move(onError));
+}
 
 void HubApi::GetAccountCharacterModels(int count, Success<std::vector<CharacterModelPtr>> onSuccess, Error onError) {
   Deliver(GetModelListAsync("/api/account/character_models", count), std::move(onSuccess), std::move(onError));

@@ -38,7 +38,8 @@ class HubApi {
   static Task<DownloadLicense> PostDownloadLicenseAsync(std::string characterModelId);
   static Task<void> DeleteDownloadLicenseAsync(std::string id);
   // The model file: the licence's download answers 302 to presigned storage, fetched without Authorization.
-  static Task<std::vector<uint8_t>> DownloadAsync(std::string licenseId, std::function<void(uint64_t, uint64_t)> onProgress,
+  static Task<std::vector<uint8_t>> DownloadAsync(std::string licenseId,
+                                                  std::function<void(uint64_t, uint64_t)> onProgress,
                                                   uint64_t expectedSize = 0);
 
   static std::shared_ptr<OAuthClient> client();

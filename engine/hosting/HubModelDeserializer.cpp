@@ -19,12 +19,13 @@ HubModelDeserializer& HubModelDeserializer::Instance() {
 }
 
 std::string HubModelDeserializer::CacheName(const CharacterModel& model) {
-  const std::string version = model.latest_character_model_version ? model.latest_character_model_version->id : std::string();
+  const std::string version =
+      model.latest_character_model_version ? model.latest_character_model_version->id : std::string();
   return "model-" + model.id + (version.empty() ? "" : "-v" + version);
 }
 
 Task<std::vector<uint8_t>> HubModelDeserializer::FetchAsync(CharacterModelPtr model, std::string passPhrase,
-                                                           std::function<void(float)> onProgress) {
+                                                            std::function<void(float)> onProgress) {
   if (!model) throw std::invalid_argument("HubModelDeserializer: no model");
   const std::string name = CacheName(*model);
   if (auto cached = cache_.Load(name, passPhrase)) {
@@ -32,11 +33,13 @@ Task<std::vector<uint8_t>> HubModelDeserializer::FetchAsync(CharacterModelPtr mo
     co_return std::move(*cached);
   }
   const DownloadLicense license = co_await HubApi::PostDownloadLicenseAsync(model->id);
-  const uint64_t expected =
-      model->latest_character_model_version ? static_cast<uint64_t>(model->latest_character_model_version->original_file_size) : 0;
+  const uint64_t expected = model->latest_character_model_version
+                                ? static_cast<uint64_t>(model->latest_character_model_version->original_file_size)
+                                : 0;
   // Progress stays below 1 until every byte is in.
   auto progress = [onProgress](uint64_t now, uint64_t total) {
-    if (onProgress && total > 0) onProgress(std::min(0.99f, static_cast<float>(static_cast<double>(now) / static_cast<double>(total))));
+    if (onProgress && total > 0)
+      onProgress(std::min(0.99f, static_cast<float>(static_cast<double>(now) / static_cast<double>(total))));
   };
   std::vector<uint8_t> bytes;
   std::exception_ptr failure;
@@ -55,7 +58,8 @@ Task<std::vector<uint8_t>> HubModelDeserializer::FetchAsync(CharacterModelPtr mo
   co_return bytes;
 }
 
-Task<std::shared_ptr<HubLoadedModel>> HubModelDeserializer::LoadCharacterTask(CharacterModelPtr model, std::string passPhrase,
+Task<std::shared_ptr<HubLoadedModel>> HubModelDeserializer::LoadCharacterTask(CharacterModelPtr model,
+                                                                              std::string passPhrase,
                                                                               std::function<void(float)> onProgress) {
   std::vector<uint8_t> bytes = co_await FetchAsync(model, std::move(passPhrase), std::move(onProgress));
   auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
@@ -68,7 +72,8 @@ Task<std::shared_ptr<HubLoadedModel>> HubModelDeserializer::LoadCharacterTask(Ch
 
 void HubModelDeserializer::LoadCharacterAsync(CharacterModelPtr model, std::string passPhrase,
                                               std::function<void(std::shared_ptr<HubLoadedModel>)> onLoadComplete,
-                                              std::function<void(float)> onProgress, std::function<void(std::exception_ptr)> onError) {
+                                              std::function<void(float)> onProgress,
+                                              std::function<void(std::exception_ptr)> onError) {
   auto run = [](Task<std::shared_ptr<HubLoadedModel>> task, std::function<void(std::shared_ptr<HubLoadedModel>)> done,
                 std::function<void(std::exception_ptr)> err) -> Task<void> {
     std::shared_ptr<HubLoadedModel> result;
@@ -86,7 +91,8 @@ void HubModelDeserializer::LoadCharacterAsync(CharacterModelPtr model, std::stri
       result->Dispose();
     }
   };
-  run(LoadCharacterTask(std::move(model), std::move(passPhrase), std::move(onProgress)), std::move(onLoadComplete), std::move(onError))
+  run(LoadCharacterTask(std::move(model), std::move(passPhrase), std::move(onProgress)), std::move(onLoadComplete),
+      std::move(onError))
       .Forget();
 }
 

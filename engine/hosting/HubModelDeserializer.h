@@ -28,7 +28,8 @@ class HubModelDeserializer {
   // onDownloadProgress gets fractions in [0, 1]; 1 once the bytes are at hand (also from the cache).
   void LoadCharacterAsync(CharacterModelPtr characterModel, std::string passPhrase,
                           std::function<void(std::shared_ptr<HubLoadedModel>)> onLoadComplete,
-                          std::function<void(float)> onDownloadProgress, std::function<void(std::exception_ptr)> onError);
+                          std::function<void(float)> onDownloadProgress,
+                          std::function<void(std::exception_ptr)> onError);
   Task<std::shared_ptr<HubLoadedModel>> LoadCharacterTask(CharacterModelPtr characterModel, std::string passPhrase,
                                                           std::function<void(float)> onDownloadProgress);
   // The model's bytes: the cache, else a download stored encrypted in the cache.

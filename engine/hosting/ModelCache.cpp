@@ -42,7 +42,8 @@ std::string SafeName(const std::string& name) {
 }
 }  // namespace
 
-ModelCache::ModelCache(std::string dir) : dir_(dir.empty() ? Paths::persistentDataPath() + "/HubCache" : std::move(dir)) {}
+ModelCache::ModelCache(std::string dir)
+    : dir_(dir.empty() ? Paths::persistentDataPath() + "/HubCache" : std::move(dir)) {}
 
 std::string ModelCache::PathOf(const std::string& name) const { return dir_ + "/" + SafeName(name) + ".qvc"; }
 
@@ -80,13 +81,15 @@ bool ModelCache::DeriveKey(const std::string& passPhrase, unsigned char* key) co
       ::unlink(tmp.c_str());
     }
   }
-  crypto_generichash(key, crypto_secretstream_xchacha20poly1305_KEYBYTES, reinterpret_cast<const unsigned char*>(passPhrase.data()),
-                     passPhrase.size(), installKey, sizeof installKey);
+  crypto_generichash(key, crypto_secretstream_xchacha20poly1305_KEYBYTES,
+                     reinterpret_cast<const unsigned char*>(passPhrase.data()), passPhrase.size(), installKey,
+                     sizeof installKey);
   sodium_memzero(installKey, sizeof installKey);
   return true;
 }
 
-bool ModelCache::Store(const std::string& name, const std::vector<uint8_t>& bytes, const std::string& passPhrase) const {
+bool ModelCache::Store(const std::string& name, const std::vector<uint8_t>& bytes,
+                       const std::string& passPhrase) const {
   unsigned char key[crypto_secretstream_xchacha20poly1305_KEYBYTES];
   if (!DeriveKey(passPhrase, key)) {
     Debug::LogWarning("hub cache: the install key cannot be made");
@@ -153,7 +156,9 @@ std::optional<std::vector<uint8_t>> ModelCache::Load(const std::string& name, co
     const size_t n = std::min(cipherChunk, file.size() - pos);
     unsigned long long outLen = 0;
     unsigned char tag = 0;
-    if (crypto_secretstream_xchacha20poly1305_pull(&st, out.data(), &outLen, &tag, file.data() + pos, n, nullptr, 0) != 0) return fail();
+    if (crypto_secretstream_xchacha20poly1305_pull(&st, out.data(), &outLen, &tag, file.data() + pos, n, nullptr, 0) !=
+        0)
+      return fail();
     plain.insert(plain.end(), out.begin(), out.begin() + static_cast<std::ptrdiff_t>(outLen));
     pos += n;
     final = tag == crypto_secretstream_xchacha20poly1305_TAG_FINAL;

@@ -23,7 +23,8 @@ std::string TokenPath(const AuthenticationMetaData& m) {
 void OAuthClient::SetClockForTests(std::function<int64_t()> clock) { Clock() = std::move(clock); }
 int64_t OAuthClient::Now() { return Clock() ? Clock()() : static_cast<int64_t>(std::time(nullptr)); }
 
-OAuthClient::OAuthClient(AuthenticationMetaData metaData) : metaData_(std::move(metaData)), store_(TokenPath(metaData_)) {
+OAuthClient::OAuthClient(AuthenticationMetaData metaData)
+    : metaData_(std::move(metaData)), store_(TokenPath(metaData_)) {
   tokens_ = store_.Load();
 }
 
@@ -32,7 +33,8 @@ bool OAuthClient::IsExpired() const {
   return tokens_ && tokens_->expiresAt != 0 && Now() >= tokens_->expiresAt - 30;
 }
 
-net::HttpRequest OAuthClient::TokenRequest(std::vector<std::pair<std::string, std::string>> fields, const std::string& redirectUri) const {
+net::HttpRequest OAuthClient::TokenRequest(std::vector<std::pair<std::string, std::string>> fields,
+                                           const std::string& redirectUri) const {
   fields.emplace_back("client_id", metaData_.clientId);
   fields.emplace_back("client_secret", metaData_.clientSecret);
   fields.emplace_back("redirect_uri", redirectUri.empty() ? metaData_.redirectUri : redirectUri);
@@ -53,7 +55,8 @@ void OAuthClient::Accept(const net::HttpResponse& response) {
   };
   TokenSet t;
   t.accessToken = text("access_token");
-  if (t.accessToken.empty()) throw HttpRequestFailedException("hub: the token response holds no access token", response.status);
+  if (t.accessToken.empty())
+    throw HttpRequestFailedException("hub: the token response holds no access token", response.status);
   const std::string type = text("token_type");
   t.tokenType = type.empty() ? "Bearer" : type;
   t.refreshToken = text("refresh_token");
@@ -76,8 +79,9 @@ Task<void> OAuthClient::ExchangeCode(std::string code, std::string codeVerifier,
   net::HttpResponse response = co_await net::HttpClient::SendAsync(TokenRequest(std::move(fields), redirectUri));
   if (!response.transportOk()) throw HttpRequestFailedException("hub: the token request failed: " + response.error);
   if (!response.ok()) {
-    throw HttpRequestFailedException("hub: the service refused the authorisation code (HTTP " + std::to_string(response.status) + ")",
-                                     response.status);
+    throw HttpRequestFailedException(
+        "hub: the service refused the authorisation code (HTTP " + std::to_string(response.status) + ")",
+        response.status);
   }
   Accept(response);
 }

@@ -47,7 +47,8 @@ class OAuthClient : public std::enable_shared_from_this<OAuthClient> {
  private:
   Task<RefreshResult> RunRefresh();
   void Accept(const net::HttpResponse& response);
-  net::HttpRequest TokenRequest(std::vector<std::pair<std::string, std::string>> fields, const std::string& redirectUri = {}) const;
+  net::HttpRequest TokenRequest(std::vector<std::pair<std::string, std::string>> fields,
+                                const std::string& redirectUri = {}) const;
 
   AuthenticationMetaData metaData_;
   TokenStore store_;

@@ -30,7 +30,8 @@ SDKConfiguration SDKConfiguration::LoadFromFile(const std::string& path) {
   std::stringstream ss;
   ss << in.rdbuf();
   nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) throw std::runtime_error("hub configuration: " + path + " is not a JSON object");
+  if (j.is_discarded() || !j.is_object())
+    throw std::runtime_error("hub configuration: " + path + " is not a JSON object");
   SDKConfiguration c;
   auto& a = c.authenticationMetaData;
   a.clientId = Text(j, "client_id", "", true);

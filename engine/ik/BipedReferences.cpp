@@ -6,8 +6,8 @@
 namespace engine {
 
 bool BipedReferences::isFilled() const {
-  return root && pelvis && leftThigh && leftCalf && leftFoot && rightThigh && rightCalf && rightFoot &&
-         leftUpperArm && leftForearm && leftHand && rightUpperArm && rightForearm && rightHand && !spine.empty();
+  return root && pelvis && leftThigh && leftCalf && leftFoot && rightThigh && rightCalf && rightFoot && leftUpperArm &&
+         leftForearm && leftHand && rightUpperArm && rightForearm && rightHand && !spine.empty();
 }
 
 BipedReferences BipedReferences::FromHumanBones(Transform* root, const std::function<Transform*(HumanBodyBones)>& bone,
@@ -43,7 +43,8 @@ bool BipedReferences::AutoDetectReferences(BipedReferences& references, Transfor
   Animator* anim = root->GetComponent<Animator>();
   if (!anim) anim = root->GetComponentInChildren<Animator>(true);
   if (!anim || !anim->isHuman()) return false;
-  references = FromHumanBones(root, [anim](HumanBodyBones b) { return anim->GetBoneTransform(b); }, params.includeEyes);
+  references = FromHumanBones(
+      root, [anim](HumanBodyBones b) { return anim->GetBoneTransform(b); }, params.includeEyes);
   return references.isFilled();
 }
 

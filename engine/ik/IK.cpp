@@ -35,9 +35,8 @@ void IK::Awake() {
   auto& list = Registry();
   for (auto& r : list)
     if (r.get() == this) return;
-  auto pos = std::upper_bound(list.begin(), list.end(), creationSequence(), [](uint64_t seq, const Ref<IK>& r) {
-    return r ? seq < r->creationSequence() : false;
-  });
+  auto pos = std::upper_bound(list.begin(), list.end(), creationSequence(),
+                              [](uint64_t seq, const Ref<IK>& r) { return r ? seq < r->creationSequence() : false; });
   list.insert(pos, Ref<IK>(this));
 }
 

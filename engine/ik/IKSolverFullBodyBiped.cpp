@@ -115,11 +115,13 @@ void IKSolverFullBodyBiped::StoreDefaultLocalState() {
 }
 
 void IKSolverFullBodyBiped::OnInitiate() {
-  if (!orientationsSet_) SetLimbOrientations(orientations_);
-  else SetLimbOrientations(orientations_);  // the bones may have changed since
-  for (IKEffector* e : {&bodyEffector, &leftShoulderEffector, &rightShoulderEffector, &leftThighEffector,
-                        &rightThighEffector, &leftHandEffector, &rightHandEffector, &leftFootEffector,
-                        &rightFootEffector}) {
+  if (!orientationsSet_)
+    SetLimbOrientations(orientations_);
+  else
+    SetLimbOrientations(orientations_);  // the bones may have changed since
+  for (IKEffector* e :
+       {&bodyEffector, &leftShoulderEffector, &rightShoulderEffector, &leftThighEffector, &rightThighEffector,
+        &leftHandEffector, &rightHandEffector, &leftFootEffector, &rightFootEffector}) {
     if (Transform* b = e->bone.get()) {
       e->position = b->position();
       e->rotation = b->rotation();
@@ -128,9 +130,9 @@ void IKSolverFullBodyBiped::OnInitiate() {
 }
 
 void IKSolverFullBodyBiped::ReadTargets() {
-  for (IKEffector* e : {&bodyEffector, &leftShoulderEffector, &rightShoulderEffector, &leftThighEffector,
-                        &rightThighEffector, &leftHandEffector, &rightHandEffector, &leftFootEffector,
-                        &rightFootEffector}) {
+  for (IKEffector* e :
+       {&bodyEffector, &leftShoulderEffector, &rightShoulderEffector, &leftThighEffector, &rightThighEffector,
+        &leftHandEffector, &rightHandEffector, &leftFootEffector, &rightFootEffector}) {
     if (Transform* t = e->target.get()) {
       e->position = t->position();
       e->rotation = t->rotation();

@@ -10,7 +10,15 @@
 namespace engine {
 
 enum class FullBodyBipedEffector {
-  Body, LeftShoulder, RightShoulder, LeftThigh, RightThigh, LeftHand, RightHand, LeftFoot, RightFoot
+  Body,
+  LeftShoulder,
+  RightShoulder,
+  LeftThigh,
+  RightThigh,
+  LeftHand,
+  RightHand,
+  LeftFoot,
+  RightFoot
 };
 enum class FullBodyBipedChain { LeftArm, RightArm, LeftLeg, RightLeg };
 
@@ -97,7 +105,9 @@ class FullBodyBipedIK : public IK {
   IKSolverFullBodyBiped solver;
   IKSolver* GetIKSolver() override { return &solver; }
   void SetReferences(const BipedReferences& refs, Transform* rootNode = nullptr);
-  bool ReferencesError(std::string& errorMessage) const { return BipedReferences::SetupError(references, errorMessage); }
+  bool ReferencesError(std::string& errorMessage) const {
+    return BipedReferences::SetupError(references, errorMessage);
+  }
   void InitiateSolver() override;
 };
 

@@ -102,8 +102,10 @@ void IKSolverLookAt::OnInitiate() {
   head.Initiate(root);
   for (auto& b : eyes) b.Initiate(root);
   spineForwards.assign(spine.size(), Vector3::forward);
-  if (Transform* t = target.get()) IKPosition = t->position();
-  else if (head.transform) IKPosition = head.transform->position() + head.forward() * 3.0f;
+  if (Transform* t = target.get())
+    IKPosition = t->position();
+  else if (head.transform)
+    IKPosition = head.transform->position() + head.forward() * 3.0f;
 }
 
 void IKSolverLookAt::OnUpdate() {

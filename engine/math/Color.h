@@ -46,8 +46,7 @@ struct Color32 {
   constexpr Color32() = default;
   constexpr Color32(uint8_t r_, uint8_t g_, uint8_t b_, uint8_t a_) : r(r_), g(g_), b(b_), a(a_) {}
   constexpr bool operator==(const Color32&) const = default;
-  Color32(const Color& c)
-      : r(To8(c.r)), g(To8(c.g)), b(To8(c.b)), a(To8(c.a)) {}
+  Color32(const Color& c) : r(To8(c.r)), g(To8(c.g)), b(To8(c.b)), a(To8(c.a)) {}
   constexpr operator Color() const { return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f}; }
 
  private:

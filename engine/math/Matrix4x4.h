@@ -28,10 +28,16 @@ struct Matrix4x4 {
   Vector4 GetRow(int row) const { return {(*this)(row, 0), (*this)(row, 1), (*this)(row, 2), (*this)(row, 3)}; }
   Vector4 GetColumn(int col) const { return {(*this)(0, col), (*this)(1, col), (*this)(2, col), (*this)(3, col)}; }
   void SetRow(int row, const Vector4& v) {
-    (*this)(row, 0) = v.x; (*this)(row, 1) = v.y; (*this)(row, 2) = v.z; (*this)(row, 3) = v.w;
+    (*this)(row, 0) = v.x;
+    (*this)(row, 1) = v.y;
+    (*this)(row, 2) = v.z;
+    (*this)(row, 3) = v.w;
   }
   void SetColumn(int col, const Vector4& v) {
-    (*this)(0, col) = v.x; (*this)(1, col) = v.y; (*this)(2, col) = v.z; (*this)(3, col) = v.w;
+    (*this)(0, col) = v.x;
+    (*this)(1, col) = v.y;
+    (*this)(2, col) = v.z;
+    (*this)(3, col) = v.w;
   }
 
   Matrix4x4 operator*(const Matrix4x4& b) const;

@@ -36,7 +36,12 @@ struct Quaternion {
   void setEulerAngles(const Vector3& e) { *this = Euler(e); }
   Quaternion normalized() const { return Normalize(*this); }
   void Normalize() { *this = Normalize(*this); }
-  void Set(float nx, float ny, float nz, float nw) { x = nx; y = ny; z = nz; w = nw; }
+  void Set(float nx, float ny, float nz, float nw) {
+    x = nx;
+    y = ny;
+    z = nz;
+    w = nw;
+  }
   // Angle in degrees and unit axis; axis is +X for the identity.
   void ToAngleAxis(float& angle, Vector3& axis) const;
   void SetLookRotation(const Vector3& view, const Vector3& up = Vector3::up) { *this = LookRotation(view, up); }

@@ -29,17 +29,36 @@ struct Vector2 {
     return m > 1e-5f ? Vector2(x / m, y / m) : Vector2();
   }
   void Normalize() { *this = normalized(); }
-  void Set(float nx, float ny) { x = nx; y = ny; }
+  void Set(float nx, float ny) {
+    x = nx;
+    y = ny;
+  }
 
   constexpr Vector2 operator+(Vector2 o) const { return {x + o.x, y + o.y}; }
   constexpr Vector2 operator-(Vector2 o) const { return {x - o.x, y - o.y}; }
   constexpr Vector2 operator-() const { return {-x, -y}; }
   constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
   constexpr Vector2 operator/(float s) const { return {x / s, y / s}; }
-  Vector2& operator+=(Vector2 o) { x += o.x; y += o.y; return *this; }
-  Vector2& operator-=(Vector2 o) { x -= o.x; y -= o.y; return *this; }
-  Vector2& operator*=(float s) { x *= s; y *= s; return *this; }
-  Vector2& operator/=(float s) { x /= s; y /= s; return *this; }
+  Vector2& operator+=(Vector2 o) {
+    x += o.x;
+    y += o.y;
+    return *this;
+  }
+  Vector2& operator-=(Vector2 o) {
+    x -= o.x;
+    y -= o.y;
+    return *this;
+  }
+  Vector2& operator*=(float s) {
+    x *= s;
+    y *= s;
+    return *this;
+  }
+  Vector2& operator/=(float s) {
+    x /= s;
+    y /= s;
+    return *this;
+  }
   // Approximate equality (squared distance below 1e-10), as engines compare vectors.
   bool operator==(Vector2 o) const { return (*this - o).sqrMagnitude() < 1e-10f; }
   bool operator!=(Vector2 o) const { return !(*this == o); }

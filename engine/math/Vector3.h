@@ -31,17 +31,41 @@ struct Vector3 {
     return m > 1e-5f ? Vector3(x / m, y / m, z / m) : Vector3();
   }
   void Normalize() { *this = normalized(); }
-  void Set(float nx, float ny, float nz) { x = nx; y = ny; z = nz; }
+  void Set(float nx, float ny, float nz) {
+    x = nx;
+    y = ny;
+    z = nz;
+  }
 
   constexpr Vector3 operator+(const Vector3& o) const { return {x + o.x, y + o.y, z + o.z}; }
   constexpr Vector3 operator-(const Vector3& o) const { return {x - o.x, y - o.y, z - o.z}; }
   constexpr Vector3 operator-() const { return {-x, -y, -z}; }
   constexpr Vector3 operator*(float s) const { return {x * s, y * s, z * s}; }
   constexpr Vector3 operator/(float s) const { return {x / s, y / s, z / s}; }
-  Vector3& operator+=(const Vector3& o) { x += o.x; y += o.y; z += o.z; return *this; }
-  Vector3& operator-=(const Vector3& o) { x -= o.x; y -= o.y; z -= o.z; return *this; }
-  Vector3& operator*=(float s) { x *= s; y *= s; z *= s; return *this; }
-  Vector3& operator/=(float s) { x /= s; y /= s; z /= s; return *this; }
+  Vector3& operator+=(const Vector3& o) {
+    x += o.x;
+    y += o.y;
+    z += o.z;
+    return *this;
+  }
+  Vector3& operator-=(const Vector3& o) {
+    x -= o.x;
+    y -= o.y;
+    z -= o.z;
+    return *this;
+  }
+  Vector3& operator*=(float s) {
+    x *= s;
+    y *= s;
+    z *= s;
+    return *this;
+  }
+  Vector3& operator/=(float s) {
+    x /= s;
+    y /= s;
+    z /= s;
+    return *this;
+  }
   // Approximate equality (squared distance below 1e-10), as engines compare vectors.
   bool operator==(const Vector3& o) const { return (*this - o).sqrMagnitude() < 1e-10f; }
   bool operator!=(const Vector3& o) const { return !(*this == o); }

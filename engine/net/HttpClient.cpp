@@ -281,7 +281,9 @@ Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
   inFlight.fetch_add(1, std::memory_order_acq_rel);
   if (request.onProgress) {
     auto user = std::make_shared<std::function<void(uint64_t, uint64_t)>>(std::move(request.onProgress));
-    request.onProgress = [user](uint64_t now, uint64_t total) { PostToMainThread([user, now, total] { (*user)(now, total); }); };
+    request.onProgress = [user](uint64_t now, uint64_t total) {
+      PostToMainThread([user, now, total] { (*user)(now, total); });
+    };
   }
   auto shared = std::make_shared<HttpRequest>(std::move(request));
   ThreadPool::Post([shared, source]() mutable {
@@ -299,7 +301,8 @@ Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
   return source.Task();
 }
 
-Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url, std::function<void(uint64_t, uint64_t)> onProgress,
+Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url,
+                                                     std::function<void(uint64_t, uint64_t)> onProgress,
                                                      CancellationToken cancel, size_t maxBytes) {
   HttpRequest request;
   request.url = std::move(url);
@@ -308,7 +311,8 @@ Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url, std::funct
   request.maxResponseBytes = maxBytes;
   HttpResponse response = co_await SendAsync(std::move(request));
   if (!response.transportOk()) throw HttpException(response.error, response.errorKind, response.status);
-  if (!response.ok()) throw HttpException("HTTP " + std::to_string(response.status), HttpErrorKind::None, response.status);
+  if (!response.ok())
+    throw HttpException("HTTP " + std::to_string(response.status), HttpErrorKind::None, response.status);
   co_return std::move(response.body);
 }
 

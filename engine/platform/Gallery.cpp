@@ -18,9 +18,7 @@ namespace {
 
 bool IsDenial(int err) { return err == EACCES || err == EPERM; }
 
-GallerySaveResult Denied(std::string reason) {
-  return {GallerySaveStatus::Denied, {}, std::move(reason)};
-}
+GallerySaveResult Denied(std::string reason) { return {GallerySaveStatus::Denied, {}, std::move(reason)}; }
 
 GallerySaveResult Failed(std::string reason) {
   Debug::LogErrorFormat("Gallery: image not saved: {}", reason);

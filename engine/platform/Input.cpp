@@ -146,9 +146,8 @@ void Input::BeginFrame() {
   s.mouseUp.fill(false);
 
   // Touches whose end was reported last frame are gone now.
-  std::erase_if(s.fingers, [](const Finger& f) {
-    return f.reported == TouchPhase::Ended || f.reported == TouchPhase::Canceled;
-  });
+  std::erase_if(s.fingers,
+                [](const Finger& f) { return f.reported == TouchPhase::Ended || f.reported == TouchPhase::Canceled; });
   for (Finger& f : s.fingers) {
     f.framePosition = f.position;
     f.began = false;
@@ -221,7 +220,9 @@ void Input::BeginFrame() {
   if (s.down[KeyIndex(KeyCode::Escape)]) Application::HandleBackButton();
 }
 
-void Input::FeedKey(KeyCode key, bool down) { S().pending.push_back({EventType::Key, static_cast<int>(key), down, {}}); }
+void Input::FeedKey(KeyCode key, bool down) {
+  S().pending.push_back({EventType::Key, static_cast<int>(key), down, {}});
+}
 
 void Input::FeedTouchDown(int fingerId, Vector2 position) {
   S().pending.push_back({EventType::TouchDown, fingerId, true, position});
@@ -257,7 +258,8 @@ void Input::FeedMouseMove(Vector2 position) {
 void Input::SetMouseAsTouch(bool enabled) {
   InputState& s = S();
   // A mouse touch in progress must not be left hanging.
-  if (s.mouseAsTouch && !enabled && s.feedLeftDown) s.pending.push_back({EventType::TouchCancel, kMouseFingerId, false, {}});
+  if (s.mouseAsTouch && !enabled && s.feedLeftDown)
+    s.pending.push_back({EventType::TouchCancel, kMouseFingerId, false, {}});
   if (!s.mouseAsTouch && enabled && s.feedLeftDown) {
     s.pending.push_back({EventType::TouchDown, kMouseFingerId, true, s.mousePosition});
   }

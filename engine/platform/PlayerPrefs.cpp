@@ -264,13 +264,13 @@ void LoadLocked(Store& s) {
     return;
   }
   if (auto aside = MoveAside(path)) {
-    Debug::LogWarningFormat("PlayerPrefs: {} is corrupt ({}); kept it as {} and started empty", path, reason,
-                            *aside);
+    Debug::LogWarningFormat("PlayerPrefs: {} is corrupt ({}); kept it as {} and started empty", path, reason, *aside);
   } else {
     s.saveBlockedReason = "the corrupt settings file could not be kept aside";
-    Debug::LogErrorFormat("PlayerPrefs: {} is corrupt ({}) and could not be moved aside: {}; starting empty "
-                          "and not saving over it",
-                          path, reason, std::strerror(errno));
+    Debug::LogErrorFormat(
+        "PlayerPrefs: {} is corrupt ({}) and could not be moved aside: {}; starting empty "
+        "and not saving over it",
+        path, reason, std::strerror(errno));
   }
 }
 

@@ -121,7 +121,8 @@ Status CalculatorGraph::AddPacketToInputStream(const std::string& stream, const 
   if (packet.timestamp() == kUnsetTimestamp)
     return {StatusCode::InvalidArgument, fmt::format("packet for \"{}\" has no timestamp", stream)};
   if (s.last != kUnsetTimestamp && packet.timestamp() <= s.last)
-    return {StatusCode::InvalidArgument, fmt::format("timestamp {} of \"{}\" is not past {}", packet.timestamp(), stream, s.last)};
+    return {StatusCode::InvalidArgument,
+            fmt::format("timestamp {} of \"{}\" is not past {}", packet.timestamp(), stream, s.last)};
   s.last = packet.timestamp();
   return Deliver(stream, packet);
 }
@@ -148,7 +149,7 @@ Status CalculatorGraph::Bound(const std::string& stream, Timestamp t) {
       if (q->observeTimestampBounds) {
         std::lock_guard lock(q->mutex);
         q->packets.push_back(Packet::Empty(t));
-        }
+      }
   for (Node& n : nodes_)
     for (const TaggedName& in : n.config->inputStreams)
       if (in.name == stream) {
@@ -178,7 +179,8 @@ Status CalculatorGraph::RunReady(Node& node) {
       const std::string key = out.tag.empty() ? out.name : out.tag;
       streams_[out.name].last = t;
       auto it = outputs.find(key);
-      Status st = it != outputs.end() && !it->second.IsEmpty() ? Deliver(out.name, it->second.At(t)) : Bound(out.name, t);
+      Status st =
+          it != outputs.end() && !it->second.IsEmpty() ? Deliver(out.name, it->second.At(t)) : Bound(out.name, t);
       if (!st.ok()) return st;
     }
   }

@@ -121,17 +121,27 @@ Status ParseGraphConfig(std::string_view text, GraphConfig& out) {
     const std::string& v = t.text;
     if (v.empty()) return Invalid(fmt::format("line {}: empty value", line));
     if (!node) {
-      if (field == "input_stream") out.inputStreams.push_back(v);
-      else if (field == "output_stream") out.outputStreams.push_back(v);
-      else if (field == "input_side_packet") out.inputSidePackets.push_back(v);
-      else return Invalid(fmt::format("line {}: unknown field '{}'", line, field));
+      if (field == "input_stream")
+        out.inputStreams.push_back(v);
+      else if (field == "output_stream")
+        out.outputStreams.push_back(v);
+      else if (field == "input_side_packet")
+        out.inputSidePackets.push_back(v);
+      else
+        return Invalid(fmt::format("line {}: unknown field '{}'", line, field));
     } else {
-      if (field == "calculator") node->calculator = v;
-      else if (field == "input_stream") node->inputStreams.push_back(SplitTag(v));
-      else if (field == "output_stream") node->outputStreams.push_back(SplitTag(v));
-      else if (field == "input_side_packet") node->inputSidePackets.push_back(SplitTag(v));
-      else if (field == "model") node->models.push_back(v);
-      else return Invalid(fmt::format("line {}: unknown node field '{}'", line, field));
+      if (field == "calculator")
+        node->calculator = v;
+      else if (field == "input_stream")
+        node->inputStreams.push_back(SplitTag(v));
+      else if (field == "output_stream")
+        node->outputStreams.push_back(SplitTag(v));
+      else if (field == "input_side_packet")
+        node->inputSidePackets.push_back(SplitTag(v));
+      else if (field == "model")
+        node->models.push_back(v);
+      else
+        return Invalid(fmt::format("line {}: unknown node field '{}'", line, field));
     }
   }
   if (node) return Invalid(fmt::format("line {}: node not closed", nodeLine));

@@ -105,8 +105,9 @@ float Difference(const CellMeans& model, const CellMeans& sensor, bool fx, bool 
   float sum = 0.0f;
   for (int cy = 0; cy < kCellsY; ++cy)
     for (int cx = 0; cx < kCellsX; ++cx) {
-      const glm::vec3 d = model[static_cast<size_t>(cy * kCellsX + cx)] -
-                          sensor[static_cast<size_t>((fy ? kCellsY - 1 - cy : cy) * kCellsX + (fx ? kCellsX - 1 - cx : cx))];
+      const glm::vec3 d =
+          model[static_cast<size_t>(cy * kCellsX + cx)] -
+          sensor[static_cast<size_t>((fy ? kCellsY - 1 - cy : cy) * kCellsX + (fx ? kCellsX - 1 - cx : cx))];
       sum += std::abs(d.x) + std::abs(d.y) + std::abs(d.z);
     }
   return sum / (kCellsX * kCellsY * 3);
@@ -158,8 +159,8 @@ std::string ModelKind(const std::string& path) {
 
 }  // namespace
 
-std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, const ImageFrame& frame, PoseInputFlips flips,
-                                                   int rotationDegrees) {
+std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, const ImageFrame& frame,
+                                                   PoseInputFlips flips, int rotationDegrees) {
   const auto& person = device.world().person;
   if (!person || !frame.IsConsistent()) return std::nullopt;
   std::shared_ptr<const sim::CameraImageFrame> cam = device.AcquireFrame();
@@ -287,9 +288,12 @@ Status SimulatedPoseLandmarker::Open(const CalculatorOpenContext& context) {
   bool detection = false, landmark = false;
   for (const std::string& path : context.modelPaths) {
     const std::string kind = ModelKind(path);
-    if (kind == "detection") detection = true;
-    else if (kind == "landmark") landmark = true;
-    else return {StatusCode::InvalidArgument, fmt::format("not a pose model file: {}", path)};
+    if (kind == "detection")
+      detection = true;
+    else if (kind == "landmark")
+      landmark = true;
+    else
+      return {StatusCode::InvalidArgument, fmt::format("not a pose model file: {}", path)};
   }
   if (!detection || !landmark)
     return {StatusCode::InvalidArgument, "the pose landmarker needs a detection and a landmark model"};
@@ -304,12 +308,13 @@ Status SimulatedPoseLandmarker::Process(Timestamp, const std::map<std::string, P
   if (!frame) return {StatusCode::InvalidArgument, "IMAGE is not an image frame"};
   if (!frame->IsConsistent())
     return {StatusCode::InvalidArgument,
-            fmt::format("image frame of {}x{} with stride {} does not fit its {} bytes", frame->width(), frame->height(),
-                        frame->widthStep(), frame->pixels().size())};
+            fmt::format("image frame of {}x{} with stride {} does not fit its {} bytes", frame->width(),
+                        frame->height(), frame->widthStep(), frame->pixels().size())};
   int rotationDegrees = 0;
   if (auto rotation = inputs.find("ROTATION"); rotation != inputs.end()) {
     const int* degrees = rotation->second.Get<int>();
-    if (!degrees || *degrees % 90 != 0) return {StatusCode::InvalidArgument, "ROTATION is not a multiple of 90 degrees"};
+    if (!degrees || *degrees % 90 != 0)
+      return {StatusCode::InvalidArgument, "ROTATION is not a multiple of 90 degrees"};
     rotationDegrees = *degrees;
   }
   sim::ARSimulator* device = ARPlatform::device();

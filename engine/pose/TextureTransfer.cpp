@@ -39,11 +39,11 @@ std::vector<Tap> Taps(int dst, int src) {
   for (int i = 0; i < dst; ++i) {
     const float f = std::clamp((static_cast<float>(i) + 0.5f) * k - 0.5f, 0.0f, static_cast<float>(src - 1));
     const int i0 = static_cast<int>(f);
-    taps[static_cast<size_t>(i)] = {i0, std::min(i0 + 1, src - 1), static_cast<int>(std::lround((f - static_cast<float>(i0)) * 256.0f))};
+    taps[static_cast<size_t>(i)] = {i0, std::min(i0 + 1, src - 1),
+                                    static_cast<int>(std::lround((f - static_cast<float>(i0)) * 256.0f))};
   }
   return taps;
 }
-
 
 // Exactly half the size: bilinear at the texel centres is the mean of each 2×2 block.
 template <TextureFormat SF, TextureFormat DF>
@@ -115,14 +115,19 @@ bool ConvertTexture(const Texture2D& source, Texture2D& destination) {
   if (in.size() < static_cast<size_t>(sw) * sh * sb || out.size() < static_cast<size_t>(dw) * dh * db) return false;
   // Bilinear in 8-bit fixed point: one table per axis, integer arithmetic per channel.
   const bool halving = sw == 2 * dw && sh == 2 * dh;
-  const std::vector<Tap> cols = halving ? std::vector<Tap>() : Taps(dw, sw), rows = halving ? std::vector<Tap>() : Taps(dh, sh);
+  const std::vector<Tap> cols = halving ? std::vector<Tap>() : Taps(dw, sw),
+                         rows = halving ? std::vector<Tap>() : Taps(dh, sh);
   using F = TextureFormat;
   const bool half = halving;
   auto run = [&]<F S>() {
-    if (half && df == F::RGBA32) Halve<S, F::RGBA32>(in, sw, out, dw, dh);
-    else if (half) Halve<S, F::RGB24>(in, sw, out, dw, dh);
-    else if (df == F::RGBA32) Resample<S, F::RGBA32>(in, sw, out, dw, dh, cols, rows);
-    else Resample<S, F::RGB24>(in, sw, out, dw, dh, cols, rows);
+    if (half && df == F::RGBA32)
+      Halve<S, F::RGBA32>(in, sw, out, dw, dh);
+    else if (half)
+      Halve<S, F::RGB24>(in, sw, out, dw, dh);
+    else if (df == F::RGBA32)
+      Resample<S, F::RGBA32>(in, sw, out, dw, dh, cols, rows);
+    else
+      Resample<S, F::RGB24>(in, sw, out, dw, dh, cols, rows);
   };
   switch (sf) {
     case F::RGB24: run.template operator()<F::RGB24>(); break;

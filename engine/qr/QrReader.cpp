@@ -109,7 +109,8 @@ std::vector<QrSymbol> QrReader::Read(const QrImageView& image) {
     if (!r.isValid() || r.format() != ZXing::BarcodeFormat::QRCode) continue;
     // The second pass saw the raster upside down, which reverses its mirror flag.
     const bool mirrorHint = k < firstPass ? r.isMirrored() : !r.isMirrored();
-    std::optional<QrInspection> inspection = InspectSymbol(image, found[k].corners, mirrorHint, LevelFromName(r.ecLevel()));
+    std::optional<QrInspection> inspection =
+        InspectSymbol(image, found[k].corners, mirrorHint, LevelFromName(r.ecLevel()));
     if (!inspection) continue;
     QrSymbol s;
     s.text = r.text();

@@ -131,9 +131,7 @@ std::optional<std::vector<SegmentMode>> ParseModes(const std::vector<uint8_t>& d
       case SegmentMode::Numeric:
         ok = r.Read(CountBits(mode, version), v) && r.Skip(v / 3 * 10 + std::array{0u, 4u, 7u}[v % 3]);
         break;
-      case SegmentMode::Alphanumeric:
-        ok = r.Read(CountBits(mode, version), v) && r.Skip(v / 2 * 11 + v % 2 * 6);
-        break;
+      case SegmentMode::Alphanumeric: ok = r.Read(CountBits(mode, version), v) && r.Skip(v / 2 * 11 + v % 2 * 6); break;
       case SegmentMode::Byte: ok = r.Read(CountBits(mode, version), v) && r.Skip(size_t{8} * v); break;
       case SegmentMode::Kanji: ok = r.Read(CountBits(mode, version), v) && r.Skip(size_t{13} * v); break;
       case SegmentMode::Hanzi: ok = r.Skip(4) && r.Read(CountBits(mode, version), v) && r.Skip(size_t{13} * v); break;
@@ -142,9 +140,12 @@ std::optional<std::vector<SegmentMode>> ParseModes(const std::vector<uint8_t>& d
       case SegmentMode::ECI:
         ok = r.Read(8, v);
         if (ok && (v & 0x80)) {
-          if ((v & 0xC0) == 0x80) ok = r.Skip(8);
-          else if ((v & 0xE0) == 0xC0) ok = r.Skip(16);
-          else ok = false;
+          if ((v & 0xC0) == 0x80)
+            ok = r.Skip(8);
+          else if ((v & 0xE0) == 0xC0)
+            ok = r.Skip(16);
+          else
+            ok = false;
         }
         break;
       default: break;
@@ -381,7 +382,8 @@ struct Candidate {
 }  // namespace
 
 std::optional<QrInspection> InspectSymbol(const QrImageView& image, const std::array<Vector2, 4>& corners,
-                                          std::optional<bool> mirrorHint, std::optional<ErrorCorrectionLevel> levelHint) {
+                                          std::optional<bool> mirrorHint,
+                                          std::optional<ErrorCorrectionLevel> levelHint) {
   if (!image.valid()) return std::nullopt;
   for (const Vector2& c : corners)
     if (!std::isfinite(c.x) || !std::isfinite(c.y) || std::abs(c.x) > 1e6f || std::abs(c.y) > 1e6f) return std::nullopt;

@@ -20,7 +20,7 @@ struct QrMatrixInfo {
   std::vector<SegmentMode> modes;
   // Data codewords after error correction, blocks joined in order.
   std::vector<uint8_t> dataCodewords;
-  int formatErrors = 0;       // bits of the nearest format code that differed
+  int formatErrors = 0;        // bits of the nearest format code that differed
   int correctedCodewords = 0;  // over all blocks
 };
 

@@ -41,7 +41,9 @@ struct QrMatrix {
 
   QrMatrix() = default;
   explicit QrMatrix(int s) : size(s), modules(static_cast<size_t>(s) * static_cast<size_t>(s), 0) {}
-  bool at(int x, int y) const { return modules[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] != 0; }
+  bool at(int x, int y) const {
+    return modules[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] != 0;
+  }
   void set(int x, int y, bool dark) {
     modules[static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)] = dark ? 1 : 0;
   }

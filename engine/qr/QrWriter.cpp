@@ -104,7 +104,8 @@ QrMatrix QrWriter::Encode(const std::string& text, const QrEncodeOptions& option
 }
 
 QrGreyImage QrWriter::Render(const QrMatrix& matrix, int scale, int quietZone) {
-  if (scale < 1 || quietZone < 0 || matrix.size <= 0) throw std::invalid_argument("QrWriter::Render: bad scale or margin");
+  if (scale < 1 || quietZone < 0 || matrix.size <= 0)
+    throw std::invalid_argument("QrWriter::Render: bad scale or margin");
   QrGreyImage img;
   img.width = img.height = (matrix.size + 2 * quietZone) * scale;
   img.pixels.assign(static_cast<size_t>(img.width) * static_cast<size_t>(img.height), 255);
@@ -119,12 +120,14 @@ QrGreyImage QrWriter::Render(const QrMatrix& matrix, int scale, int quietZone) {
   return img;
 }
 
-std::shared_ptr<Texture2D> QrWriter::RenderTexture(const QrMatrix& matrix, int scale, int quietZone, TextureFormat format) {
+std::shared_ptr<Texture2D> QrWriter::RenderTexture(const QrMatrix& matrix, int scale, int quietZone,
+                                                   TextureFormat format) {
   if (format != TextureFormat::R8 && format != TextureFormat::RGB24 && format != TextureFormat::RGBA32)
     throw std::invalid_argument("QrWriter::RenderTexture: R8, RGB24 or RGBA32 only");
   QrGreyImage grey = Render(matrix, scale, quietZone);
   const int bpp = BytesPerPixel(format);
-  std::vector<uint8_t> data(static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height) * static_cast<size_t>(bpp));
+  std::vector<uint8_t> data(static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height) *
+                            static_cast<size_t>(bpp));
   for (int y = 0; y < grey.height; ++y) {
     // Texture rows run bottom first.
     const uint8_t* src = &grey.pixels[static_cast<size_t>(grey.height - 1 - y) * static_cast<size_t>(grey.width)];

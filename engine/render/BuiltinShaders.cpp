@@ -156,16 +156,15 @@ void RegisterBuiltinShaders() {
 
   ShaderSource toon;
   toon.keywords = {"_ALPHATEST_ON", "_ALPHABLEND_ON", "_NORMALMAP"};
-  toon.defaultTextures = {{"_MainTex", "white"}, {"_ShadeTexture", "white"}, {"_RimTexture", "white"},
-                          {"_EmissionMap", "white"}, {"_SphereAdd", "black"}};
-  toon.defaults = {{"_Color", {1, 1, 1, 1}},
-                   {"_ShadeColor", {0.97f, 0.81f, 0.86f, 1}},
-                   {"_RimColor", {0, 0, 0, 1}},
-                   {"_EmissionColor", {0, 0, 0, 1}},
-                   {"_Cutoff", {0.5f, 0, 0, 0}},
-                   {"_ShadeToony", {0.9f, 0, 0, 0}},
-                   {"_RimFresnelPower", {1, 0, 0, 0}},
-                   {"_IndirectLightIntensity", {0.1f, 0, 0, 0}}};
+  toon.defaultTextures = {{"_MainTex", "white"},
+                          {"_ShadeTexture", "white"},
+                          {"_RimTexture", "white"},
+                          {"_EmissionMap", "white"},
+                          {"_SphereAdd", "black"}};
+  toon.defaults = {{"_Color", {1, 1, 1, 1}},           {"_ShadeColor", {0.97f, 0.81f, 0.86f, 1}},
+                   {"_RimColor", {0, 0, 0, 1}},        {"_EmissionColor", {0, 0, 0, 1}},
+                   {"_Cutoff", {0.5f, 0, 0, 0}},       {"_ShadeToony", {0.9f, 0, 0, 0}},
+                   {"_RimFresnelPower", {1, 0, 0, 0}}, {"_IndirectLightIntensity", {0.1f, 0, 0, 0}}};
   Add("VRM/MToon", kToonFragment, toon);
 
   ShaderSource depth;

@@ -133,9 +133,7 @@ Vector3 Camera::WorldToViewportPoint(const Vector3& p) const {
   return {(c.x / w + 1) * 0.5f, (c.y / w + 1) * 0.5f, -v.z};
 }
 
-Vector3 Camera::WorldToScreenPoint(const Vector3& p) const {
-  return ViewportToScreenPoint(WorldToViewportPoint(p));
-}
+Vector3 Camera::WorldToScreenPoint(const Vector3& p) const { return ViewportToScreenPoint(WorldToViewportPoint(p)); }
 
 Vector3 Camera::ViewportToScreenPoint(const Vector3& p) const {
   Rect r = pixelRect();

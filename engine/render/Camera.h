@@ -20,11 +20,27 @@ enum class CameraClearFlags { Skybox = 1, SolidColor = 2, Color = 2, Depth = 3, 
 // Points of a camera's frame where command buffers run, engine numbering. A camera runs them in this order:
 // depth-texture events, G-buffer and lighting events, forward opaque, skybox, forward alpha, image effects, end.
 enum class CameraEvent {
-  BeforeDepthTexture = 0, AfterDepthTexture = 1, BeforeDepthNormalsTexture = 2, AfterDepthNormalsTexture = 3,
-  BeforeGBuffer = 4, AfterGBuffer = 5, BeforeLighting = 6, AfterLighting = 7, BeforeFinalPass = 8,
-  AfterFinalPass = 9, BeforeForwardOpaque = 10, AfterForwardOpaque = 11, BeforeImageEffectsOpaque = 12,
-  AfterImageEffectsOpaque = 13, BeforeSkybox = 14, AfterSkybox = 15, BeforeForwardAlpha = 16,
-  AfterForwardAlpha = 17, BeforeImageEffects = 18, AfterImageEffects = 19, AfterEverything = 20
+  BeforeDepthTexture = 0,
+  AfterDepthTexture = 1,
+  BeforeDepthNormalsTexture = 2,
+  AfterDepthNormalsTexture = 3,
+  BeforeGBuffer = 4,
+  AfterGBuffer = 5,
+  BeforeLighting = 6,
+  AfterLighting = 7,
+  BeforeFinalPass = 8,
+  AfterFinalPass = 9,
+  BeforeForwardOpaque = 10,
+  AfterForwardOpaque = 11,
+  BeforeImageEffectsOpaque = 12,
+  AfterImageEffectsOpaque = 13,
+  BeforeSkybox = 14,
+  AfterSkybox = 15,
+  BeforeForwardAlpha = 16,
+  AfterForwardAlpha = 17,
+  BeforeImageEffects = 18,
+  AfterImageEffects = 19,
+  AfterEverything = 20
 };
 
 // A camera looks along its transform's +Z (left-handed, Y up). worldToCameraMatrix is in GL's view convention
@@ -37,7 +53,7 @@ class Camera : public Behaviour {
   float farClipPlane = 1000.0f;
   bool orthographic = false;
   float orthographicSize = 5.0f;  // half the view height, world units
-  Rect rect{0, 0, 1, 1};         // normalised viewport
+  Rect rect{0, 0, 1, 1};          // normalised viewport
   CameraClearFlags clearFlags = CameraClearFlags::Skybox;
   Color backgroundColor{0.19215687f, 0.3019608f, 0.4745098f, 0.0f};
   int cullingMask = -1;  // bit per GameObject layer
@@ -59,9 +75,9 @@ class Camera : public Behaviour {
   Matrix4x4 worldToCameraMatrix() const;
   Matrix4x4 cameraToWorldMatrix() const;
 
-  Vector3 WorldToScreenPoint(const Vector3& p) const;   // z: distance along the view axis
+  Vector3 WorldToScreenPoint(const Vector3& p) const;  // z: distance along the view axis
   Vector3 WorldToViewportPoint(const Vector3& p) const;
-  Vector3 ScreenToWorldPoint(const Vector3& p) const;   // z: distance along the view axis
+  Vector3 ScreenToWorldPoint(const Vector3& p) const;  // z: distance along the view axis
   Vector3 ViewportToWorldPoint(const Vector3& p) const;
   Vector3 ScreenToViewportPoint(const Vector3& p) const;
   Vector3 ViewportToScreenPoint(const Vector3& p) const;

@@ -41,8 +41,16 @@ struct RenderTargetIdentifier {
 // Graphics::ExecuteCommandBuffer). The list is plain data, so tests can read what was recorded.
 class CommandBuffer {
  public:
-  enum class Kind { Blit, GetTemporaryRT, ReleaseTemporaryRT, SetRenderTarget, ClearRenderTarget, PluginEvent,
-                    SetInvertCulling, DrawMesh };
+  enum class Kind {
+    Blit,
+    GetTemporaryRT,
+    ReleaseTemporaryRT,
+    SetRenderTarget,
+    ClearRenderTarget,
+    PluginEvent,
+    SetInvertCulling,
+    DrawMesh
+  };
   struct Command {
     Kind kind;
     RenderTargetIdentifier source, dest;

@@ -61,9 +61,9 @@ std::unique_ptr<Display> Display::Create(const DisplayOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* win = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       options.width, options.height,
-                                       SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    SDL_Window* win =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
     if (!win) {
       Debug::LogErrorFormat("Display: cannot open the window: {}", SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -212,8 +212,8 @@ std::shared_ptr<Texture2D> Display::ReadScreenTexture() const {
 }
 
 bool Display::SavePNG(const std::string& path) const {
-  std::vector<uint8_t> png = ImageCodec::EncodePNG(ReadScreen().data(), RenderDevice::screenWidth(),
-                                                   RenderDevice::screenHeight(), 4);
+  std::vector<uint8_t> png =
+      ImageCodec::EncodePNG(ReadScreen().data(), RenderDevice::screenWidth(), RenderDevice::screenHeight(), 4);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   if (png.empty() || !f) {
     Debug::LogErrorFormat("Display: cannot write '{}'", path);

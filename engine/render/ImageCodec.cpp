@@ -47,8 +47,8 @@ bool ImageCodec::ChunksFitInput(std::span<const uint8_t> bytes) {
   size_t at = 8;
   // Every chunk whose length and type are there (the decoder acts on those alone) must have its data there too.
   while (at <= bytes.size() && bytes.size() - at >= 8) {
-    const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) | (uint32_t{bytes[at + 2]} << 8) |
-                            uint32_t{bytes[at + 3]};
+    const uint32_t length = (uint32_t{bytes[at]} << 24) | (uint32_t{bytes[at + 1]} << 16) |
+                            (uint32_t{bytes[at + 2]} << 8) | uint32_t{bytes[at + 3]};
     if (length > bytes.size() - at - 8) return false;
     if (std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0) return true;
     at += 12 + static_cast<size_t>(length);  // length, type, data and CRC

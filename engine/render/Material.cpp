@@ -170,9 +170,12 @@ RenderState Material::ResolveState() const {
   auto num = [&](const char* n, float& out) {
     const Value* v = Find(Shader::PropertyToID(n));
     if (!v) return false;
-    if (auto f = std::get_if<float>(v)) out = *f;
-    else if (auto i = std::get_if<int>(v)) out = static_cast<float>(*i);
-    else return false;
+    if (auto f = std::get_if<float>(v))
+      out = *f;
+    else if (auto i = std::get_if<int>(v))
+      out = static_cast<float>(*i);
+    else
+      return false;
     return true;
   };
   float f = 0;

@@ -41,7 +41,9 @@ class Material {
   void SetColor(int id, const Color& c);
   void SetMatrix(std::string_view name, const Matrix4x4& m) { SetMatrix(Shader::PropertyToID(name), m); }
   void SetMatrix(int id, const Matrix4x4& m);
-  void SetTexture(std::string_view name, std::shared_ptr<Texture> t) { SetTexture(Shader::PropertyToID(name), std::move(t)); }
+  void SetTexture(std::string_view name, std::shared_ptr<Texture> t) {
+    SetTexture(Shader::PropertyToID(name), std::move(t));
+  }
   void SetTexture(int id, std::shared_ptr<Texture> t);
   // Scale (xy) and offset (zw) of a texture: the "<name>_ST" vector.
   void SetTextureScale(std::string_view name, Vector2 s);

@@ -73,16 +73,36 @@ void Mesh::SetVertices(std::vector<Vector3> v) {
   Touch(kDirtyPositions | kDirtyShapes);
   RecalculateBounds();
 }
-void Mesh::SetNormals(std::vector<Vector3> v) { normals_ = std::move(v); Touch(kDirtyNormals); }
-void Mesh::SetTangents(std::vector<Vector4> v) { tangents_ = std::move(v); Touch(kDirtyTangents); }
-void Mesh::SetUVs(int channel, std::vector<Vector2> v) {
-  if (channel == 0) { uv_ = std::move(v); Touch(kDirtyUV0); }
-  else if (channel == 1) { uv2_ = std::move(v); Touch(kDirtyUV1); }
-  else Debug::LogWarningFormat("Mesh '{}': UV channel {} is not kept", name, channel);
+void Mesh::SetNormals(std::vector<Vector3> v) {
+  normals_ = std::move(v);
+  Touch(kDirtyNormals);
 }
-void Mesh::SetColors(std::vector<Color> v) { colors_ = std::move(v); Touch(kDirtyColors); }
-void Mesh::SetBoneWeights(std::vector<BoneWeight> v) { boneWeights_ = std::move(v); Touch(kDirtyBones); }
-void Mesh::SetBindposes(std::vector<Matrix4x4> v) { bindposes_ = std::move(v); Touch(0); }
+void Mesh::SetTangents(std::vector<Vector4> v) {
+  tangents_ = std::move(v);
+  Touch(kDirtyTangents);
+}
+void Mesh::SetUVs(int channel, std::vector<Vector2> v) {
+  if (channel == 0) {
+    uv_ = std::move(v);
+    Touch(kDirtyUV0);
+  } else if (channel == 1) {
+    uv2_ = std::move(v);
+    Touch(kDirtyUV1);
+  } else
+    Debug::LogWarningFormat("Mesh '{}': UV channel {} is not kept", name, channel);
+}
+void Mesh::SetColors(std::vector<Color> v) {
+  colors_ = std::move(v);
+  Touch(kDirtyColors);
+}
+void Mesh::SetBoneWeights(std::vector<BoneWeight> v) {
+  boneWeights_ = std::move(v);
+  Touch(kDirtyBones);
+}
+void Mesh::SetBindposes(std::vector<Matrix4x4> v) {
+  bindposes_ = std::move(v);
+  Touch(0);
+}
 
 void Mesh::setSubMeshCount(int count) {
   subMeshes_.resize(static_cast<size_t>(std::max(count, 0)));
@@ -233,9 +253,10 @@ bool Mesh::Validate(int boneCount) {
     for (size_t i = 0; i < subMeshes_[s].indices.size(); ++i) {
       int idx = subMeshes_[s].indices[i];
       if (idx < 0 || idx >= count) {
-        Debug::LogErrorFormat("Mesh '{}': index {} at position {} of sub-mesh {} is out of range (vertex count {}); "
-                              "the mesh is not drawn",
-                              name, idx, i, s, count);
+        Debug::LogErrorFormat(
+            "Mesh '{}': index {} at position {} of sub-mesh {} is out of range (vertex count {}); "
+            "the mesh is not drawn",
+            name, idx, i, s, count);
         validResult_ = false;
         break;
       }
@@ -260,8 +281,9 @@ bool Mesh::Validate(int boneCount) {
       const float wt[4] = {w.weight0, w.weight1, w.weight2, w.weight3};
       for (int k = 0; k < 4; ++k) {
         if (wt[k] != 0 && (idx[k] < 0 || idx[k] >= boneCount)) {
-          Debug::LogErrorFormat("Mesh '{}': bone index {} of vertex {} is past the bone count {}; the mesh is not drawn",
-                                name, idx[k], v, boneCount);
+          Debug::LogErrorFormat(
+              "Mesh '{}': bone index {} of vertex {} is past the bone count {}; the mesh is not drawn", name, idx[k], v,
+              boneCount);
           validResult_ = false;
           v = boneWeights_.size();
           break;
@@ -350,8 +372,9 @@ detail::MeshGPU* Mesh::gpu() {
       int width = std::min(4096, maxSize);
       size_t rows = (texels + static_cast<size_t>(width) - 1) / static_cast<size_t>(width);
       if (rows > static_cast<size_t>(maxSize)) {
-        Debug::LogErrorFormat("Mesh '{}': {} blend-shape frames of {} vertices do not fit on the GPU; shapes are ignored",
-                              name, frames, n);
+        Debug::LogErrorFormat(
+            "Mesh '{}': {} blend-shape frames of {} vertices do not fit on the GPU; shapes are ignored", name, frames,
+            n);
       } else {
         std::vector<float> texData(rows * static_cast<size_t>(width) * 4, 0.0f);
         size_t base = 0;

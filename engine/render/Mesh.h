@@ -120,8 +120,16 @@ class Mesh {
     std::vector<int> indices;
   };
   enum Dirty : uint32_t {
-    kDirtyPositions = 1, kDirtyNormals = 2, kDirtyTangents = 4, kDirtyUV0 = 8, kDirtyUV1 = 16, kDirtyColors = 32,
-    kDirtyBones = 64, kDirtyIndices = 128, kDirtyShapes = 256, kDirtyAll = 511
+    kDirtyPositions = 1,
+    kDirtyNormals = 2,
+    kDirtyTangents = 4,
+    kDirtyUV0 = 8,
+    kDirtyUV1 = 16,
+    kDirtyColors = 32,
+    kDirtyBones = 64,
+    kDirtyIndices = 128,
+    kDirtyShapes = 256,
+    kDirtyAll = 511
   };
   void Touch(uint32_t bits);
 

@@ -63,7 +63,8 @@ void ApplyState(const RenderState& s, bool invert) {
   bool blend = !(s.srcBlend == BlendMode::One && s.dstBlend == BlendMode::Zero);
   GLenum src = GLBlend(s.srcBlend), dst = GLBlend(s.dstBlend);
   if (!c.stateValid || c.cull != cull) {
-    if (s.cull == CullMode::Off) glDisable(GL_CULL_FACE);
+    if (s.cull == CullMode::Off)
+      glDisable(GL_CULL_FACE);
     else {
       glEnable(GL_CULL_FACE);
       glCullFace(s.cull == CullMode::Front ? GL_FRONT : GL_BACK);
@@ -75,8 +76,10 @@ void ApplyState(const RenderState& s, bool invert) {
     c.frontCW = frontCW;
   }
   if (!c.stateValid || c.depthTest != depthTest) {
-    if (depthTest) glEnable(GL_DEPTH_TEST);
-    else glDisable(GL_DEPTH_TEST);
+    if (depthTest)
+      glEnable(GL_DEPTH_TEST);
+    else
+      glDisable(GL_DEPTH_TEST);
     c.depthTest = depthTest;
   }
   if (!c.stateValid || c.depthFunc != depthFunc) {
@@ -88,8 +91,10 @@ void ApplyState(const RenderState& s, bool invert) {
     c.depthMask = s.zWrite;
   }
   if (!c.stateValid || c.blend != blend) {
-    if (blend) glEnable(GL_BLEND);
-    else glDisable(GL_BLEND);
+    if (blend)
+      glEnable(GL_BLEND);
+    else
+      glDisable(GL_BLEND);
     c.blend = blend;
   }
   if (blend && (!c.stateValid || c.src != src || c.dst != dst)) {
@@ -121,10 +126,17 @@ void ApplyMaterialUniforms(ShaderProgram& p, const Material& m) {
     float f[4] = {u.defaultValue[0], u.defaultValue[1], u.defaultValue[2], u.defaultValue[3]};
     const Matrix4x4* mat = nullptr;
     if (v) {
-      if (auto x = std::get_if<float>(v)) f[0] = *x;
-      else if (auto i = std::get_if<int>(v)) f[0] = static_cast<float>(*i);
-      else if (auto vec = std::get_if<Vector4>(v)) { f[0] = vec->x; f[1] = vec->y; f[2] = vec->z; f[3] = vec->w; }
-      else if (auto mm = std::get_if<Matrix4x4>(v)) mat = mm;
+      if (auto x = std::get_if<float>(v))
+        f[0] = *x;
+      else if (auto i = std::get_if<int>(v))
+        f[0] = static_cast<float>(*i);
+      else if (auto vec = std::get_if<Vector4>(v)) {
+        f[0] = vec->x;
+        f[1] = vec->y;
+        f[2] = vec->z;
+        f[3] = vec->w;
+      } else if (auto mm = std::get_if<Matrix4x4>(v))
+        mat = mm;
     }
     switch (u.type) {
       case GL_FLOAT: glUniform1f(u.location, f[0]); break;
@@ -299,8 +311,8 @@ ShaderProgram* PrepareDraw(const DrawItem& item, const CameraState& cam, bool in
     if (p->matrixP >= 0) glUniformMatrix4fv(p->matrixP, 1, GL_FALSE, cam.proj.data());
     if (p->matrixVP >= 0) glUniformMatrix4fv(p->matrixVP, 1, GL_FALSE, cam.viewProj.data());
     if (p->cameraPos >= 0) glUniform3f(p->cameraPos, cam.position.x, cam.position.y, cam.position.z);
-    if (p->lightDir >= 0) glUniform4f(p->lightDir, cam.lightDirection.x, cam.lightDirection.y, cam.lightDirection.z,
-                                      cam.lightDirection.w);
+    if (p->lightDir >= 0)
+      glUniform4f(p->lightDir, cam.lightDirection.x, cam.lightDirection.y, cam.lightDirection.z, cam.lightDirection.w);
     if (p->lightColor >= 0) glUniform4f(p->lightColor, cam.lightColor.x, cam.lightColor.y, cam.lightColor.z, 1);
     if (p->ambient >= 0) glUniform4f(p->ambient, cam.ambient.x, cam.ambient.y, cam.ambient.z, cam.ambient.w);
     if (p->time >= 0) glUniform1f(p->time, Time::time());
@@ -408,7 +420,8 @@ void SortAndSubmit(DrawList& list, const CameraState& cam, bool invertCulling, i
              items[j]->material == a->material && items[j]->submesh == a->submesh)
         ++j;
     }
-    if (j - i >= 4) SubmitInstanced(&items[i], j - i, cam, invertCulling);
+    if (j - i >= 4)
+      SubmitInstanced(&items[i], j - i, cam, invertCulling);
     else
       for (size_t k = i; k < j; ++k) SubmitDraw(*items[k], cam, invertCulling);
     i = j;
@@ -457,15 +470,15 @@ TargetBinding Resolve(const RenderTargetIdentifier& id, CommandContext& ctx) {
 
 // A texture holding what the source shows: the texture itself, or a copy of the source's viewport when the
 // source is the screen, the destination itself, or only a part of its target (a camera target with a viewport).
-std::shared_ptr<Texture> SourceTexture(const RenderTargetIdentifier& id, CommandContext& ctx,
-                                       const TargetBinding& dest, std::shared_ptr<RenderTexture>& scratch) {
+std::shared_ptr<Texture> SourceTexture(const RenderTargetIdentifier& id, CommandContext& ctx, const TargetBinding& dest,
+                                       std::shared_ptr<RenderTexture>& scratch) {
   if (id.texture && !std::dynamic_pointer_cast<RenderTexture>(id.texture)) return id.texture;
   TargetBinding src = Resolve(id, ctx);
   if (src.width == 0 || src.vw <= 0 || src.vh <= 0) return nullptr;
   const bool whole = src.vx == 0 && src.vy == 0 && src.vw == src.width && src.vh == src.height;
   if (src.texture && src.texture != dest.texture && whole) return src.texture;
-  scratch = RenderTexture::GetTemporary(src.vw, src.vh, 0,
-                                        src.texture ? src.texture->format() : RenderTextureFormat::ARGB32);
+  scratch =
+      RenderTexture::GetTemporary(src.vw, src.vh, 0, src.texture ? src.texture->format() : RenderTextureFormat::ARGB32);
   if (!scratch->Create()) return nullptr;
   glBindFramebuffer(GL_READ_FRAMEBUFFER, src.fbo);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scratch->Framebuffer());

@@ -60,10 +60,10 @@ void UnfilterScalar(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, s
       break;
     case 4:
       for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
-      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + PaethScalar(row[i - bpp], prev[i], prev[i - bpp]));
+      for (size_t i = bpp; i < n; ++i)
+        row[i] = static_cast<uint8_t>(row[i] + PaethScalar(row[i - bpp], prev[i], prev[i - bpp]));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -117,8 +117,10 @@ void UnfilterPixels(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n) {
 void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
 #if defined(__SSE2__)
   if (type != 0 && type != 2 && (bpp == 3 || bpp == 4) && n % bpp == 0) {
-    if (bpp == 4) UnfilterPixels<4>(type, row, prev, n);
-    else UnfilterPixels<3>(type, row, prev, n);
+    if (bpp == 4)
+      UnfilterPixels<4>(type, row, prev, n);
+    else
+      UnfilterPixels<3>(type, row, prev, n);
     return;
   }
 #endif
@@ -134,9 +136,9 @@ struct PngInfo {
   bool paletteAlpha = false;
   std::vector<std::span<const uint8_t>> idat;
   size_t compressedSize = 0;
-  size_t bpp = 1;         // bytes a pixel in the file
-  size_t native = 1;      // channels the file's own pixels give
-  size_t rowBytes = 0;    // one row's samples, without the filter byte
+  size_t bpp = 1;       // bytes a pixel in the file
+  size_t native = 1;    // channels the file's own pixels give
+  size_t rowBytes = 0;  // one row's samples, without the filter byte
 };
 
 PngStatus Scan(std::span<const uint8_t> bytes, int maxSide, int channels, PngInfo& info, std::string* error) {
@@ -159,7 +161,8 @@ PngStatus Scan(std::span<const uint8_t> bytes, int maxSide, int channels, PngInf
   while (bytes.size() - at >= 8) {
     const uint32_t length = Be32(bytes.data() + at);
     const uint8_t* type = bytes.data() + at + 4;
-    if (length > 0x7FFFFFFFu || length > bytes.size() - at - 8) return Fail(error, "a chunk runs past the end of the file");
+    if (length > 0x7FFFFFFFu || length > bytes.size() - at - 8)
+      return Fail(error, "a chunk runs past the end of the file");
     const uint8_t* data = type + 4;
     const bool isHeader = std::memcmp(type, "IHDR", 4) == 0;
     if (!header && !isHeader) {
@@ -174,10 +177,12 @@ PngStatus Scan(std::span<const uint8_t> bytes, int maxSide, int channels, PngInf
       depth = data[8];
       colorType = data[9];
       interlace = data[12];
-      if (data[10] != 0 || data[11] != 0 || interlace > 1) return Fail(error, "unknown compression, filter or interlace method");
-      const bool validDepth = (colorType == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
-                              (colorType == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
-                              ((colorType == 2 || colorType == 4 || colorType == 6) && (depth == 8 || depth == 16));
+      if (data[10] != 0 || data[11] != 0 || interlace > 1)
+        return Fail(error, "unknown compression, filter or interlace method");
+      const bool validDepth =
+          (colorType == 0 && (depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16)) ||
+          (colorType == 3 && (depth == 1 || depth == 2 || depth == 4 || depth == 8)) ||
+          ((colorType == 2 || colorType == 4 || colorType == 6) && (depth == 8 || depth == 16));
       if (!validDepth) return Fail(error, "bad bit depth for the colour type");
       if (width == 0 || height == 0) return Fail(error, "zero width or height");
       if (width > static_cast<uint32_t>(maxSide) || height > static_cast<uint32_t>(maxSide))
@@ -249,7 +254,8 @@ void ConvertRow(const PngInfo& info, const uint8_t* src, uint8_t* dst, size_t ou
 
 }  // namespace
 
-PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int channels, PngPixels& out, std::string* error) {
+PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int channels, PngPixels& out,
+                             std::string* error) {
   PngInfo info;
   if (const PngStatus st = Scan(bytes, maxSide, channels, info, error); st != PngStatus::Ok) return st;
   const auto& idat = info.idat;
@@ -270,8 +276,8 @@ PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int ch
 
   std::vector<uint8_t> raw(rawSize + kSlack);
   size_t produced = 0;
-  const libdeflate_result r =
-      libdeflate_zlib_decompress(ThreadDecompressor(), compressed.data(), compressed.size(), raw.data(), rawSize, &produced);
+  const libdeflate_result r = libdeflate_zlib_decompress(ThreadDecompressor(), compressed.data(), compressed.size(),
+                                                         raw.data(), rawSize, &produced);
   if (r == LIBDEFLATE_INSUFFICIENT_SPACE) return Fail(error, "more image data than the rows hold");
   if (r != LIBDEFLATE_SUCCESS) return Fail(error, "corrupt image data");
   if (produced != rawSize) return Fail(error, "image data ends early");
@@ -308,7 +314,8 @@ PngStatus PngDecoder::Decode(std::span<const uint8_t> bytes, int maxSide, int ch
   }
 
   out.pixels.assign(w * h * outChannels, 0);
-  for (size_t y = 0; y < h; ++y) ConvertRow(info, raw.data() + y * stride + 1, out.pixels.data() + (h - 1 - y) * w * outChannels, outChannels);
+  for (size_t y = 0; y < h; ++y)
+    ConvertRow(info, raw.data() + y * stride + 1, out.pixels.data() + (h - 1 - y) * w * outChannels, outChannels);
   return PngStatus::Ok;
 }
 
@@ -375,7 +382,11 @@ class StripSource {
 
   // Strips of `stripRows` rows of `stride` bytes (the last one shorter) making `rows` rows.
   StripSource(const PngInfo& info, size_t stripRows, size_t stride, size_t rows)
-      : inflater_(info), stripRows_(stripRows), stride_(stride), rows_(rows), strips_((rows + stripRows - 1) / stripRows) {
+      : inflater_(info),
+        stripRows_(stripRows),
+        stride_(stride),
+        rows_(rows),
+        strips_((rows + stripRows - 1) / stripRows) {
     const bool threaded = strips_ > 2;
     ring_.resize(threaded ? kRing : 1);
     for (auto& b : ring_) b.resize(stripRows * stride + kSlack);
@@ -422,6 +433,7 @@ class StripSource {
     thread_.join();
     return error_;
   }
+
  private:
   void Produce() {
     for (size_t k = 0; k < strips_; ++k) {
@@ -458,11 +470,13 @@ class StripSource {
 
 }  // namespace
 
-PngStatus PngDecoder::DecodeRows(std::span<const uint8_t> bytes, int maxSide, const std::function<bool(int, int)>& header,
-                                 const RowsSink& sink, std::string* error) {
+PngStatus PngDecoder::DecodeRows(std::span<const uint8_t> bytes, int maxSide,
+                                 const std::function<bool(int, int)>& header, const RowsSink& sink,
+                                 std::string* error) {
   PngInfo info;
   if (const PngStatus st = Scan(bytes, maxSide, 4, info, error); st != PngStatus::Ok) return st;
-  const size_t h = info.height, rowBytes = info.rowBytes, stride = rowBytes + 1, outRow = static_cast<size_t>(info.width) * 4;
+  const size_t h = info.height, rowBytes = info.rowBytes, stride = rowBytes + 1,
+               outRow = static_cast<size_t>(info.width) * 4;
   const size_t blockRows = std::clamp<size_t>((size_t{256} << 10) / outRow, 1, h);
   // The inflate starts before the caller makes room for the picture (a texture's storage takes a while to make).
   StripSource source(info, blockRows, stride, h);

@@ -31,12 +31,15 @@ class PngDecoder {
   using RowsSink = std::function<void(const uint8_t* rows, int top, int count)>;
   // The same images as Decode, streamed: `header` learns the size before any row is given (false stops the
   // decode: NotHandled), then `rows` gets the picture in blocks of a few hundred kilobytes, so no whole image is
-  // held; both are called on the calling thread. A file that turns out broken after some rows were given is Invalid: drop what those rows built.
-  static PngStatus DecodeRows(std::span<const uint8_t> bytes, int maxSide, const std::function<bool(int width, int height)>& header,
-                              const RowsSink& rows, std::string* error = nullptr);
+  // held; both are called on the calling thread. A file that turns out broken after some rows were given is Invalid:
+  // drop what those rows built.
+  static PngStatus DecodeRows(std::span<const uint8_t> bytes, int maxSide,
+                              const std::function<bool(int width, int height)>& header, const RowsSink& rows,
+                              std::string* error = nullptr);
   // `channels` 0 keeps the file's own (grey 1, grey+alpha 2, RGB 3, RGBA 4; a palette gives 3, or 4 with alpha),
   // 4 expands to RGBA. Sides past `maxSide` are refused before anything is allocated.
-  static PngStatus Decode(std::span<const uint8_t> bytes, int maxSide, int channels, PngPixels& out, std::string* error = nullptr);
+  static PngStatus Decode(std::span<const uint8_t> bytes, int maxSide, int channels, PngPixels& out,
+                          std::string* error = nullptr);
 };
 
 }  // namespace engine

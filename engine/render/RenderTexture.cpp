@@ -76,8 +76,15 @@ bool RenderTexture::Create() {
   glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFbo);
   glGetIntegerv(GL_VIEWPORT, prevViewport);
   gl::Cache().Invalidate();
-  if (format_ == RenderTextureFormat::ARGBFloat) { internal = GL_RGBA32F; type = GL_FLOAT; }
-  if (format_ == RenderTextureFormat::RFloat) { internal = GL_R32F; fmt = GL_RED; type = GL_FLOAT; }
+  if (format_ == RenderTextureFormat::ARGBFloat) {
+    internal = GL_RGBA32F;
+    type = GL_FLOAT;
+  }
+  if (format_ == RenderTextureFormat::RFloat) {
+    internal = GL_R32F;
+    fmt = GL_RED;
+    type = GL_FLOAT;
+  }
   glGenFramebuffers(1, &fbo_);
   glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
   if (format_ != RenderTextureFormat::Depth) {

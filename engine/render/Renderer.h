@@ -15,7 +15,7 @@ class Mesh;
 namespace detail {
 struct DrawList;
 struct CameraState;
-}
+}  // namespace detail
 
 // Base of everything the cameras draw. One material per sub-mesh.
 class Renderer : public Behaviour {

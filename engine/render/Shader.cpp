@@ -248,8 +248,8 @@ detail::ShaderProgram* Shader::Variant(uint32_t keywordMask, uint32_t featureMas
   if (it != variants_.end()) return it->second.get();
   if (failed_.count(key)) return nullptr;
   std::string defines = Defines(source_, keywordMask, featureMask);
-  std::string vs = "#version 300 es\nprecision highp float;\nprecision highp int;\n" + defines + kVertexPrelude +
-                   source_.vertex;
+  std::string vs =
+      "#version 300 es\nprecision highp float;\nprecision highp int;\n" + defines + kVertexPrelude + source_.vertex;
   std::string fs = "#version 300 es\n" + defines + kFragmentPrelude + source_.fragment;
   GLuint prog = detail::CompileProgram(name_, vs, fs);
   if (!prog) {
@@ -272,23 +272,44 @@ detail::ShaderProgram* Shader::Variant(uint32_t keywordMask, uint32_t featureMas
     if (auto b = uname.find('['); b != std::string::npos) uname.resize(b);
     GLint loc = glGetUniformLocation(prog, uname.c_str());
     bool sampler = type == GL_SAMPLER_2D;
-    if (uname == "_ObjectToWorld") p->objectToWorld = loc;
-    else if (uname == "_WorldToObject") p->worldToObject = loc;
-    else if (uname == "_MatrixV") p->matrixV = loc;
-    else if (uname == "_MatrixP") p->matrixP = loc;
-    else if (uname == "_MatrixVP") p->matrixVP = loc;
-    else if (uname == "_WorldSpaceCameraPos") p->cameraPos = loc;
-    else if (uname == "_MainLightDirection") p->lightDir = loc;
-    else if (uname == "_MainLightColor") p->lightColor = loc;
-    else if (uname == "_AmbientColor") p->ambient = loc;
-    else if (uname == "_Time") p->time = loc;
-    else if (uname == "_BoneMatrices") { p->boneTex = loc; p->boneUnit = nextUnit++; glUniform1i(loc, p->boneUnit); }
-    else if (uname == "_ShapeDeltas") { p->shapeTex = loc; p->shapeUnit = nextUnit++; glUniform1i(loc, p->shapeUnit); }
-    else if (uname == "_ShapeCount") p->shapeCount = loc;
-    else if (uname == "_ShapeOffsets") p->shapeOffsets = loc;
-    else if (uname == "_ShapeWeights") p->shapeWeights = loc;
-    else if (uname == "_ShapeTexWidth") p->shapeTexWidth = loc;
-    else if (uname == "_ShapeVertexCount") p->shapeVertexCount = loc;
+    if (uname == "_ObjectToWorld")
+      p->objectToWorld = loc;
+    else if (uname == "_WorldToObject")
+      p->worldToObject = loc;
+    else if (uname == "_MatrixV")
+      p->matrixV = loc;
+    else if (uname == "_MatrixP")
+      p->matrixP = loc;
+    else if (uname == "_MatrixVP")
+      p->matrixVP = loc;
+    else if (uname == "_WorldSpaceCameraPos")
+      p->cameraPos = loc;
+    else if (uname == "_MainLightDirection")
+      p->lightDir = loc;
+    else if (uname == "_MainLightColor")
+      p->lightColor = loc;
+    else if (uname == "_AmbientColor")
+      p->ambient = loc;
+    else if (uname == "_Time")
+      p->time = loc;
+    else if (uname == "_BoneMatrices") {
+      p->boneTex = loc;
+      p->boneUnit = nextUnit++;
+      glUniform1i(loc, p->boneUnit);
+    } else if (uname == "_ShapeDeltas") {
+      p->shapeTex = loc;
+      p->shapeUnit = nextUnit++;
+      glUniform1i(loc, p->shapeUnit);
+    } else if (uname == "_ShapeCount")
+      p->shapeCount = loc;
+    else if (uname == "_ShapeOffsets")
+      p->shapeOffsets = loc;
+    else if (uname == "_ShapeWeights")
+      p->shapeWeights = loc;
+    else if (uname == "_ShapeTexWidth")
+      p->shapeTexWidth = loc;
+    else if (uname == "_ShapeVertexCount")
+      p->shapeVertexCount = loc;
     else {
       int unit = -1;
       if (sampler) {

@@ -17,12 +17,29 @@ class Material;
 enum class CullMode { Off = 0, Front = 1, Back = 2 };
 // Blend factors, engine numbering.
 enum class BlendMode {
-  Zero = 0, One = 1, DstColor = 2, SrcColor = 3, OneMinusDstColor = 4, SrcAlpha = 5, OneMinusSrcColor = 6,
-  DstAlpha = 7, OneMinusDstAlpha = 8, SrcAlphaSaturate = 9, OneMinusSrcAlpha = 10
+  Zero = 0,
+  One = 1,
+  DstColor = 2,
+  SrcColor = 3,
+  OneMinusDstColor = 4,
+  SrcAlpha = 5,
+  OneMinusSrcColor = 6,
+  DstAlpha = 7,
+  OneMinusDstAlpha = 8,
+  SrcAlphaSaturate = 9,
+  OneMinusSrcAlpha = 10
 };
 // Depth comparison, engine numbering.
 enum class CompareFunction {
-  Disabled = 0, Never = 1, Less = 2, Equal = 3, LessEqual = 4, Greater = 5, NotEqual = 6, GreaterEqual = 7, Always = 8
+  Disabled = 0,
+  Never = 1,
+  Less = 2,
+  Equal = 3,
+  LessEqual = 4,
+  Greater = 5,
+  NotEqual = 6,
+  GreaterEqual = 7,
+  Always = 8
 };
 
 // Fixed-function state of a draw. Shaders give defaults; materials override them through their

@@ -25,7 +25,7 @@ enum VertexAttrib : GLuint {
 constexpr int kMaxActiveShapes = 64;
 
 struct UniformSlot {
-  int propertyId;   // Shader::PropertyToID of the uniform's name
+  int propertyId;  // Shader::PropertyToID of the uniform's name
   GLint location;
   GLenum type;
   GLint size;       // array length

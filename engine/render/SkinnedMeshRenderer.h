@@ -37,7 +37,10 @@ class SkinnedMeshRenderer : public Renderer {
   bool updateWhenOffscreen = false;
   // Box in the root bone's space (or this object's) used for culling; the mesh's bounds when never set.
   Bounds localBounds() const;
-  void setLocalBounds(const Bounds& b) { localBounds_ = b; hasLocalBounds_ = true; }
+  void setLocalBounds(const Bounds& b) {
+    localBounds_ = b;
+    hasLocalBounds_ = true;
+  }
 
   Bounds bounds() const override;
   void CollectDraws(detail::DrawList& list, const detail::CameraState& cam) override;

@@ -31,9 +31,12 @@ void Texture::ApplySamplerState(bool hasMips) const {
   GLint mag = filter_ == FilterMode::Point ? GL_NEAREST : GL_LINEAR;
   GLint min = mag;
   if (hasMips) {
-    if (filter_ == FilterMode::Point) min = GL_NEAREST_MIPMAP_NEAREST;
-    else if (filter_ == FilterMode::Bilinear) min = GL_LINEAR_MIPMAP_NEAREST;
-    else min = GL_LINEAR_MIPMAP_LINEAR;
+    if (filter_ == FilterMode::Point)
+      min = GL_NEAREST_MIPMAP_NEAREST;
+    else if (filter_ == FilterMode::Bilinear)
+      min = GL_LINEAR_MIPMAP_NEAREST;
+    else
+      min = GL_LINEAR_MIPMAP_LINEAR;
   }
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min);

@@ -57,9 +57,23 @@ int Wrap(int v, int size, TextureWrapMode mode) {
 void WritePixel(uint8_t* p, TextureFormat f, const Color& c) {
   switch (f) {
     case TextureFormat::R8: p[0] = To8(c.r); break;
-    case TextureFormat::RGB24: p[0] = To8(c.r); p[1] = To8(c.g); p[2] = To8(c.b); break;
-    case TextureFormat::RGBA32: p[0] = To8(c.r); p[1] = To8(c.g); p[2] = To8(c.b); p[3] = To8(c.a); break;
-    case TextureFormat::ARGB32: p[0] = To8(c.a); p[1] = To8(c.r); p[2] = To8(c.g); p[3] = To8(c.b); break;
+    case TextureFormat::RGB24:
+      p[0] = To8(c.r);
+      p[1] = To8(c.g);
+      p[2] = To8(c.b);
+      break;
+    case TextureFormat::RGBA32:
+      p[0] = To8(c.r);
+      p[1] = To8(c.g);
+      p[2] = To8(c.b);
+      p[3] = To8(c.a);
+      break;
+    case TextureFormat::ARGB32:
+      p[0] = To8(c.a);
+      p[1] = To8(c.r);
+      p[2] = To8(c.g);
+      p[3] = To8(c.b);
+      break;
     case TextureFormat::RFloat: std::memcpy(p, &c.r, 4); break;
     case TextureFormat::RGBAFloat: {
       float v[4] = {c.r, c.g, c.b, c.a};
@@ -108,9 +122,11 @@ void AverageRows(const uint8_t* r0, const uint8_t* r1, int sw, int dw, uint8_t* 
   }
 #endif
   for (; x < dw; ++x) {
-    const size_t x0 = static_cast<size_t>(std::min(2 * x, sw - 1)) * 4, x1 = static_cast<size_t>(std::min(2 * x + 1, sw - 1)) * 4;
+    const size_t x0 = static_cast<size_t>(std::min(2 * x, sw - 1)) * 4,
+                 x1 = static_cast<size_t>(std::min(2 * x + 1, sw - 1)) * 4;
     for (size_t c = 0; c < 4; ++c)
-      d[static_cast<size_t>(x) * 4 + c] = static_cast<uint8_t>((unsigned{r0[x0 + c]} + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
+      d[static_cast<size_t>(x) * 4 + c] =
+          static_cast<uint8_t>((unsigned{r0[x0 + c]} + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
   }
 }
 
@@ -145,7 +161,9 @@ std::shared_ptr<Texture2D> Texture2D::Create(int width, int height, TextureForma
 std::shared_ptr<Texture2D> Texture2D::CreateFromRawData(int width, int height, TextureFormat format, bool mipChain,
                                                         std::vector<uint8_t>&& data) {
   std::shared_ptr<Texture2D> t(new Texture2D());
-  const size_t need = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(BytesPerPixel(format)) : 0;
+  const size_t need = width > 0 && height > 0 ? static_cast<size_t>(width) * static_cast<size_t>(height) *
+                                                    static_cast<size_t>(BytesPerPixel(format))
+                                              : 0;
   if (data.size() != need || need == 0) {
     Debug::LogErrorFormat("Texture2D::CreateFromRawData: {} bytes given for {}x{}", data.size(), width, height);
     return t;
@@ -154,7 +172,8 @@ std::shared_ptr<Texture2D> Texture2D::CreateFromRawData(int width, int height, T
   return t;
 }
 
-std::shared_ptr<Texture2D> Texture2D::CreateOnWorkerContext(int width, int height, TextureFormat format, std::vector<uint8_t>&& level0,
+std::shared_ptr<Texture2D> Texture2D::CreateOnWorkerContext(int width, int height, TextureFormat format,
+                                                            std::vector<uint8_t>&& level0,
                                                             std::vector<std::vector<uint8_t>>&& levels) {
   if (!RenderDevice::MakeWorkerContextCurrent()) return nullptr;
   auto t = CreateFromRawData(width, height, format, !levels.empty(), std::move(level0));
@@ -217,7 +236,8 @@ void Texture2D::RowUpload::AddRows(const uint8_t* rows, int count) {
   if (!tex_->valid_ || count <= 0) return;
   const Level& L0 = levels_[0];
   if (count > L0.height - nextTop_) {
-    Debug::LogErrorFormat("Texture2D::RowUpload: {} rows past the picture's {}", count - (L0.height - nextTop_), L0.height);
+    Debug::LogErrorFormat("Texture2D::RowUpload: {} rows past the picture's {}", count - (L0.height - nextTop_),
+                          L0.height);
     tex_->valid_ = false;
     return;
   }
@@ -261,8 +281,8 @@ void Texture2D::RowUpload::Placed(size_t level, int y, uint8_t* row) {
   Level& L = levels_[level];
   if (level + 1 < levels_.size()) Feed(level + 1, y, row);
   if (y != L.stripLow) return;
-  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, L.stripLow, L.width, L.stripHigh - L.stripLow + 1, GL_RGBA,
-                  GL_UNSIGNED_BYTE, L.strip.data());
+  glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), 0, L.stripLow, L.width, L.stripHigh - L.stripLow + 1,
+                  GL_RGBA, GL_UNSIGNED_BYTE, L.strip.data());
 }
 
 std::shared_ptr<Texture2D> Texture2D::RowUpload::Finish() {
@@ -302,8 +322,11 @@ bool Texture2D::Allocate(int width, int height, TextureFormat format, bool mipCh
   format_ = format;
   mipChain_ = mipChain && !IsFloat(format);
   mipLevels_ = 1 + static_cast<int>(std::floor(std::log2(std::max(width, height))));
-  if (data) data_ = std::move(*data);  // size checked by the caller
-  else data_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(BytesPerPixel(format)), 0);
+  if (data)
+    data_ = std::move(*data);  // size checked by the caller
+  else
+    data_.assign(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(BytesPerPixel(format)),
+                 0);
   pendingMips_.clear();
   readable_ = true;
   valid_ = true;
@@ -366,8 +389,9 @@ std::vector<Color32> Texture2D::GetPixels32() const {
     std::memcpy(out.data(), data_.data(), n * 4);
     return out;
   }
-  for (size_t i = 0; i < n; ++i) out[i] = Color32(Read(static_cast<int>(i % static_cast<size_t>(width_)),
-                                                       static_cast<int>(i / static_cast<size_t>(width_))));
+  for (size_t i = 0; i < n; ++i)
+    out[i] = Color32(
+        Read(static_cast<int>(i % static_cast<size_t>(width_)), static_cast<int>(i / static_cast<size_t>(width_))));
   return out;
 }
 
@@ -400,7 +424,8 @@ std::span<uint8_t> Texture2D::GetRawTextureData() { return data_; }
 std::span<const uint8_t> Texture2D::GetRawTextureData() const { return data_; }
 
 bool Texture2D::LoadRawTextureData(std::span<const uint8_t> data) {
-  size_t need = static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(BytesPerPixel(format_));
+  size_t need =
+      static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(BytesPerPixel(format_));
   if (!valid_ || data.size() != need) {
     Debug::LogErrorFormat("Texture2D::LoadRawTextureData: {} bytes given, {} needed", data.size(), need);
     return false;
@@ -411,7 +436,8 @@ bool Texture2D::LoadRawTextureData(std::span<const uint8_t> data) {
 }
 
 bool Texture2D::LoadRawTextureData(std::vector<uint8_t>&& data) {
-  size_t need = static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(BytesPerPixel(format_));
+  size_t need =
+      static_cast<size_t>(width_) * static_cast<size_t>(height_) * static_cast<size_t>(BytesPerPixel(format_));
   if (!valid_ || data.size() != need) {
     Debug::LogErrorFormat("Texture2D::LoadRawTextureData: {} bytes given, {} needed", data.size(), need);
     return false;
@@ -433,7 +459,8 @@ bool Texture2D::SetMipChain(std::vector<std::vector<uint8_t>> levels) {
   const size_t bpp = static_cast<size_t>(BytesPerPixel(format_));
   for (size_t i = 0; i < levels.size(); ++i) {
     const int level = static_cast<int>(i) + 1;
-    const size_t need = static_cast<size_t>(std::max(1, width_ >> level)) * static_cast<size_t>(std::max(1, height_ >> level)) * bpp;
+    const size_t need =
+        static_cast<size_t>(std::max(1, width_ >> level)) * static_cast<size_t>(std::max(1, height_ >> level)) * bpp;
     if (levels[i].size() != need) {
       Debug::LogErrorFormat("Texture2D::SetMipChain: level {} has {} bytes, {} needed", level, levels[i].size(), need);
       return false;
@@ -455,12 +482,14 @@ std::vector<std::vector<uint8_t>> Texture2D::BuildMipChain(std::span<const uint8
     const int dw = std::max(1, sw / 2), dh = std::max(1, sh / 2);
     std::vector<uint8_t> dst(static_cast<size_t>(dw) * static_cast<size_t>(dh) * bpp);
     for (int y = 0; y < dh; ++y) {
-      const size_t y0 = static_cast<size_t>(std::min(2 * y, sh - 1)), y1 = static_cast<size_t>(std::min(2 * y + 1, sh - 1));
+      const size_t y0 = static_cast<size_t>(std::min(2 * y, sh - 1)),
+                   y1 = static_cast<size_t>(std::min(2 * y + 1, sh - 1));
       const uint8_t* r0 = src.data() + y0 * static_cast<size_t>(sw) * bpp;
       const uint8_t* r1 = src.data() + y1 * static_cast<size_t>(sw) * bpp;
       uint8_t* d = dst.data() + static_cast<size_t>(y) * static_cast<size_t>(dw) * bpp;
       for (int x = 0; x < dw; ++x) {
-        const size_t x0 = static_cast<size_t>(std::min(2 * x, sw - 1)) * bpp, x1 = static_cast<size_t>(std::min(2 * x + 1, sw - 1)) * bpp;
+        const size_t x0 = static_cast<size_t>(std::min(2 * x, sw - 1)) * bpp,
+                     x1 = static_cast<size_t>(std::min(2 * x + 1, sw - 1)) * bpp;
         for (size_t c = 0; c < bpp; ++c)
           *d++ = static_cast<uint8_t>((unsigned{r0[x0 + c]} + r0[x1 + c] + r1[x0 + c] + r1[x1 + c] + 2) / 4);
       }
@@ -502,9 +531,12 @@ void Texture2D::Upload(bool updateMipmaps, bool mainContext) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   auto level = [&](int l) {
     const int w = std::max(1, width_ >> l), h = std::max(1, height_ >> l);
-    const void* pixels = l == 0 ? static_cast<const void*>(data_.data()) : pendingMips_[static_cast<size_t>(l - 1)].data();
-    if (immutable_) glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, w, h, f.format, f.type, pixels);
-    else glTexImage2D(GL_TEXTURE_2D, l, f.internal, w, h, 0, f.format, f.type, pixels);
+    const void* pixels =
+        l == 0 ? static_cast<const void*>(data_.data()) : pendingMips_[static_cast<size_t>(l - 1)].data();
+    if (immutable_)
+      glTexSubImage2D(GL_TEXTURE_2D, l, 0, 0, w, h, f.format, f.type, pixels);
+    else
+      glTexImage2D(GL_TEXTURE_2D, l, f.internal, w, h, 0, f.format, f.type, pixels);
   };
   if (!gpuAllocated_) {
     if (wholeChain) {
@@ -589,7 +621,8 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY, bool) {
       for (int x = 0; x < w; ++x) {
         const float* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
         size_t dx = static_cast<size_t>(destX + (x0 - sx) + x), dy = static_cast<size_t>(destY + (y0 - sy) + y);
-        WritePixel(data_.data() + (dy * static_cast<size_t>(width_) + dx) * bpp, format_, Color(p[0], p[1], p[2], p[3]));
+        WritePixel(data_.data() + (dy * static_cast<size_t>(width_) + dx) * bpp, format_,
+                   Color(p[0], p[1], p[2], p[3]));
       }
   } else {
     std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
@@ -604,9 +637,18 @@ void Texture2D::ReadPixels(const Rect& source, int destX, int destY, bool) {
       }
       for (int x = 0; x < w; ++x, src += 4, dst += bpp) {
         switch (format_) {
-          case TextureFormat::RGB24: dst[0] = src[0]; dst[1] = src[1]; dst[2] = src[2]; break;
+          case TextureFormat::RGB24:
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
+            break;
           case TextureFormat::R8: dst[0] = src[0]; break;
-          case TextureFormat::ARGB32: dst[0] = src[3]; dst[1] = src[0]; dst[2] = src[1]; dst[3] = src[2]; break;
+          case TextureFormat::ARGB32:
+            dst[0] = src[3];
+            dst[1] = src[0];
+            dst[2] = src[1];
+            dst[3] = src[2];
+            break;
           default: WritePixel(dst, format_, Color(src[0] / 255.0f, src[1] / 255.0f, src[2] / 255.0f, src[3] / 255.0f));
         }
       }
@@ -623,7 +665,7 @@ bool Texture2D::LoadImage(std::span<const uint8_t> bytes, bool markNonReadable) 
     Debug::LogError("Texture2D::LoadImage: the data is no PNG or JPEG image (or too large)");
     return false;
   }
-  TextureFormat f = img->channels == 1 ? TextureFormat::R8
+  TextureFormat f = img->channels == 1   ? TextureFormat::R8
                     : img->channels == 3 ? TextureFormat::RGB24
                                          : TextureFormat::RGBA32;
   if (!Allocate(img->width, img->height, f, mipChain_)) return false;
@@ -652,8 +694,10 @@ std::vector<uint8_t> Texture2D::EncodeToPNG() const {
     case TextureFormat::R8: return ImageCodec::EncodePNG(data_.data(), width_, height_, 1);
     case TextureFormat::RFloat: {
       std::vector<uint8_t> g(n);
-      for (size_t i = 0; i < n; ++i) g[i] = To8(Read(static_cast<int>(i % static_cast<size_t>(width_)),
-                                                     static_cast<int>(i / static_cast<size_t>(width_))).r);
+      for (size_t i = 0; i < n; ++i)
+        g[i] = To8(
+            Read(static_cast<int>(i % static_cast<size_t>(width_)), static_cast<int>(i / static_cast<size_t>(width_)))
+                .r);
       return ImageCodec::EncodePNG(g.data(), width_, height_, 1);
     }
     default: {

@@ -33,7 +33,8 @@ class Texture2D : public Texture {
   // worker context (RenderDevice::MakeWorkerContextCurrent) and complete for the main thread when this returns. No CPU
   // copy is kept. Null, with the buffers untouched, where the thread has no worker context: make it on the main
   // thread then. Invalid (and an error) for sizes Create refuses or levels that do not fit.
-  static std::shared_ptr<Texture2D> CreateOnWorkerContext(int width, int height, TextureFormat format, std::vector<uint8_t>&& level0,
+  static std::shared_ptr<Texture2D> CreateOnWorkerContext(int width, int height, TextureFormat format,
+                                                          std::vector<uint8_t>&& level0,
                                                           std::vector<std::vector<uint8_t>>&& levels);
   // A texture built through the calling worker thread's context from rows that arrive top of the picture first (as a
   // decoder streams them), its mip chain averaged from them as they pass (the same averages BuildMipChain gives):

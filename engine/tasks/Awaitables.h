@@ -103,9 +103,12 @@ inline detail::FramesAwaiter WaitForEndOfFrame(CancellationToken token = {}) { r
 inline detail::DelayAwaiter Delay(double seconds, bool ignoreTimeScale = false, CancellationToken token = {}) {
   return {seconds, ignoreTimeScale, std::move(token)};
 }
-inline detail::DelayAwaiter Delay(double seconds, CancellationToken token) { return {seconds, false, std::move(token)}; }
+inline detail::DelayAwaiter Delay(double seconds, CancellationToken token) {
+  return {seconds, false, std::move(token)};
+}
 template <class Rep, class Period>
-detail::DelayAwaiter Delay(std::chrono::duration<Rep, Period> d, bool ignoreTimeScale = false, CancellationToken token = {}) {
+detail::DelayAwaiter Delay(std::chrono::duration<Rep, Period> d, bool ignoreTimeScale = false,
+                           CancellationToken token = {}) {
   return {std::chrono::duration<double>(d).count(), ignoreTimeScale, std::move(token)};
 }
 

@@ -47,7 +47,8 @@ class TaskCoreBase {
   void AddRef() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
   void Release() noexcept {
     if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-      if (status_.load(std::memory_order_acquire) == TaskStatus::Faulted && !observed_.load(std::memory_order_relaxed)) {
+      if (status_.load(std::memory_order_acquire) == TaskStatus::Faulted &&
+          !observed_.load(std::memory_order_relaxed)) {
         ReportUnobserved(error_);
       }
       DestroySelf();

@@ -277,9 +277,7 @@ class Scheduler {
         case MainKind::Delay: Delay(item.w, item.param, false); break;
         case MainKind::DelayUnscaled: Delay(item.w, item.param, true); break;
         case MainKind::Predicate: Predicate(item.w); break;
-        case MainKind::Function:
-          try {
-            item.fn();
+        case MainKind::Function: try { item.fn();
           } catch (...) {
             Debug::LogException(std::current_exception());
           }

@@ -67,11 +67,11 @@ struct FrameWaiter {
 };
 
 // Each may be called from any thread: off the main thread the wait is registered at the next TaskUpdate.
-void ScheduleFrames(FrameWaiter* w, int framesAhead);           // TaskUpdate of frameCount + n
-void ScheduleEndOfFrame(FrameWaiter* w, int framesAhead);       // EndOfFrame of frameCount + n
+void ScheduleFrames(FrameWaiter* w, int framesAhead);      // TaskUpdate of frameCount + n
+void ScheduleEndOfFrame(FrameWaiter* w, int framesAhead);  // EndOfFrame of frameCount + n
 void ScheduleDelay(FrameWaiter* w, double seconds, bool unscaled);
 void SchedulePredicate(FrameWaiter* w);
-void ScheduleMainThread(FrameWaiter* w);                       // next TaskUpdate, thread-safe
+void ScheduleMainThread(FrameWaiter* w);  // next TaskUpdate, thread-safe
 
 }  // namespace detail
 

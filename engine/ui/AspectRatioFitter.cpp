@@ -28,8 +28,7 @@ void AspectRatioFitter::UpdateRect() {
   if (!isActiveAndEnabled()) return;
   RectTransform* r = RectTransform::Ensure(gameObject());
   switch (aspectMode_) {
-    case AspectMode::None:
-      return;
+    case AspectMode::None: return;
     case AspectMode::WidthControlsHeight:
       r->SetSizeWithCurrentAnchors(RectTransformAxis::Vertical, r->rect().width / aspectRatio_);
       return;

@@ -9,7 +9,13 @@ namespace engine {
 // the parent's rectangle (centred, anchors stretched).
 class AspectRatioFitter : public Behaviour, public ILayoutSelfController {
  public:
-  enum class AspectMode { None = 0, WidthControlsHeight = 1, HeightControlsWidth = 2, FitInParent = 3, EnvelopeParent = 4 };
+  enum class AspectMode {
+    None = 0,
+    WidthControlsHeight = 1,
+    HeightControlsWidth = 2,
+    FitInParent = 3,
+    EnvelopeParent = 4
+  };
   AspectMode aspectMode() const { return aspectMode_; }
   void setAspectMode(AspectMode m);
   float aspectRatio() const { return aspectRatio_; }

@@ -10,8 +10,7 @@ namespace engine {
 
 float CanvasScaler::ComputeScaleFactor(Vector2 size) const {
   switch (uiScaleMode) {
-    case ScaleMode::ConstantPixelSize:
-      return scaleFactor;
+    case ScaleMode::ConstantPixelSize: return scaleFactor;
     case ScaleMode::ScaleWithScreenSize: {
       if (referenceResolution.x <= 0 || referenceResolution.y <= 0 || size.x <= 0 || size.y <= 0) return 1;
       float rw = size.x / referenceResolution.x, rh = size.y / referenceResolution.y;
@@ -20,10 +19,8 @@ float CanvasScaler::ComputeScaleFactor(Vector2 size) const {
           float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
           return std::pow(2.0f, std::log2(rw) * (1 - m) + std::log2(rh) * m);
         }
-        case ScreenMatchMode::Expand:
-          return std::min(rw, rh);
-        case ScreenMatchMode::Shrink:
-          return std::max(rw, rh);
+        case ScreenMatchMode::Expand: return std::min(rw, rh);
+        case ScreenMatchMode::Shrink: return std::max(rw, rh);
       }
       return 1;
     }

@@ -27,8 +27,12 @@ class Dropdown : public Selectable, public IPointerClickHandler {
 
   Dropdown() = default;
   Dropdown(const Dropdown& o)
-      : Selectable(o), captionText(o.captionText), captionImage(o.captionImage), itemText(o.itemText),
-        options(o.options), value_(o.value_) {}
+      : Selectable(o),
+        captionText(o.captionText),
+        captionImage(o.captionImage),
+        itemText(o.itemText),
+        options(o.options),
+        value_(o.value_) {}
 
   Ref<Text> captionText;
   Ref<Image> captionImage;

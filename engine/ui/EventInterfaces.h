@@ -9,14 +9,14 @@ namespace engine {
 // One pointer (a touch or the mouse) as the event system tracks it from press to release.
 struct PointerEventData {
   int pointerId = 0;
-  Vector2 position;       // screen pixels, origin bottom left
-  Vector2 delta;          // since the previous frame
-  Vector2 pressPosition;  // where it went down
+  Vector2 position;                       // screen pixels, origin bottom left
+  Vector2 delta;                          // since the previous frame
+  Vector2 pressPosition;                  // where it went down
   Ref<GameObject> pointerCurrentRaycast;  // topmost object under the pointer now
   Ref<GameObject> pointerPressRaycast;    // topmost object under the pointer at the press
   Ref<GameObject> pointerPress;           // the object that took the press (and gets the click)
   Ref<GameObject> rawPointerPress;
-  Ref<GameObject> pointerDrag;            // the object that gets drag events
+  Ref<GameObject> pointerDrag;  // the object that gets drag events
   bool dragging = false;
   bool eligibleForClick = false;
   bool useDragThreshold = true;

@@ -92,16 +92,17 @@ void EventSystem::ProcessPress(PointerEventData& p) {
   p.useDragThreshold = true;
   // Pressing elsewhere than the selected object deselects it.
   if (GetEventHandler<ISelectHandler>(over) != selected_.get()) SetSelectedGameObject(nullptr);
-  GameObject* pressed = ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
+  GameObject* pressed =
+      ExecuteHierarchy<IPointerDownHandler>(over, [&](IPointerDownHandler& h) { h.OnPointerDown(p); });
   if (!pressed) pressed = GetEventHandler<IPointerClickHandler>(over);
   p.pointerPress = pressed;
   p.rawPointerPress = over;
   p.clickCount = 1;
   GameObject* drag = GetEventHandler<IDragHandler>(over);
   p.pointerDrag = drag;
-  if (drag) Execute<IInitializePotentialDragHandler>(drag, [&](IInitializePotentialDragHandler& h) {
-      h.OnInitializePotentialDrag(p);
-    });
+  if (drag)
+    Execute<IInitializePotentialDragHandler>(
+        drag, [&](IInitializePotentialDragHandler& h) { h.OnInitializePotentialDrag(p); });
 }
 
 void EventSystem::ProcessMove(PointerEventData& p) {

@@ -93,7 +93,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
   float surplus = size - GetTotalPreferredSize(axis);
   if (surplus > 0) {
     if (GetTotalFlexibleSize(axis) == 0)
-      pos = GetStartOffset(axis, GetTotalPreferredSize(axis) - (axis == 0 ? padding().horizontal() : padding().vertical()));
+      pos = GetStartOffset(axis,
+                           GetTotalPreferredSize(axis) - (axis == 0 ? padding().horizontal() : padding().vertical()));
     else if (GetTotalFlexibleSize(axis) > 0)
       itemFlexibleMultiplier = surplus / GetTotalFlexibleSize(axis);
   }

@@ -68,18 +68,13 @@ bool InputField::Accepts(char32_t c, const std::u32string& current) const {
   bool digit = c >= U'0' && c <= U'9';
   bool letter = c < 0x80 && std::isalpha(static_cast<int>(c));
   switch (contentType) {
-    case ContentType::IntegerNumber:
-      return digit || (c == U'-' && current.empty());
+    case ContentType::IntegerNumber: return digit || (c == U'-' && current.empty());
     case ContentType::DecimalNumber:
       return digit || (c == U'-' && current.empty()) || (c == U'.' && current.find(U'.') == std::u32string::npos);
-    case ContentType::Alphanumeric:
-      return digit || letter;
-    case ContentType::Pin:
-      return digit;
-    case ContentType::Name:
-      return letter || c == U' ' || c == U'\'' || c >= 0x80;
-    default:
-      return true;
+    case ContentType::Alphanumeric: return digit || letter;
+    case ContentType::Pin: return digit;
+    case ContentType::Name: return letter || c == U' ' || c == U'\'' || c >= 0x80;
+    default: return true;
   }
 }
 
@@ -118,7 +113,8 @@ void InputField::OnUpdateSelected() {
   }
   std::string typed;
   for (int k = 32; k < 127; ++k)
-    if (Input::GetKeyDown(static_cast<KeyCode>(k))) typed.push_back(shift ? Shifted(static_cast<char>(k)) : static_cast<char>(k));
+    if (Input::GetKeyDown(static_cast<KeyCode>(k)))
+      typed.push_back(shift ? Shifted(static_cast<char>(k)) : static_cast<char>(k));
   if (!typed.empty()) ProcessText(typed);
 }
 

@@ -17,13 +17,27 @@ class Text;
 // Ending the edit, also by deselecting, raises onEndEdit with the text.
 class InputField : public Selectable, public IUpdateSelectedHandler, public IPointerClickHandler {
  public:
-  enum class ContentType { Standard = 0, IntegerNumber = 2, DecimalNumber = 3, Alphanumeric = 4, Name = 5, Password = 7, Pin = 8 };
+  enum class ContentType {
+    Standard = 0,
+    IntegerNumber = 2,
+    DecimalNumber = 3,
+    Alphanumeric = 4,
+    Name = 5,
+    Password = 7,
+    Pin = 8
+  };
   enum class LineType { SingleLine = 0, MultiLineSubmit = 1, MultiLineNewline = 2 };
 
   InputField() = default;
   InputField(const InputField& o)
-      : Selectable(o), textComponent(o.textComponent), placeholder(o.placeholder), characterLimit(o.characterLimit),
-        contentType(o.contentType), lineType(o.lineType), readOnly(o.readOnly), text_(o.text_) {}
+      : Selectable(o),
+        textComponent(o.textComponent),
+        placeholder(o.placeholder),
+        characterLimit(o.characterLimit),
+        contentType(o.contentType),
+        lineType(o.lineType),
+        readOnly(o.readOnly),
+        text_(o.text_) {}
 
   Ref<Text> textComponent;
   // Shown while the text is empty.

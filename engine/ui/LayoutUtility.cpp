@@ -43,21 +43,29 @@ float LayoutUtility::GetLayoutProperty(RectTransform* rect, const std::function<
 }
 
 float LayoutUtility::GetMinSize(RectTransform* rect, int axis) {
-  return axis == 0 ? GetLayoutProperty(rect, [](ILayoutElement& e) { return e.minWidth(); }, 0)
-                   : GetLayoutProperty(rect, [](ILayoutElement& e) { return e.minHeight(); }, 0);
+  return axis == 0 ? GetLayoutProperty(
+                         rect, [](ILayoutElement& e) { return e.minWidth(); }, 0)
+                   : GetLayoutProperty(
+                         rect, [](ILayoutElement& e) { return e.minHeight(); }, 0);
 }
 
 float LayoutUtility::GetPreferredSize(RectTransform* rect, int axis) {
   if (axis == 0)
-    return std::max(GetLayoutProperty(rect, [](ILayoutElement& e) { return e.minWidth(); }, 0),
-                    GetLayoutProperty(rect, [](ILayoutElement& e) { return e.preferredWidth(); }, 0));
-  return std::max(GetLayoutProperty(rect, [](ILayoutElement& e) { return e.minHeight(); }, 0),
-                  GetLayoutProperty(rect, [](ILayoutElement& e) { return e.preferredHeight(); }, 0));
+    return std::max(GetLayoutProperty(
+                        rect, [](ILayoutElement& e) { return e.minWidth(); }, 0),
+                    GetLayoutProperty(
+                        rect, [](ILayoutElement& e) { return e.preferredWidth(); }, 0));
+  return std::max(GetLayoutProperty(
+                      rect, [](ILayoutElement& e) { return e.minHeight(); }, 0),
+                  GetLayoutProperty(
+                      rect, [](ILayoutElement& e) { return e.preferredHeight(); }, 0));
 }
 
 float LayoutUtility::GetFlexibleSize(RectTransform* rect, int axis) {
-  return axis == 0 ? GetLayoutProperty(rect, [](ILayoutElement& e) { return e.flexibleWidth(); }, 0)
-                   : GetLayoutProperty(rect, [](ILayoutElement& e) { return e.flexibleHeight(); }, 0);
+  return axis == 0 ? GetLayoutProperty(
+                         rect, [](ILayoutElement& e) { return e.flexibleWidth(); }, 0)
+                   : GetLayoutProperty(
+                         rect, [](ILayoutElement& e) { return e.flexibleHeight(); }, 0);
 }
 
 }  // namespace engine

@@ -140,7 +140,8 @@ void RectTransform::Apply(bool children) {
   Vector2 pos = anchoredPosition_;
   if (RectTransform* p = parentRect()) {
     Rect pr = p->rect();
-    Vector2 ref = pr.position() + Vector2::Scale(pr.size(), anchorMin_ + Vector2::Scale(anchorMax_ - anchorMin_, pivot_));
+    Vector2 ref =
+        pr.position() + Vector2::Scale(pr.size(), anchorMin_ + Vector2::Scale(anchorMax_ - anchorMin_, pivot_));
     pos += ref;
   }
   Vector3 lp = t->localPosition();

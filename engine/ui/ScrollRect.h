@@ -14,15 +14,24 @@ class RectTransform;
 // Moves `content` inside `viewport` (its own rectangle when unset) by dragging, with inertia. Clamped keeps the
 // content covering the view; Elastic lets it overshoot while dragged and springs back; Unrestricted lets it go.
 // Normalized positions run from 0 (left, bottom) to 1 (right, top); onValueChanged follows every move.
-class ScrollRect : public Behaviour, public IInitializePotentialDragHandler, public IBeginDragHandler,
-                   public IDragHandler, public IEndDragHandler {
+class ScrollRect : public Behaviour,
+                   public IInitializePotentialDragHandler,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler {
  public:
   enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
 
   ScrollRect() = default;
   ScrollRect(const ScrollRect& o)
-      : Behaviour(o), content(o.content), viewport(o.viewport), horizontal(o.horizontal), vertical(o.vertical),
-        movementType(o.movementType), elasticity(o.elasticity), inertia(o.inertia),
+      : Behaviour(o),
+        content(o.content),
+        viewport(o.viewport),
+        horizontal(o.horizontal),
+        vertical(o.vertical),
+        movementType(o.movementType),
+        elasticity(o.elasticity),
+        inertia(o.inertia),
         decelerationRate(o.decelerationRate) {}
 
   Ref<RectTransform> content;

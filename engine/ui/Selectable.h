@@ -22,7 +22,10 @@ struct ColorBlock {
 
 // Base of the controls: interactable (also through the canvas groups above), a target graphic tinted by state,
 // selection on press.
-class Selectable : public Behaviour, public IPointerDownHandler, public IPointerUpHandler, public ISelectHandler,
+class Selectable : public Behaviour,
+                   public IPointerDownHandler,
+                   public IPointerUpHandler,
+                   public ISelectHandler,
                    public IDeselectHandler {
  public:
   enum class Transition { None = 0, ColorTint = 1 };

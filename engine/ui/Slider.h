@@ -16,8 +16,14 @@ class Slider : public Selectable, public IDragHandler, public IInitializePotenti
 
   Slider() = default;
   Slider(const Slider& o)
-      : Selectable(o), fillRect(o.fillRect), handleRect(o.handleRect), direction_(o.direction_), minValue_(o.minValue_),
-        maxValue_(o.maxValue_), wholeNumbers_(o.wholeNumbers_), value_(o.value_) {}
+      : Selectable(o),
+        fillRect(o.fillRect),
+        handleRect(o.handleRect),
+        direction_(o.direction_),
+        minValue_(o.minValue_),
+        maxValue_(o.maxValue_),
+        wholeNumbers_(o.wholeNumbers_),
+        value_(o.value_) {}
 
   Event<float> onValueChanged;
   // Stretched from the start to the value; anchored at the value.

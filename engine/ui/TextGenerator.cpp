@@ -126,13 +126,21 @@ bool ParseColor(std::string v, Color& out) {
   static const struct {
     const char* name;
     Color c;
-  } named[] = {{"black", {0, 0, 0, 1}},          {"white", {1, 1, 1, 1}},         {"red", {1, 0, 0, 1}},
-               {"green", {0, 128 / 255.0f, 0, 1}}, {"blue", {0, 0, 1, 1}},          {"yellow", {1, 1, 0, 1}},
-               {"cyan", {0, 1, 1, 1}},           {"aqua", {0, 1, 1, 1}},          {"magenta", {1, 0, 1, 1}},
+  } named[] = {{"black", {0, 0, 0, 1}},
+               {"white", {1, 1, 1, 1}},
+               {"red", {1, 0, 0, 1}},
+               {"green", {0, 128 / 255.0f, 0, 1}},
+               {"blue", {0, 0, 1, 1}},
+               {"yellow", {1, 1, 0, 1}},
+               {"cyan", {0, 1, 1, 1}},
+               {"aqua", {0, 1, 1, 1}},
+               {"magenta", {1, 0, 1, 1}},
                {"grey", {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
                {"gray", {128 / 255.0f, 128 / 255.0f, 128 / 255.0f, 1}},
-               {"orange", {1, 165 / 255.0f, 0, 1}}, {"purple", {128 / 255.0f, 0, 128 / 255.0f, 1}},
-               {"brown", {165 / 255.0f, 42 / 255.0f, 42 / 255.0f, 1}}, {"lime", {0, 1, 0, 1}},
+               {"orange", {1, 165 / 255.0f, 0, 1}},
+               {"purple", {128 / 255.0f, 0, 128 / 255.0f, 1}},
+               {"brown", {165 / 255.0f, 42 / 255.0f, 42 / 255.0f, 1}},
+               {"lime", {0, 1, 0, 1}},
                {"navy", {0, 0, 128 / 255.0f, 1}}};
   for (const auto& n : named)
     if (v == n.name) {
@@ -297,7 +305,8 @@ void TextGenerator::Populate(const std::string& text, const TextGenerationSettin
         h += l.height;
         w = std::max(w, l.width);
       }
-      bool fitsW = settings_.horizontalOverflow == HorizontalWrapMode::Wrap || w <= settings_.generationExtents.x * scale;
+      bool fitsW =
+          settings_.horizontalOverflow == HorizontalWrapMode::Wrap || w <= settings_.generationExtents.x * scale;
       if (h <= maxH * scale + 0.5f && fitsW) {
         usedSize_ = s;
         break;
@@ -387,7 +396,8 @@ void TextGenerator::AppendQuads(VertexHelper& vh) {
       if (g.width > 0 && g.page >= 0) {
         float x0 = std::round(pen) + g.left, y1 = baseline + g.top;
         float x1 = x0 + g.width, y0 = y1 - g.height;
-        Color c = ch.hasColor ? Color(ch.color.r, ch.color.g, ch.color.b, ch.color.a * settings_.color.a) : settings_.color;
+        Color c =
+            ch.hasColor ? Color(ch.color.r, ch.color.g, ch.color.b, ch.color.a * settings_.color.a) : settings_.color;
         vh.AddRect(x0 / scale, y0 / scale, x1 / scale, y1 / scale, g.u0, g.v0, g.u1, g.v1, c, g.page);
       }
       pen += ch.advance;

@@ -316,8 +316,10 @@ std::vector<Canvas*> UISystem::DrawRoots() {
     bool hidden = false, nested = false;
     for (Transform* t = c->transform()->parent(); t && !hidden; t = t->parent())
       for (Canvas* p : t->gameObject()->GetComponents<Canvas>()) {
-        if (!p->enabled()) hidden = true;
-        else nested = true;
+        if (!p->enabled())
+          hidden = true;
+        else
+          nested = true;
       }
     if (hidden || (nested && !c->overrideSorting)) continue;
     roots.push_back(c);

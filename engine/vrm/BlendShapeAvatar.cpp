@@ -5,8 +5,8 @@
 namespace engine::vrm {
 namespace {
 constexpr std::array<std::string_view, 18> kPresetNames = {
-    "Unknown", "Neutral", "A", "I", "U", "E", "O", "Blink", "Joy", "Angry", "Sorrow", "Fun",
-    "LookUp", "LookDown", "LookLeft", "LookRight", "Blink_L", "Blink_R"};
+    "Unknown", "Neutral", "A",   "I",      "U",        "E",        "O",         "Blink",   "Joy",
+    "Angry",   "Sorrow",  "Fun", "LookUp", "LookDown", "LookLeft", "LookRight", "Blink_L", "Blink_R"};
 }
 
 std::string_view BlendShapePresetName(BlendShapePreset preset) {

@@ -36,22 +36,23 @@ struct BlendShapeKey {
     return preset == o.preset && (preset != BlendShapePreset::Unknown || name == o.name);
   }
   size_t Hash() const {
-    return preset != BlendShapePreset::Unknown ? std::hash<int>()(static_cast<int>(preset)) : std::hash<std::string>()(name);
+    return preset != BlendShapePreset::Unknown ? std::hash<int>()(static_cast<int>(preset))
+                                               : std::hash<std::string>()(name);
   }
 };
 
 struct BlendShapeBinding {
   std::string RelativePath;  // the renderer's object, below the model's root
   Ref<SkinnedMeshRenderer> renderer;
-  int Index = -1;            // blend shape of the renderer's mesh
-  float Weight = 100.0f;     // weight at value 1 (0..100)
+  int Index = -1;         // blend shape of the renderer's mesh
+  float Weight = 100.0f;  // weight at value 1 (0..100)
 };
 
 struct MaterialValueBinding {
   std::string MaterialName;
-  std::string ValueName;     // a vector or colour property, e.g. "_Color"
+  std::string ValueName;  // a vector or colour property, e.g. "_Color"
   Vector4 TargetValue;
-  Vector4 BaseValue;         // the material's value when imported
+  Vector4 BaseValue;  // the material's value when imported
 };
 
 // One expression of a model.

@@ -69,9 +69,11 @@ void PreCheck(const nlohmann::json& j) {
       Fail(fmt::format("image {}: external URI refused: \"{}\"", i, uri->get<std::string>()));
     const int64_t v = JsonInt(images[i], "bufferView", -1);
     if (v < 0) continue;
-    if (static_cast<size_t>(v) >= views.size() || !views[v].is_object()) Fail(fmt::format("image {}: buffer view {} does not exist", i, v));
+    if (static_cast<size_t>(v) >= views.size() || !views[v].is_object())
+      Fail(fmt::format("image {}: buffer view {} does not exist", i, v));
     const int64_t b = JsonInt(views[v], "buffer", -1);
-    if (b < 0 || static_cast<size_t>(b) >= buffers.size()) Fail(fmt::format("buffer view {}: buffer {} does not exist", v, b));
+    if (b < 0 || static_cast<size_t>(b) >= buffers.size())
+      Fail(fmt::format("buffer view {}: buffer {} does not exist", v, b));
     const int64_t off = JsonInt(views[v], "byteOffset", 0), len = JsonInt(views[v], "byteLength", -1);
     const int64_t blen = JsonInt(buffers[b], "byteLength", -1);
     if (off < 0 || len < 0 || blen < 0 || off > blen || len > blen - off)
@@ -106,10 +108,13 @@ struct Validator {
     const auto& v = m.bufferViews[static_cast<size_t>(view)];
     if (count == 0) return;
     // 64-bit arithmetic: count and stride come from the file and may be huge.
-    const unsigned __int128 end = static_cast<unsigned __int128>(offset) + static_cast<unsigned __int128>(stride) * (count - 1) + elem;
+    const unsigned __int128 end =
+        static_cast<unsigned __int128>(offset) + static_cast<unsigned __int128>(stride) * (count - 1) + elem;
     if (end > v.byteLength) {
-      const uint64_t shown = end > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max() : static_cast<uint64_t>(end);
-      Fail(fmt::format("{}: byte range {}..{} exceeds buffer view {} (length {})", what, offset, shown, view, v.byteLength));
+      const uint64_t shown = end > std::numeric_limits<uint64_t>::max() ? std::numeric_limits<uint64_t>::max()
+                                                                        : static_cast<uint64_t>(end);
+      Fail(fmt::format("{}: byte range {}..{} exceeds buffer view {} (length {})", what, offset, shown, view,
+                       v.byteLength));
     }
   }
 
@@ -121,20 +126,27 @@ struct Validator {
       if (elem == 0) Fail(fmt::format("{}: component type {} / type {} is invalid", what, a.componentType, a.type));
       if (a.count > (1u << 28)) Fail(fmt::format("{}: count {} is too large", what, a.count));
       if (a.bufferView >= 0) {
-        if (!Has(m.bufferViews.size(), a.bufferView)) Fail(fmt::format("{}: buffer view {} does not exist", what, a.bufferView));
+        if (!Has(m.bufferViews.size(), a.bufferView))
+          Fail(fmt::format("{}: buffer view {} does not exist", what, a.bufferView));
         const size_t stride = m.bufferViews[static_cast<size_t>(a.bufferView)].byteStride;
-        if (stride != 0 && stride < elem) Fail(fmt::format("{}: byteStride {} is smaller than its element ({} bytes)", what, stride, elem));
+        if (stride != 0 && stride < elem)
+          Fail(fmt::format("{}: byteStride {} is smaller than its element ({} bytes)", what, stride, elem));
         Range(what, a.bufferView, a.byteOffset, stride ? stride : elem, elem, a.count);
       }
       if (a.sparse.isSparse) {
         const auto& s = a.sparse;
-        if (s.count < 0 || static_cast<size_t>(s.count) > a.count) Fail(fmt::format("{}: sparse count {} is invalid", what, s.count));
+        if (s.count < 0 || static_cast<size_t>(s.count) > a.count)
+          Fail(fmt::format("{}: sparse count {} is invalid", what, s.count));
         const size_t isz = AccessorElementSize(s.indices.componentType, TINYGLTF_TYPE_SCALAR);
-        if (isz == 0 || s.indices.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT || s.indices.componentType == TINYGLTF_COMPONENT_TYPE_BYTE ||
-            s.indices.componentType == TINYGLTF_COMPONENT_TYPE_SHORT || s.indices.componentType == TINYGLTF_COMPONENT_TYPE_INT)
+        if (isz == 0 || s.indices.componentType == TINYGLTF_COMPONENT_TYPE_FLOAT ||
+            s.indices.componentType == TINYGLTF_COMPONENT_TYPE_BYTE ||
+            s.indices.componentType == TINYGLTF_COMPONENT_TYPE_SHORT ||
+            s.indices.componentType == TINYGLTF_COMPONENT_TYPE_INT)
           Fail(fmt::format("{}: sparse index component type {} is invalid", what, s.indices.componentType));
-        Range(what + " sparse indices", s.indices.bufferView, static_cast<size_t>(s.indices.byteOffset), isz, isz, static_cast<size_t>(s.count));
-        Range(what + " sparse values", s.values.bufferView, static_cast<size_t>(s.values.byteOffset), elem, elem, static_cast<size_t>(s.count));
+        Range(what + " sparse indices", s.indices.bufferView, static_cast<size_t>(s.indices.byteOffset), isz, isz,
+              static_cast<size_t>(s.count));
+        Range(what + " sparse values", s.values.bufferView, static_cast<size_t>(s.values.byteOffset), elem, elem,
+              static_cast<size_t>(s.count));
         const auto bytes = View(s.indices.bufferView).subspan(static_cast<size_t>(s.indices.byteOffset));
         for (int k = 0; k < s.count; ++k) {
           const uint64_t idx = ReadIndex(bytes, static_cast<size_t>(k) * isz, s.indices.componentType);
@@ -152,7 +164,8 @@ struct Validator {
   static uint64_t ReadIndex(std::span<const uint8_t> b, size_t at, int componentType) {
     switch (componentType) {
       case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return b[at];
-      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return static_cast<uint64_t>(b[at]) | static_cast<uint64_t>(b[at + 1]) << 8;
+      case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+        return static_cast<uint64_t>(b[at]) | static_cast<uint64_t>(b[at + 1]) << 8;
       default: return ReadU32(b, at);
     }
   }
@@ -164,15 +177,24 @@ struct Validator {
         if (a.componentType == c) return true;
       return false;
     };
-    constexpr int F = TINYGLTF_COMPONENT_TYPE_FLOAT, UB = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, US = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
+    constexpr int F = TINYGLTF_COMPONENT_TYPE_FLOAT, UB = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE,
+                  US = TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
     bool ok = true;
-    if (name == "POSITION" || name == "NORMAL") ok = is(TINYGLTF_TYPE_VEC3, {F});
-    else if (name == "TANGENT") ok = is(TINYGLTF_TYPE_VEC4, {F});
-    else if (name.rfind("TEXCOORD_", 0) == 0) ok = is(TINYGLTF_TYPE_VEC2, {F, UB, US});
-    else if (name.rfind("COLOR_", 0) == 0) ok = is(TINYGLTF_TYPE_VEC3, {F, UB, US}) || is(TINYGLTF_TYPE_VEC4, {F, UB, US});
-    else if (name.rfind("JOINTS_", 0) == 0) ok = is(TINYGLTF_TYPE_VEC4, {UB, US});
-    else if (name.rfind("WEIGHTS_", 0) == 0) ok = is(TINYGLTF_TYPE_VEC4, {F, UB, US});
-    if (!ok) Fail(fmt::format("{}: attribute {} has an invalid type (component type {}, type {})", where, name, a.componentType, a.type));
+    if (name == "POSITION" || name == "NORMAL")
+      ok = is(TINYGLTF_TYPE_VEC3, {F});
+    else if (name == "TANGENT")
+      ok = is(TINYGLTF_TYPE_VEC4, {F});
+    else if (name.rfind("TEXCOORD_", 0) == 0)
+      ok = is(TINYGLTF_TYPE_VEC2, {F, UB, US});
+    else if (name.rfind("COLOR_", 0) == 0)
+      ok = is(TINYGLTF_TYPE_VEC3, {F, UB, US}) || is(TINYGLTF_TYPE_VEC4, {F, UB, US});
+    else if (name.rfind("JOINTS_", 0) == 0)
+      ok = is(TINYGLTF_TYPE_VEC4, {UB, US});
+    else if (name.rfind("WEIGHTS_", 0) == 0)
+      ok = is(TINYGLTF_TYPE_VEC4, {F, UB, US});
+    if (!ok)
+      Fail(fmt::format("{}: attribute {} has an invalid type (component type {}, type {})", where, name,
+                       a.componentType, a.type));
   }
 
   // Largest value of an integer accessor (indices, joints).
@@ -181,10 +203,13 @@ struct Validator {
     const auto bytes = View(a.bufferView);
     const size_t csize = AccessorElementSize(a.componentType, TINYGLTF_TYPE_SCALAR);
     const size_t comps = AccessorElementSize(a.componentType, a.type) / csize;
-    const size_t stride = m.bufferViews[static_cast<size_t>(a.bufferView)].byteStride ? m.bufferViews[static_cast<size_t>(a.bufferView)].byteStride : csize * comps;
+    const size_t stride = m.bufferViews[static_cast<size_t>(a.bufferView)].byteStride
+                              ? m.bufferViews[static_cast<size_t>(a.bufferView)].byteStride
+                              : csize * comps;
     uint64_t best = 0;
     for (size_t i = 0; i < a.count; ++i)
-      for (size_t c = 0; c < comps; ++c) best = std::max(best, ReadIndex(bytes, a.byteOffset + i * stride + c * csize, a.componentType));
+      for (size_t c = 0; c < comps; ++c)
+        best = std::max(best, ReadIndex(bytes, a.byteOffset + i * stride + c * csize, a.componentType));
     return best;
   }
 
@@ -194,22 +219,26 @@ struct Validator {
         const auto& p = m.meshes[mi].primitives[pi];
         const std::string where = fmt::format("mesh {} primitive {}", mi, pi);
         if (p.mode < 0 || p.mode > 6) Fail(fmt::format("{}: mode {} is invalid", where, p.mode));
-        if (p.material != -1 && !Has(m.materials.size(), p.material)) Fail(fmt::format("{}: material {} does not exist", where, p.material));
+        if (p.material != -1 && !Has(m.materials.size(), p.material))
+          Fail(fmt::format("{}: material {} does not exist", where, p.material));
         auto pos = p.attributes.find("POSITION");
         if (pos == p.attributes.end()) Fail(fmt::format("{}: no POSITION attribute", where));
         size_t vertices = 0;
         for (const auto& [name, acc] : p.attributes) {
-          if (!Has(m.accessors.size(), acc)) Fail(fmt::format("{}: attribute {} refers to accessor {}, which does not exist", where, name, acc));
+          if (!Has(m.accessors.size(), acc))
+            Fail(fmt::format("{}: attribute {} refers to accessor {}, which does not exist", where, name, acc));
           const auto& a = m.accessors[static_cast<size_t>(acc)];
           CheckAttribute(where, name, a);
           if (name == "POSITION") vertices = a.count;
         }
         for (const auto& [name, acc] : p.attributes) {
           const auto& a = m.accessors[static_cast<size_t>(acc)];
-          if (a.count != vertices) Fail(fmt::format("{}: attribute {} has {} elements, POSITION has {}", where, name, a.count, vertices));
+          if (a.count != vertices)
+            Fail(fmt::format("{}: attribute {} has {} elements, POSITION has {}", where, name, a.count, vertices));
         }
         if (p.indices >= 0) {
-          if (!Has(m.accessors.size(), p.indices)) Fail(fmt::format("{}: indices accessor {} does not exist", where, p.indices));
+          if (!Has(m.accessors.size(), p.indices))
+            Fail(fmt::format("{}: indices accessor {} does not exist", where, p.indices));
           const auto& a = m.accessors[static_cast<size_t>(p.indices)];
           if (a.type != TINYGLTF_TYPE_SCALAR || (a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE &&
                                                  a.componentType != TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT &&
@@ -218,20 +247,25 @@ struct Validator {
           if (a.sparse.isSparse) Fail(fmt::format("{}: sparse indices accessor {} is not supported", where, p.indices));
           const uint64_t top = a.count ? MaxValue(a) : 0;
           if (a.count && top >= vertices)
-            Fail(fmt::format("{}: index {} in accessor {} is out of range (vertex count {})", where, top, p.indices, vertices));
+            Fail(fmt::format("{}: index {} in accessor {} is out of range (vertex count {})", where, top, p.indices,
+                             vertices));
         }
         for (size_t t = 0; t < p.targets.size(); ++t)
           for (const auto& [name, acc] : p.targets[t]) {
-            if (!Has(m.accessors.size(), acc)) Fail(fmt::format("{} target {}: {} refers to accessor {}, which does not exist", where, t, name, acc));
+            if (!Has(m.accessors.size(), acc))
+              Fail(fmt::format("{} target {}: {} refers to accessor {}, which does not exist", where, t, name, acc));
             const auto& a = m.accessors[static_cast<size_t>(acc)];
-            if (a.count != vertices) Fail(fmt::format("{} target {}: {} has {} elements, POSITION has {}", where, t, name, a.count, vertices));
-            if ((name == "POSITION" || name == "NORMAL") && (a.type != TINYGLTF_TYPE_VEC3 || a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT))
+            if (a.count != vertices)
+              Fail(fmt::format("{} target {}: {} has {} elements, POSITION has {}", where, t, name, a.count, vertices));
+            if ((name == "POSITION" || name == "NORMAL") &&
+                (a.type != TINYGLTF_TYPE_VEC3 || a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT))
               Fail(fmt::format("{} target {}: {} is not float VEC3", where, t, name));
             if (name == "TANGENT" && (a.type != TINYGLTF_TYPE_VEC3 || a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT))
               Fail(fmt::format("{} target {}: TANGENT is not float VEC3", where, t));
           }
         if (!p.targets.empty() && pi > 0 && p.targets.size() != m.meshes[mi].primitives[0].targets.size())
-          Fail(fmt::format("{}: {} morph targets, primitive 0 has {}", where, p.targets.size(), m.meshes[mi].primitives[0].targets.size()));
+          Fail(fmt::format("{}: {} morph targets, primitive 0 has {}", where, p.targets.size(),
+                           m.meshes[mi].primitives[0].targets.size()));
       }
   }
 
@@ -240,13 +274,18 @@ struct Validator {
     std::vector<int> parent(n, -1);
     for (size_t i = 0; i < n; ++i) {
       const auto& node = m.nodes[i];
-      if (node.mesh != -1 && !Has(m.meshes.size(), node.mesh)) Fail(fmt::format("node {}: mesh {} does not exist", i, node.mesh));
-      if (node.skin != -1 && !Has(m.skins.size(), node.skin)) Fail(fmt::format("node {}: skin {} does not exist", i, node.skin));
-      if (node.camera != -1 && !Has(m.cameras.size(), node.camera)) Fail(fmt::format("node {}: camera {} does not exist", i, node.camera));
-      if (!node.matrix.empty() && node.matrix.size() != 16) Fail(fmt::format("node {}: matrix has {} values", i, node.matrix.size()));
+      if (node.mesh != -1 && !Has(m.meshes.size(), node.mesh))
+        Fail(fmt::format("node {}: mesh {} does not exist", i, node.mesh));
+      if (node.skin != -1 && !Has(m.skins.size(), node.skin))
+        Fail(fmt::format("node {}: skin {} does not exist", i, node.skin));
+      if (node.camera != -1 && !Has(m.cameras.size(), node.camera))
+        Fail(fmt::format("node {}: camera {} does not exist", i, node.camera));
+      if (!node.matrix.empty() && node.matrix.size() != 16)
+        Fail(fmt::format("node {}: matrix has {} values", i, node.matrix.size()));
       for (int c : node.children) {
         if (!Has(n, c)) Fail(fmt::format("node {}: child {} does not exist", i, c));
-        if (parent[static_cast<size_t>(c)] != -1) Fail(fmt::format("node {}: child {} already has parent {}", i, c, parent[static_cast<size_t>(c)]));
+        if (parent[static_cast<size_t>(c)] != -1)
+          Fail(fmt::format("node {}: child {} already has parent {}", i, c, parent[static_cast<size_t>(c)]));
         parent[static_cast<size_t>(c)] = static_cast<int>(i);
       }
     }
@@ -261,7 +300,8 @@ struct Validator {
         if (!Has(n, root)) Fail(fmt::format("scene {}: node {} does not exist", s, root));
         if (parent[static_cast<size_t>(root)] != -1) Fail(fmt::format("scene {}: node {} is not a root", s, root));
       }
-    if (m.defaultScene != -1 && !Has(m.scenes.size(), m.defaultScene)) Fail(fmt::format("default scene {} does not exist", m.defaultScene));
+    if (m.defaultScene != -1 && !Has(m.scenes.size(), m.defaultScene))
+      Fail(fmt::format("default scene {} does not exist", m.defaultScene));
     for (size_t i = 0; i < n; ++i) {
       const auto& node = m.nodes[i];
       if (node.mesh < 0) continue;
@@ -270,7 +310,9 @@ struct Validator {
         for (const auto& [name, acc] : p.attributes) {
           if (name.rfind("JOINTS_", 0) != 0 || node.skin < 0) continue;
           const uint64_t top = MaxValue(m.accessors[static_cast<size_t>(acc)]);
-          if (top >= joints) Fail(fmt::format("node {}: mesh {} uses joint {} but skin {} has {} joints", i, node.mesh, top, node.skin, joints));
+          if (top >= joints)
+            Fail(fmt::format("node {}: mesh {} uses joint {} but skin {} has {} joints", i, node.mesh, top, node.skin,
+                             joints));
         }
     }
   }
@@ -280,20 +322,24 @@ struct Validator {
       const auto& s = m.skins[i];
       for (int j : s.joints)
         if (!Has(m.nodes.size(), j)) Fail(fmt::format("skin {}: joint node {} does not exist", i, j));
-      if (s.skeleton != -1 && !Has(m.nodes.size(), s.skeleton)) Fail(fmt::format("skin {}: skeleton node {} does not exist", i, s.skeleton));
+      if (s.skeleton != -1 && !Has(m.nodes.size(), s.skeleton))
+        Fail(fmt::format("skin {}: skeleton node {} does not exist", i, s.skeleton));
       if (s.inverseBindMatrices != -1) {
-        if (!Has(m.accessors.size(), s.inverseBindMatrices)) Fail(fmt::format("skin {}: accessor {} does not exist", i, s.inverseBindMatrices));
+        if (!Has(m.accessors.size(), s.inverseBindMatrices))
+          Fail(fmt::format("skin {}: accessor {} does not exist", i, s.inverseBindMatrices));
         const auto& a = m.accessors[static_cast<size_t>(s.inverseBindMatrices)];
         if (a.type != TINYGLTF_TYPE_MAT4 || a.componentType != TINYGLTF_COMPONENT_TYPE_FLOAT)
           Fail(fmt::format("skin {}: inverse bind matrices accessor {} is not float MAT4", i, s.inverseBindMatrices));
-        if (a.count < s.joints.size()) Fail(fmt::format("skin {}: {} inverse bind matrices for {} joints", i, a.count, s.joints.size()));
+        if (a.count < s.joints.size())
+          Fail(fmt::format("skin {}: {} inverse bind matrices for {} joints", i, a.count, s.joints.size()));
       }
     }
   }
 
   void MaterialsAndTextures() {
     auto tex = [&](size_t mi, const char* slot, int index) {
-      if (index != -1 && !Has(m.textures.size(), index)) Fail(fmt::format("material {}: {} texture {} does not exist", mi, slot, index));
+      if (index != -1 && !Has(m.textures.size(), index))
+        Fail(fmt::format("material {}: {} texture {} does not exist", mi, slot, index));
     };
     for (size_t i = 0; i < m.materials.size(); ++i) {
       const auto& mat = m.materials[i];
@@ -305,13 +351,17 @@ struct Validator {
     }
     for (size_t i = 0; i < m.textures.size(); ++i) {
       const auto& t = m.textures[i];
-      if (t.source != -1 && !Has(m.images.size(), t.source)) Fail(fmt::format("texture {}: image {} does not exist", i, t.source));
-      if (t.sampler != -1 && !Has(m.samplers.size(), t.sampler)) Fail(fmt::format("texture {}: sampler {} does not exist", i, t.sampler));
+      if (t.source != -1 && !Has(m.images.size(), t.source))
+        Fail(fmt::format("texture {}: image {} does not exist", i, t.source));
+      if (t.sampler != -1 && !Has(m.samplers.size(), t.sampler))
+        Fail(fmt::format("texture {}: sampler {} does not exist", i, t.sampler));
     }
     for (size_t i = 0; i < m.images.size(); ++i) {
       const auto& img = m.images[i];
-      if (!img.uri.empty() && !IsDataUri(img.uri)) Fail(fmt::format("image {}: external URI refused: \"{}\"", i, img.uri));
-      if (img.bufferView != -1 && !Has(m.bufferViews.size(), img.bufferView)) Fail(fmt::format("image {}: buffer view {} does not exist", i, img.bufferView));
+      if (!img.uri.empty() && !IsDataUri(img.uri))
+        Fail(fmt::format("image {}: external URI refused: \"{}\"", i, img.uri));
+      if (img.bufferView != -1 && !Has(m.bufferViews.size(), img.bufferView))
+        Fail(fmt::format("image {}: buffer view {} does not exist", i, img.bufferView));
     }
   }
 
@@ -322,7 +372,8 @@ struct Validator {
         if (!Has(m.accessors.size(), an.samplers[s].input) || !Has(m.accessors.size(), an.samplers[s].output))
           Fail(fmt::format("animation {} sampler {}: accessor does not exist", i, s));
       for (size_t c = 0; c < an.channels.size(); ++c) {
-        if (!Has(an.samplers.size(), an.channels[c].sampler)) Fail(fmt::format("animation {} channel {}: sampler {} does not exist", i, c, an.channels[c].sampler));
+        if (!Has(an.samplers.size(), an.channels[c].sampler))
+          Fail(fmt::format("animation {} channel {}: sampler {} does not exist", i, c, an.channels[c].sampler));
         if (an.channels[c].target_node != -1 && !Has(m.nodes.size(), an.channels[c].target_node))
           Fail(fmt::format("animation {} channel {}: node {} does not exist", i, c, an.channels[c].target_node));
       }
@@ -363,7 +414,8 @@ GltfChunks SplitGltfContainer(std::span<const uint8_t> bytes) {
     return out;
   }
   out.binary = true;
-  if (bytes.size() < 20) Fail(fmt::format("GLB: file of {} bytes is shorter than its header (truncated file)", bytes.size()));
+  if (bytes.size() < 20)
+    Fail(fmt::format("GLB: file of {} bytes is shorter than its header (truncated file)", bytes.size()));
   const uint32_t version = ReadU32(bytes, 4), length = ReadU32(bytes, 8);
   if (version != 2) Fail(fmt::format("GLB: version {} is not supported", version));
   if (length > bytes.size())
@@ -380,7 +432,8 @@ GltfChunks SplitGltfContainer(std::span<const uint8_t> bytes) {
     const uint32_t binLen = ReadU32(bytes, at), binType = ReadU32(bytes, at + 4);
     if (binType != kChunkBin) Fail(fmt::format("GLB: second chunk type 0x{:08x} is not BIN", binType));
     if (binLen > bytes.size() - at - 8)
-      Fail(fmt::format("GLB: BIN chunk length {} exceeds the {} bytes after its header", binLen, bytes.size() - at - 8));
+      Fail(
+          fmt::format("GLB: BIN chunk length {} exceeds the {} bytes after its header", binLen, bytes.size() - at - 8));
     out.bin = bytes.subspan(at + 8, binLen);
   } else if (at < bytes.size()) {
     Fail(fmt::format("GLB: {} stray bytes after the JSON chunk", bytes.size() - at));
@@ -408,8 +461,8 @@ namespace {
 // the buffer's own copy for each). `borrowed` gets each buffer's real length in the chunk (-1: not in it), `images`
 // each image's real buffer view. Empty when there is nothing to borrow or the lengths are wrong (tinygltf then reads
 // the file itself and reports them).
-std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChunks& chunks, std::vector<int64_t>& borrowed,
-                                         std::vector<int>& images) {
+std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChunks& chunks,
+                                         std::vector<int64_t>& borrowed, std::vector<int>& images) {
   auto buffers = j.find("buffers");
   if (buffers == j.end() || !buffers->is_array() || chunks.bin.empty()) return {};
   nlohmann::json fed = j;
@@ -501,10 +554,12 @@ GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook
       ok = loader.LoadBinaryFromMemory(&doc.model_, &err, &warn, fed.data(), static_cast<unsigned int>(fed.size()), "");
     } else if (chunks.binary) {
       // tinygltf re-reads the container; hand it exactly the validated length.
-      ok = loader.LoadBinaryFromMemory(&doc.model_, &err, &warn, bytes.data(),
-                                       static_cast<unsigned int>(std::min<size_t>(bytes.size(), ReadU32(bytes, 8))), "");
+      ok =
+          loader.LoadBinaryFromMemory(&doc.model_, &err, &warn, bytes.data(),
+                                      static_cast<unsigned int>(std::min<size_t>(bytes.size(), ReadU32(bytes, 8))), "");
     } else {
-      ok = loader.LoadASCIIFromString(&doc.model_, &err, &warn, chunks.json.data(), static_cast<unsigned int>(chunks.json.size()), "");
+      ok = loader.LoadASCIIFromString(&doc.model_, &err, &warn, chunks.json.data(),
+                                      static_cast<unsigned int>(chunks.json.size()), "");
     }
   } catch (const std::exception& e) {
     Fail(fmt::format("glTF: {}", e.what()));
@@ -525,8 +580,9 @@ GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook
   }
   doc.buffers_.reserve(doc.model_.buffers.size());
   for (size_t i = 0; i < doc.model_.buffers.size(); ++i)
-    doc.buffers_.push_back(i < borrowed.size() && borrowed[i] >= 0 ? chunks.bin.first(static_cast<size_t>(borrowed[i]))
-                                                                    : std::span<const uint8_t>(doc.model_.buffers[i].data));
+    doc.buffers_.push_back(i < borrowed.size() && borrowed[i] >= 0
+                               ? chunks.bin.first(static_cast<size_t>(borrowed[i]))
+                               : std::span<const uint8_t>(doc.model_.buffers[i].data));
   Validator v{doc.model_, doc.buffers_};
   v.Buffers();
   v.Accessors();
@@ -538,7 +594,9 @@ GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook
   return doc;
 }
 
-GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked) { return ParseDocument(bytes, onJsonChecked, false); }
+GltfDocument Parse(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked) {
+  return ParseDocument(bytes, onJsonChecked, false);
+}
 
 GltfDocument Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, const JsonCheckedHook& onJsonChecked) {
   if (!bytes) throw std::invalid_argument("Parse: no bytes");

@@ -55,7 +55,8 @@ class GltfDocument {
   std::span<const uint8_t> ImageBytes(int image) const;
 
  private:
-  friend GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked, bool borrowBin);
+  friend GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked,
+                                    bool borrowBin);
   friend GltfDocument Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, const JsonCheckedHook& onJsonChecked);
   tinygltf::Model model_;
   // Per buffer: its bytes, in model_.buffers or, for the GLB's BIN chunk when the file's bytes are shared, in

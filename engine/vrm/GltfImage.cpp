@@ -21,8 +21,10 @@ bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const Ima
   static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
   const bool png = bytes.size() >= 4 && std::memcmp(bytes.data(), kPng, 4) == 0;
   const bool jpeg = bytes.size() >= 3 && std::memcmp(bytes.data(), kJpeg, 3) == 0;
-  if (!png && !jpeg) throw VrmFormatException(fmt::format("{}: not a PNG or JPEG image ({} bytes)", what, bytes.size()));
-  if (bytes.size() > static_cast<size_t>(INT32_MAX)) throw VrmFormatException(fmt::format("{}: image data too large", what));
+  if (!png && !jpeg)
+    throw VrmFormatException(fmt::format("{}: not a PNG or JPEG image ({} bytes)", what, bytes.size()));
+  if (bytes.size() > static_cast<size_t>(INT32_MAX))
+    throw VrmFormatException(fmt::format("{}: image data too large", what));
   if (!ImageCodec::ChunksFitInput(bytes))
     throw VrmFormatException(fmt::format("{}: a PNG chunk claims more bytes than the image holds", what));
   int w = 0, h = 0, comp = 0;
@@ -30,7 +32,8 @@ bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const Ima
   if (!stbi_info_from_memory(bytes.data(), len, &w, &h, &comp))
     throw VrmFormatException(fmt::format("{}: cannot read the image header ({})", what, stbi_failure_reason()));
   if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide)
-    throw VrmFormatException(fmt::format("{}: size {}x{} exceeds the limit of {}x{}", what, w, h, limits.maxSide, limits.maxSide));
+    throw VrmFormatException(
+        fmt::format("{}: size {}x{} exceeds the limit of {}x{}", what, w, h, limits.maxSide, limits.maxSide));
   return png;
 }
 
@@ -40,7 +43,8 @@ DecodedImage DecodeWhole(std::span<const uint8_t> bytes, std::string_view what, 
     PngPixels fast;
     std::string why;
     const PngStatus status = PngDecoder::Decode(bytes, limits.maxSide, 4, fast, &why);
-    if (status == PngStatus::Invalid) throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, why));
+    if (status == PngStatus::Invalid)
+      throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, why));
     if (status == PngStatus::Ok) {
       DecodedImage out;
       out.width = fast.width;
@@ -58,7 +62,8 @@ DecodedImage DecodeWhole(std::span<const uint8_t> bytes, std::string_view what, 
   out.height = h;
   out.rgba.resize(static_cast<size_t>(w) * h * 4);
   const size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(out.rgba.data() + static_cast<size_t>(h - 1 - y) * row, pixels + static_cast<size_t>(y) * row, row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(out.rgba.data() + static_cast<size_t>(h - 1 - y) * row, pixels + static_cast<size_t>(y) * row, row);
   stbi_image_free(pixels);
   return out;
 }
@@ -75,7 +80,8 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
   return DecodeWhole(bytes, what, limits, CheckImage(bytes, what, limits));
 }
 
-DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits, bool mipmaps) {
+DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits,
+                                  bool mipmaps) {
   const bool png = CheckImage(bytes, what, limits);
   // Without a worker context the texture is the main thread's to make: decode the whole picture for it.
   if (png && RenderDevice::MakeWorkerContextCurrent()) {
@@ -88,7 +94,8 @@ DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_vi
           return upload != nullptr;
         },
         [&](const uint8_t* rows, int, int count) { upload->AddRows(rows, count); }, &why);
-    if (status == PngStatus::Invalid) throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, why));
+    if (status == PngStatus::Invalid)
+      throw VrmFormatException(fmt::format("{}: cannot decode the image ({})", what, why));
     if (status == PngStatus::Ok) {
       DecodedImage out;
       out.texture = upload->Finish();
@@ -100,9 +107,11 @@ DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_vi
   }
   DecodedImage img = DecodeWhole(bytes, what, limits, png);
   if (mipmaps) img.mips = Texture2D::BuildMipChain(img.rgba, img.width, img.height, TextureFormat::RGBA32);
-  auto tex = Texture2D::CreateOnWorkerContext(img.width, img.height, TextureFormat::RGBA32, std::move(img.rgba), std::move(img.mips));
+  auto tex = Texture2D::CreateOnWorkerContext(img.width, img.height, TextureFormat::RGBA32, std::move(img.rgba),
+                                              std::move(img.mips));
   if (!tex) return img;  // no worker context: the buffers are untouched, for the main thread
-  if (!tex->valid()) throw VrmFormatException(fmt::format("{}: cannot make a {}x{} texture", what, img.width, img.height));
+  if (!tex->valid())
+    throw VrmFormatException(fmt::format("{}: cannot make a {}x{} texture", what, img.width, img.height));
   img.texture = std::move(tex);
   img.rgba = {};
   img.mips = {};

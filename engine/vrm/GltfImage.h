@@ -24,7 +24,7 @@ struct DecodedImage {
   int height = 0;
   std::vector<uint8_t> rgba;
   std::vector<std::vector<uint8_t>> mips;  // levels 1.. of the mip chain when the importer built it (else empty)
-  std::shared_ptr<Texture2D> texture;      // already on the GPU when a worker could upload it (the pixels are gone then)
+  std::shared_ptr<Texture2D> texture;  // already on the GPU when a worker could upload it (the pixels are gone then)
 };
 
 // Decodes PNG or JPEG bytes. The size is checked from the header before any pixel is decoded.
@@ -35,7 +35,8 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
 // rows at a time, its mip chain averaged on the way when `mipmaps`) so the picture is never whole on the CPU. Where
 // the thread has no worker context, or for images the streaming decoder leaves alone, as DecodeImageBytes with the
 // mip chain built (`texture` then set only if the worker could upload it). Throws VrmFormatException.
-DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits, bool mipmaps);
+DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits,
+                                  bool mipmaps);
 
 // Decodes image index of the document; for a worker thread.
 DecodedImage DecodeImage(const GltfDocument& doc, int image, const ImageLimits& limits = {});

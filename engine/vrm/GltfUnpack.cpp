@@ -61,12 +61,13 @@ const tinygltf::Accessor& AccessorAt(const GltfDocument& doc, int accessor) {
 }
 
 // Reads count elements of comps components from a validated view into out (row-major, comps per element).
-void ReadStrided(const GltfDocument& doc, int view, size_t offset, size_t count, int componentType, int comps, bool normalized,
-                 float* out, const std::vector<size_t>* targetRows = nullptr) {
+void ReadStrided(const GltfDocument& doc, int view, size_t offset, size_t count, int componentType, int comps,
+                 bool normalized, float* out, const std::vector<size_t>* targetRows = nullptr) {
   const auto bytes = doc.BufferViewBytes(view);
   const size_t csize = AccessorElementSize(componentType, TINYGLTF_TYPE_SCALAR);
-  const size_t stride = doc.model().bufferViews[static_cast<size_t>(view)].byteStride ? doc.model().bufferViews[static_cast<size_t>(view)].byteStride
-                                                                                     : csize * static_cast<size_t>(comps);
+  const size_t stride = doc.model().bufferViews[static_cast<size_t>(view)].byteStride
+                            ? doc.model().bufferViews[static_cast<size_t>(view)].byteStride
+                            : csize * static_cast<size_t>(comps);
   const uint8_t* base = bytes.data() + offset;
   if (componentType == TINYGLTF_COMPONENT_TYPE_FLOAT && stride == csize * static_cast<size_t>(comps) && !targetRows) {
     std::memcpy(out, base, count * stride);  // tightly packed floats: one copy
@@ -74,7 +75,8 @@ void ReadStrided(const GltfDocument& doc, int view, size_t offset, size_t count,
   }
   for (size_t i = 0; i < count; ++i) {
     float* dst = out + (targetRows ? (*targetRows)[i] : i) * static_cast<size_t>(comps);
-    for (int c = 0; c < comps; ++c) dst[c] = ReadComponent(base + i * stride + static_cast<size_t>(c) * csize, componentType, normalized);
+    for (int c = 0; c < comps; ++c)
+      dst[c] = ReadComponent(base + i * stride + static_cast<size_t>(c) * csize, componentType, normalized);
   }
 }
 
@@ -85,7 +87,8 @@ std::vector<V> ReadAs(const GltfDocument& doc, int accessor, int comps) {
   const size_t n = have ? f.size() / static_cast<size_t>(have) : 0;
   std::vector<V> out(n, V(0));
   for (size_t i = 0; i < n; ++i)
-    for (int c = 0; c < std::min(comps, have); ++c) out[i][c] = f[i * static_cast<size_t>(have) + static_cast<size_t>(c)];
+    for (int c = 0; c < std::min(comps, have); ++c)
+      out[i][c] = f[i * static_cast<size_t>(have) + static_cast<size_t>(c)];
   return out;
 }
 
@@ -95,7 +98,9 @@ std::vector<std::string> TargetNames(const tinygltf::Mesh& mesh, size_t count) {
     if (!extras.IsObject() || !extras.Has("targetNames")) return false;
     const auto& list = extras.Get("targetNames");
     if (!list.IsArray()) return false;
-    for (size_t i = 0; i < list.ArrayLen(); ++i) names.push_back(list.Get(static_cast<int>(i)).IsString() ? list.Get(static_cast<int>(i)).Get<std::string>() : std::string());
+    for (size_t i = 0; i < list.ArrayLen(); ++i)
+      names.push_back(list.Get(static_cast<int>(i)).IsString() ? list.Get(static_cast<int>(i)).Get<std::string>()
+                                                               : std::string());
     return true;
   };
   if (!from(mesh.extras) && !mesh.primitives.empty()) from(mesh.primitives[0].extras);
@@ -130,8 +135,8 @@ std::vector<float> ReadAccessorFloats(const GltfDocument& doc, int accessor) {
       std::memcpy(&v, ib.data() + k * isz, isz);
       rows[k] = v;
     }
-    ReadStrided(doc, s.values.bufferView, static_cast<size_t>(s.values.byteOffset), rows.size(), a.componentType, comps, a.normalized,
-                out.data(), &rows);
+    ReadStrided(doc, s.values.bufferView, static_cast<size_t>(s.values.byteOffset), rows.size(), a.componentType, comps,
+                a.normalized, out.data(), &rows);
   }
   return out;
 }
@@ -142,7 +147,9 @@ std::vector<uint32_t> ReadAccessorIndices(const GltfDocument& doc, int accessor)
   if (a.bufferView < 0) return out;
   const auto bytes = doc.BufferViewBytes(a.bufferView);
   const size_t csize = AccessorElementSize(a.componentType, TINYGLTF_TYPE_SCALAR);
-  const size_t stride = doc.model().bufferViews[static_cast<size_t>(a.bufferView)].byteStride ? doc.model().bufferViews[static_cast<size_t>(a.bufferView)].byteStride : csize;
+  const size_t stride = doc.model().bufferViews[static_cast<size_t>(a.bufferView)].byteStride
+                            ? doc.model().bufferViews[static_cast<size_t>(a.bufferView)].byteStride
+                            : csize;
   const uint8_t* p = bytes.data() + a.byteOffset;
   for (size_t i = 0; i < a.count; ++i) {
     uint32_t v = 0;
@@ -154,7 +161,8 @@ std::vector<uint32_t> ReadAccessorIndices(const GltfDocument& doc, int accessor)
 
 MeshData UnpackMesh(const GltfDocument& doc, int meshIndex) {
   const auto& model = doc.model();
-  if (meshIndex < 0 || static_cast<size_t>(meshIndex) >= model.meshes.size()) throw VrmFormatException(fmt::format("mesh {} does not exist", meshIndex));
+  if (meshIndex < 0 || static_cast<size_t>(meshIndex) >= model.meshes.size())
+    throw VrmFormatException(fmt::format("mesh {} does not exist", meshIndex));
   const auto& mesh = model.meshes[static_cast<size_t>(meshIndex)];
   MeshData out;
   out.name = mesh.name;
@@ -164,11 +172,16 @@ MeshData UnpackMesh(const GltfDocument& doc, int meshIndex) {
     d.mode = p.mode;
     d.material = p.material;
     for (const auto& [name, acc] : p.attributes) {
-      if (name == "POSITION") d.positions = ReadAs<glm::vec3>(doc, acc, 3);
-      else if (name == "NORMAL") d.normals = ReadAs<glm::vec3>(doc, acc, 3);
-      else if (name == "TANGENT") d.tangents = ReadAs<glm::vec4>(doc, acc, 4);
-      else if (name == "TEXCOORD_0") d.uv0 = ReadAs<glm::vec2>(doc, acc, 2);
-      else if (name == "TEXCOORD_1") d.uv1 = ReadAs<glm::vec2>(doc, acc, 2);
+      if (name == "POSITION")
+        d.positions = ReadAs<glm::vec3>(doc, acc, 3);
+      else if (name == "NORMAL")
+        d.normals = ReadAs<glm::vec3>(doc, acc, 3);
+      else if (name == "TANGENT")
+        d.tangents = ReadAs<glm::vec4>(doc, acc, 4);
+      else if (name == "TEXCOORD_0")
+        d.uv0 = ReadAs<glm::vec2>(doc, acc, 2);
+      else if (name == "TEXCOORD_1")
+        d.uv1 = ReadAs<glm::vec2>(doc, acc, 2);
       else if (name == "COLOR_0") {
         d.colors = ReadAs<glm::vec4>(doc, acc, 4);
         if (model.accessors[static_cast<size_t>(acc)].type == TINYGLTF_TYPE_VEC3)
@@ -192,9 +205,12 @@ MeshData UnpackMesh(const GltfDocument& doc, int meshIndex) {
       MorphTargetData m;
       m.name = t < out.targetNames.size() ? out.targetNames[t] : fmt::format("target{}", t);
       for (const auto& [name, acc] : p.targets[t]) {
-        if (name == "POSITION") m.positions = ReadAs<glm::vec3>(doc, acc, 3);
-        else if (name == "NORMAL") m.normals = ReadAs<glm::vec3>(doc, acc, 3);
-        else if (name == "TANGENT") m.tangents = ReadAs<glm::vec3>(doc, acc, 3);
+        if (name == "POSITION")
+          m.positions = ReadAs<glm::vec3>(doc, acc, 3);
+        else if (name == "NORMAL")
+          m.normals = ReadAs<glm::vec3>(doc, acc, 3);
+        else if (name == "TANGENT")
+          m.tangents = ReadAs<glm::vec3>(doc, acc, 3);
       }
       d.targets.push_back(std::move(m));
     }
@@ -205,7 +221,8 @@ MeshData UnpackMesh(const GltfDocument& doc, int meshIndex) {
 
 SkinData UnpackSkin(const GltfDocument& doc, int skinIndex) {
   const auto& model = doc.model();
-  if (skinIndex < 0 || static_cast<size_t>(skinIndex) >= model.skins.size()) throw VrmFormatException(fmt::format("skin {} does not exist", skinIndex));
+  if (skinIndex < 0 || static_cast<size_t>(skinIndex) >= model.skins.size())
+    throw VrmFormatException(fmt::format("skin {} does not exist", skinIndex));
   const auto& s = model.skins[static_cast<size_t>(skinIndex)];
   SkinData out;
   out.name = s.name;
@@ -221,11 +238,14 @@ SkinData UnpackSkin(const GltfDocument& doc, int skinIndex) {
 
 NodeTransform UnpackNodeTransform(const GltfDocument& doc, int nodeIndex) {
   const auto& model = doc.model();
-  if (nodeIndex < 0 || static_cast<size_t>(nodeIndex) >= model.nodes.size()) throw VrmFormatException(fmt::format("node {} does not exist", nodeIndex));
+  if (nodeIndex < 0 || static_cast<size_t>(nodeIndex) >= model.nodes.size())
+    throw VrmFormatException(fmt::format("node {} does not exist", nodeIndex));
   const auto& n = model.nodes[static_cast<size_t>(nodeIndex)];
   NodeTransform t;
   if (n.translation.size() == 3) t.translation = glm::vec3(n.translation[0], n.translation[1], n.translation[2]);
-  if (n.rotation.size() == 4) t.rotation = glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]), static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]));
+  if (n.rotation.size() == 4)
+    t.rotation = glm::quat(static_cast<float>(n.rotation[3]), static_cast<float>(n.rotation[0]),
+                           static_cast<float>(n.rotation[1]), static_cast<float>(n.rotation[2]));
   if (n.scale.size() == 3) t.scale = glm::vec3(n.scale[0], n.scale[1], n.scale[2]);
   if (n.matrix.size() == 16) {
     t.hasMatrix = true;

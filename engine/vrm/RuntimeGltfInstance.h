@@ -17,7 +17,8 @@ namespace engine::vrm {
 class RuntimeGltfInstance {
  public:
   RuntimeGltfInstance(GameObject* root, std::vector<std::shared_ptr<Mesh>> meshes,
-                      std::vector<std::shared_ptr<Texture2D>> textures, std::vector<std::shared_ptr<Material>> materials);
+                      std::vector<std::shared_ptr<Texture2D>> textures,
+                      std::vector<std::shared_ptr<Material>> materials);
   ~RuntimeGltfInstance();
   RuntimeGltfInstance(const RuntimeGltfInstance&) = delete;
   RuntimeGltfInstance& operator=(const RuntimeGltfInstance&) = delete;

@@ -36,7 +36,8 @@ void VRMBlendShapeProxy::ImmediatelySetValue(const BlendShapeKey& key, float val
   for (const auto& b : clip->Values)
     if (b.renderer) b.renderer->SetBlendShapeWeight(b.Index, v * b.Weight);
   for (const auto& mv : clip->MaterialValues)
-    if (auto m = FindMaterial(mv.MaterialName)) m->SetVector(mv.ValueName, mv.BaseValue + (mv.TargetValue - mv.BaseValue) * v);
+    if (auto m = FindMaterial(mv.MaterialName))
+      m->SetVector(mv.ValueName, mv.BaseValue + (mv.TargetValue - mv.BaseValue) * v);
 }
 
 void VRMBlendShapeProxy::AccumulateValue(const BlendShapeKey& key, float value) {

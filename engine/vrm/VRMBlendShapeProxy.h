@@ -26,9 +26,13 @@ class VRMBlendShapeProxy : public Behaviour {
   float GetValue(const BlendShapeKey& key) const;
   std::vector<std::pair<BlendShapeKey, float>> GetValues() const;
   void ImmediatelySetValue(const BlendShapeKey& key, float value);
-  void ImmediatelySetValue(BlendShapePreset preset, float value) { ImmediatelySetValue(BlendShapeKey::CreateFromPreset(preset), value); }
+  void ImmediatelySetValue(BlendShapePreset preset, float value) {
+    ImmediatelySetValue(BlendShapeKey::CreateFromPreset(preset), value);
+  }
   void AccumulateValue(const BlendShapeKey& key, float value);
-  void AccumulateValue(BlendShapePreset preset, float value) { AccumulateValue(BlendShapeKey::CreateFromPreset(preset), value); }
+  void AccumulateValue(BlendShapePreset preset, float value) {
+    AccumulateValue(BlendShapeKey::CreateFromPreset(preset), value);
+  }
   // Writes the accumulated sums and clears them.
   void Apply();
   // AccumulateValue for each pair, then Apply.
@@ -36,7 +40,9 @@ class VRMBlendShapeProxy : public Behaviour {
 
  private:
   const BlendShapeClip* Clip(const BlendShapeKey& key) const;
-  static float Effective(const BlendShapeClip& clip, float value) { return clip.IsBinary ? (value > 0.5f ? 1.0f : 0.0f) : value; }
+  static float Effective(const BlendShapeClip& clip, float value) {
+    return clip.IsBinary ? (value > 0.5f ? 1.0f : 0.0f) : value;
+  }
   std::shared_ptr<Material> FindMaterial(const std::string& name) const;
 
   std::unordered_map<BlendShapeKey, float> values_;

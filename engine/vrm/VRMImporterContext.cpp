@@ -78,9 +78,12 @@ void ToTriangleList(PrimitiveData& p) {
   if (p.mode != TINYGLTF_MODE_TRIANGLE_STRIP && p.mode != TINYGLTF_MODE_TRIANGLE_FAN) return;
   std::vector<uint32_t> out;
   for (size_t i = 2; i < p.indices.size(); ++i) {
-    if (p.mode == TINYGLTF_MODE_TRIANGLE_FAN) out.insert(out.end(), {p.indices[0], p.indices[i - 1], p.indices[i]});
-    else if (i % 2 == 0) out.insert(out.end(), {p.indices[i - 2], p.indices[i - 1], p.indices[i]});
-    else out.insert(out.end(), {p.indices[i - 1], p.indices[i - 2], p.indices[i]});
+    if (p.mode == TINYGLTF_MODE_TRIANGLE_FAN)
+      out.insert(out.end(), {p.indices[0], p.indices[i - 1], p.indices[i]});
+    else if (i % 2 == 0)
+      out.insert(out.end(), {p.indices[i - 2], p.indices[i - 1], p.indices[i]});
+    else
+      out.insert(out.end(), {p.indices[i - 1], p.indices[i - 2], p.indices[i]});
   }
   p.indices = std::move(out);
   p.mode = TINYGLTF_MODE_TRIANGLES;
@@ -112,7 +115,8 @@ PreparedMesh PrepareMesh(const GltfDocument& doc, int index) {
     anyColors |= !p.colors.empty();
     anySkin |= !p.joints.empty() && !p.weights.empty();
   }
-  if (total > static_cast<size_t>(INT32_MAX)) throw VrmFormatException(fmt::format("mesh {}: too many vertices", index));
+  if (total > static_cast<size_t>(INT32_MAX))
+    throw VrmFormatException(fmt::format("mesh {}: too many vertices", index));
   pm.positions.reserve(total);
   pm.uv0.reserve(total);
   if (anyNormals) pm.normals.reserve(total);
@@ -128,22 +132,33 @@ PreparedMesh PrepareMesh(const GltfDocument& doc, int index) {
     const size_t base = pm.positions.size(), n = p.positions.size();
     for (const auto& v : p.positions) pm.positions.push_back(V3(v));
     auto fill = [n](auto& out, const auto& in, auto convert, auto zero) {
-      if (in.size() == n) for (const auto& v : in) out.push_back(convert(v));
-      else out.insert(out.end(), n, zero);
+      if (in.size() == n)
+        for (const auto& v : in) out.push_back(convert(v));
+      else
+        out.insert(out.end(), n, zero);
     };
     // glTF's v runs down the picture; textures here start at the bottom row.
-    fill(pm.uv0, p.uv0, [](const glm::vec2& v) { return Vector2(v.x, 1.0f - v.y); }, Vector2());
-    if (anyUv1) fill(pm.uv1, p.uv1, [](const glm::vec2& v) { return Vector2(v.x, 1.0f - v.y); }, Vector2());
+    fill(
+        pm.uv0, p.uv0, [](const glm::vec2& v) { return Vector2(v.x, 1.0f - v.y); }, Vector2());
+    if (anyUv1)
+      fill(
+          pm.uv1, p.uv1, [](const glm::vec2& v) { return Vector2(v.x, 1.0f - v.y); }, Vector2());
     if (anyNormals) fill(pm.normals, p.normals, V3, Vector3());
-    if (anyTangents) fill(pm.tangents, p.tangents, [](const glm::vec4& v) { return Vector4(v.x, v.y, v.z, v.w); }, Vector4(1, 0, 0, 1));
-    if (anyColors) fill(pm.colors, p.colors, [](const glm::vec4& v) { return Color(v.x, v.y, v.z, v.w); }, Color(1, 1, 1, 1));
+    if (anyTangents)
+      fill(
+          pm.tangents, p.tangents, [](const glm::vec4& v) { return Vector4(v.x, v.y, v.z, v.w); }, Vector4(1, 0, 0, 1));
+    if (anyColors)
+      fill(
+          pm.colors, p.colors, [](const glm::vec4& v) { return Color(v.x, v.y, v.z, v.w); }, Color(1, 1, 1, 1));
     if (anySkin) {
       const bool has = p.joints.size() == n && p.weights.size() == n;
       for (size_t i = 0; i < n; ++i) {
         BoneWeight w;
         if (has) {
-          w.boneIndex0 = p.joints[i].x, w.boneIndex1 = p.joints[i].y, w.boneIndex2 = p.joints[i].z, w.boneIndex3 = p.joints[i].w;
-          w.weight0 = p.weights[i].x, w.weight1 = p.weights[i].y, w.weight2 = p.weights[i].z, w.weight3 = p.weights[i].w;
+          w.boneIndex0 = p.joints[i].x, w.boneIndex1 = p.joints[i].y, w.boneIndex2 = p.joints[i].z,
+          w.boneIndex3 = p.joints[i].w;
+          w.weight0 = p.weights[i].x, w.weight1 = p.weights[i].y, w.weight2 = p.weights[i].z,
+          w.weight3 = p.weights[i].w;
         }
         pm.weights.push_back(w);
       }
@@ -152,8 +167,10 @@ PreparedMesh PrepareMesh(const GltfDocument& doc, int index) {
       auto& s = pm.shapes[t];
       const MorphTargetData* m = t < p.targets.size() ? &p.targets[t] : nullptr;
       auto add = [n](std::vector<Vector3>& out, const std::vector<glm::vec3>* in) {
-        if (in && in->size() == n) for (const auto& v : *in) out.push_back(V3(v));
-        else out.insert(out.end(), n, Vector3());
+        if (in && in->size() == n)
+          for (const auto& v : *in) out.push_back(V3(v));
+        else
+          out.insert(out.end(), n, Vector3());
       };
       add(s.dv, m ? &m->positions : nullptr);
       if (shapeNormals) add(s.dn, m ? &m->normals : nullptr);
@@ -200,7 +217,8 @@ std::set<int> UsedTextures(const VrmData& data) {
       if (t >= 0) used.insert(t);
   std::set<int> valid;
   for (int t : used)
-    if (static_cast<size_t>(t) < model.textures.size() && model.textures[static_cast<size_t>(t)].source >= 0) valid.insert(t);
+    if (static_cast<size_t>(t) < model.textures.size() && model.textures[static_cast<size_t>(t)].source >= 0)
+      valid.insert(t);
   return valid;
 }
 
@@ -225,9 +243,16 @@ Task<PreparedMesh> PrepareMeshOnWorker(std::shared_ptr<const VrmData> data, int 
 }
 
 bool IsTextureProperty(const VrmMaterialProperty& mp, const std::string& name) {
-  static const std::set<std::string> known = {"_MainTex", "_ShadeTexture", "_BumpMap", "_RimTexture", "_EmissionMap",
-                                              "_SphereAdd", "_OutlineWidthTexture", "_ReceiveShadowTexture",
-                                              "_ShadingGradeTexture", "_UvAnimMaskTexture"};
+  static const std::set<std::string> known = {"_MainTex",
+                                              "_ShadeTexture",
+                                              "_BumpMap",
+                                              "_RimTexture",
+                                              "_EmissionMap",
+                                              "_SphereAdd",
+                                              "_OutlineWidthTexture",
+                                              "_ReceiveShadowTexture",
+                                              "_ShadingGradeTexture",
+                                              "_UvAnimMaskTexture"};
   return mp.textureProperties.count(name) || known.count(name);
 }
 
@@ -246,8 +271,14 @@ void ApplyAlphaMode(Material& m, int blendMode) {
 class SceneBuilder {
  public:
   // textures: one uploaded texture per entry of prepared.images.
-  SceneBuilder(const VrmData& data, Prepared& prepared, std::vector<std::shared_ptr<Texture2D>> textures, const ImporterSettings& settings)
-      : data_(data), doc_(data.document()), model_(doc_.model()), vrm_(data.vrm()), prep_(prepared), settings_(settings),
+  SceneBuilder(const VrmData& data, Prepared& prepared, std::vector<std::shared_ptr<Texture2D>> textures,
+               const ImporterSettings& settings)
+      : data_(data),
+        doc_(data.document()),
+        model_(doc_.model()),
+        vrm_(data.vrm()),
+        prep_(prepared),
+        settings_(settings),
         textureList_(std::move(textures)) {}
 
   std::shared_ptr<RuntimeGltfInstance> Build() {
@@ -262,7 +293,8 @@ class SceneBuilder {
       throw;
     }
     auto* root = root_.get();
-    return std::make_shared<RuntimeGltfInstance>(root, std::move(meshes_), std::move(textureList_), std::move(materials_));
+    return std::make_shared<RuntimeGltfInstance>(root, std::move(meshes_), std::move(textureList_),
+                                                 std::move(materials_));
   }
 
  private:
@@ -280,12 +312,15 @@ class SceneBuilder {
     if (t.sampler >= 0 && static_cast<size_t>(t.sampler) < model_.samplers.size()) {
       const auto& s = model_.samplers[static_cast<size_t>(t.sampler)];
       auto wrap = [](int w) {
-        return w == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE ? TextureWrapMode::Clamp
-               : w == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT ? TextureWrapMode::Mirror : TextureWrapMode::Repeat;
+        return w == TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE     ? TextureWrapMode::Clamp
+               : w == TINYGLTF_TEXTURE_WRAP_MIRRORED_REPEAT ? TextureWrapMode::Mirror
+                                                            : TextureWrapMode::Repeat;
       };
       it->second->setWrapModeUV(wrap(s.wrapS), wrap(s.wrapT));
-      if (s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST) it->second->setFilterMode(FilterMode::Point);
-      else if (settings_.mipmaps && s.minFilter == TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR) it->second->setFilterMode(FilterMode::Trilinear);
+      if (s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST)
+        it->second->setFilterMode(FilterMode::Point);
+      else if (settings_.mipmaps && s.minFilter == TINYGLTF_TEXTURE_FILTER_LINEAR_MIPMAP_LINEAR)
+        it->second->setFilterMode(FilterMode::Trilinear);
     }
     return it->second;
   }
@@ -295,11 +330,14 @@ class SceneBuilder {
       const auto& gm = model_.materials[i];
       const VrmMaterialProperty* mp = i < vrm_.materialProperties.size() ? &vrm_.materialProperties[i] : nullptr;
       std::shared_ptr<Material> m;
-      if (mp && mp->shader == "VRM/MToon") m = MToon(*mp);
-      else if ((mp && (mp->shader.rfind("UniGLTF/UniUnlit", 0) == 0 || mp->shader.rfind("Unlit/", 0) == 0 || mp->shader.rfind("VRM/Unlit", 0) == 0)) ||
+      if (mp && mp->shader == "VRM/MToon")
+        m = MToon(*mp);
+      else if ((mp && (mp->shader.rfind("UniGLTF/UniUnlit", 0) == 0 || mp->shader.rfind("Unlit/", 0) == 0 ||
+                       mp->shader.rfind("VRM/Unlit", 0) == 0)) ||
                gm.extensions.count("KHR_materials_unlit"))
         m = Gltf(gm, true);
-      else m = Gltf(gm, false);
+      else
+        m = Gltf(gm, false);
       m->name = gm.name.empty() ? (mp ? mp->name : fmt::format("material{}", i)) : gm.name;
       materials_.push_back(m);
     }
@@ -311,8 +349,10 @@ class SceneBuilder {
     for (const auto& [name, v] : mp.vectorProperties) {
       if (v.size() < 4) continue;
       // A texture's vector is its offset (xy) and scale (zw).
-      if (IsTextureProperty(mp, name)) m->SetVector(name + "_ST", Vector4(v[2], v[3], v[0], v[1]));
-      else m->SetVector(name, Vector4(v[0], v[1], v[2], v[3]));
+      if (IsTextureProperty(mp, name))
+        m->SetVector(name + "_ST", Vector4(v[2], v[3], v[0], v[1]));
+      else
+        m->SetVector(name, Vector4(v[0], v[1], v[2], v[3]));
     }
     for (const auto& [name, t] : mp.textureProperties)
       if (auto tex = TextureOf(t)) m->SetTexture(name, tex);
@@ -329,7 +369,9 @@ class SceneBuilder {
   std::shared_ptr<Material> Gltf(const tinygltf::Material& gm, bool unlit) {
     auto m = Material::Create(Shader::Find(unlit ? "Unlit/Texture" : "VRM/MToon"));
     const auto& f = gm.pbrMetallicRoughness.baseColorFactor;
-    const Color base = f.size() == 4 ? Color(static_cast<float>(f[0]), static_cast<float>(f[1]), static_cast<float>(f[2]), static_cast<float>(f[3])) : Color(1, 1, 1, 1);
+    const Color base = f.size() == 4 ? Color(static_cast<float>(f[0]), static_cast<float>(f[1]),
+                                             static_cast<float>(f[2]), static_cast<float>(f[3]))
+                                     : Color(1, 1, 1, 1);
     m->SetColor("_Color", base);
     if (auto tex = TextureOf(gm.pbrMetallicRoughness.baseColorTexture.index)) {
       m->SetTexture("_MainTex", tex);
@@ -339,7 +381,9 @@ class SceneBuilder {
       m->SetColor("_ShadeColor", Color(base.r * 0.6f, base.g * 0.6f, base.b * 0.65f, base.a));
       if (auto e = TextureOf(gm.emissiveTexture.index)) m->SetTexture("_EmissionMap", e);
       if (gm.emissiveFactor.size() == 3)
-        m->SetColor("_EmissionColor", Color(static_cast<float>(gm.emissiveFactor[0]), static_cast<float>(gm.emissiveFactor[1]), static_cast<float>(gm.emissiveFactor[2]), 1));
+        m->SetColor("_EmissionColor",
+                    Color(static_cast<float>(gm.emissiveFactor[0]), static_cast<float>(gm.emissiveFactor[1]),
+                          static_cast<float>(gm.emissiveFactor[2]), 1));
     }
     if (gm.alphaMode == "MASK") {
       m->SetFloat("_Cutoff", static_cast<float>(gm.alphaCutoff));
@@ -353,14 +397,16 @@ class SceneBuilder {
 
   void BuildNodes() {
     const char* unnamed = data_.hasVrm() ? "VRM" : "glTF";
-    std::string rootName = data_.sourceName().empty() ? std::string(unnamed) : std::filesystem::path(data_.sourceName()).stem().string();
+    std::string rootName =
+        data_.sourceName().empty() ? std::string(unnamed) : std::filesystem::path(data_.sourceName()).stem().string();
     root_ = GameObject::Create(rootName);
     const size_t n = model_.nodes.size();
     objects_.assign(n, nullptr);
     std::vector<int> parent(n, -1);
     for (size_t i = 0; i < n; ++i)
       for (int c : model_.nodes[i].children) {
-        if (c < 0 || static_cast<size_t>(c) >= n) throw VrmFormatException(fmt::format("node {}: child {} does not exist", i, c));
+        if (c < 0 || static_cast<size_t>(c) >= n)
+          throw VrmFormatException(fmt::format("node {}: child {} does not exist", i, c));
         if (parent[static_cast<size_t>(c)] >= 0) throw VrmFormatException(fmt::format("node {} has two parents", c));
         parent[static_cast<size_t>(c)] = static_cast<int>(i);
       }
@@ -387,7 +433,8 @@ class SceneBuilder {
   }
 
   Transform* NodeTransform(int node) const {
-    return node >= 0 && static_cast<size_t>(node) < objects_.size() ? objects_[static_cast<size_t>(node)]->transform() : nullptr;
+    return node >= 0 && static_cast<size_t>(node) < objects_.size() ? objects_[static_cast<size_t>(node)]->transform()
+                                                                    : nullptr;
   }
 
   std::shared_ptr<Mesh> MeshOf(int index) {
@@ -403,7 +450,8 @@ class SceneBuilder {
     if (!pm.colors.empty()) mesh->SetColors(std::move(pm.colors));
     if (!pm.weights.empty()) mesh->SetBoneWeights(std::move(pm.weights));
     mesh->setSubMeshCount(static_cast<int>(pm.indices.size()));
-    for (size_t s = 0; s < pm.indices.size(); ++s) mesh->SetIndices(std::move(pm.indices[s]), pm.topology[s], static_cast<int>(s));
+    for (size_t s = 0; s < pm.indices.size(); ++s)
+      mesh->SetIndices(std::move(pm.indices[s]), pm.topology[s], static_cast<int>(s));
     if (!pm.hasNormals) mesh->RecalculateNormals();
     for (auto& shape : pm.shapes)
       if (!mesh->AddBlendShapeFrame(shape.name, 100.0f, std::move(shape.dv), std::move(shape.dn), std::move(shape.dt)))
@@ -446,11 +494,15 @@ class SceneBuilder {
         if (skinned) {
           const SkinData& skin = prep_.skins[static_cast<size_t>(gn.skin)];
           std::vector<Matrix4x4> bind(skin.inverseBindMatrices.size());
-          for (size_t j = 0; j < bind.size(); ++j) std::memcpy(bind[j].data(), &skin.inverseBindMatrices[j][0][0], sizeof(float) * 16);
+          for (size_t j = 0; j < bind.size(); ++j)
+            std::memcpy(bind[j].data(), &skin.inverseBindMatrices[j][0][0], sizeof(float) * 16);
           if (mesh->bindposes().empty()) mesh->SetBindposes(std::move(bind));
           for (int j : skin.joints) bones.emplace_back(NodeTransform(j));
           const int hips = vrm_.humanoid.NodeOf(HumanBodyBones::Hips);
-          rootBone = NodeTransform(skin.skeleton >= 0 ? skin.skeleton : hips >= 0 ? hips : skin.joints.empty() ? static_cast<int>(i) : skin.joints[0]);
+          rootBone = NodeTransform(skin.skeleton >= 0    ? skin.skeleton
+                                   : hips >= 0           ? hips
+                                   : skin.joints.empty() ? static_cast<int>(i)
+                                                         : skin.joints[0]);
         }
         auto* r = go->AddComponentWith<SkinnedMeshRenderer>([&](SkinnedMeshRenderer& s) {
           s.setEnabled(false);
@@ -472,7 +524,8 @@ class SceneBuilder {
 
   std::string PathOf(const Transform* t) const {
     std::string path;
-    for (; t && t != root_->transform(); t = t->parent()) path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
+    for (; t && t != root_->transform(); t = t->parent())
+      path = path.empty() ? t->gameObject()->name() : t->gameObject()->name() + "/" + path;
     return path;
   }
 
@@ -482,7 +535,8 @@ class SceneBuilder {
 
     auto* humanoid = root->AddComponentWith<VRMHumanoid>([&](VRMHumanoid& h) {
       for (int b = 0; b < kHumanBoneCount; ++b)
-        if (Transform* t = NodeTransform(vrm_.humanoid.boneNodes[static_cast<size_t>(b)])) h.bones[static_cast<size_t>(b)] = t;
+        if (Transform* t = NodeTransform(vrm_.humanoid.boneNodes[static_cast<size_t>(b)]))
+          h.bones[static_cast<size_t>(b)] = t;
     });
     auto avatar = AvatarBuilder::BuildHumanAvatar(root, humanoid->BonePaths());
     avatar->setName(root->name() + "Avatar");
@@ -509,18 +563,21 @@ class SceneBuilder {
         binding.MaterialName = mv.materialName;
         binding.ValueName = mv.propertyName;
         const auto& v = mv.targetValue;
-        binding.TargetValue = Vector4(v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, v.size() > 2 ? v[2] : 0, v.size() > 3 ? v[3] : 0);
+        binding.TargetValue =
+            Vector4(v.size() > 0 ? v[0] : 0, v.size() > 1 ? v[1] : 0, v.size() > 2 ? v[2] : 0, v.size() > 3 ? v[3] : 0);
         for (const auto& m : materials_)
           if (m->name == mv.materialName) binding.BaseValue = m->GetVector(mv.propertyName);
         clip.MaterialValues.push_back(std::move(binding));
       }
       clips->Clips.push_back(std::move(clip));
     }
-    auto* proxy = root->AddComponentWith<VRMBlendShapeProxy>([&](VRMBlendShapeProxy& p) { p.BlendShapeAvatar = clips; });
+    auto* proxy =
+        root->AddComponentWith<VRMBlendShapeProxy>([&](VRMBlendShapeProxy& p) { p.BlendShapeAvatar = clips; });
     proxy->SetMaterials(materials_);
 
     const auto& fp = vrm_.firstPerson;
-    Transform* head = NodeTransform(fp.firstPersonBone >= 0 ? fp.firstPersonBone : vrm_.humanoid.NodeOf(HumanBodyBones::Head));
+    Transform* head =
+        NodeTransform(fp.firstPersonBone >= 0 ? fp.firstPersonBone : vrm_.humanoid.NodeOf(HumanBodyBones::Head));
     if (!head) return;
     if (fp.lookAtType == LookAtType::Bone) {
       root->AddComponentWith<VRMLookAtBoneApplyer>([&](VRMLookAtBoneApplyer& a) {
@@ -540,7 +597,8 @@ class SceneBuilder {
     }
     root->AddComponentWith<VRMLookAtHead>([&](VRMLookAtHead& h) {
       h.Head = head;
-      h.FirstPersonOffset = Vector3(fp.firstPersonBoneOffset.x, fp.firstPersonBoneOffset.y, -fp.firstPersonBoneOffset.z);
+      h.FirstPersonOffset =
+          Vector3(fp.firstPersonBoneOffset.x, fp.firstPersonBoneOffset.y, -fp.firstPersonBoneOffset.z);
     });
   }
 
@@ -599,7 +657,8 @@ VRMMetaWithThumbnail VRMImporterContext::ReadMeta(bool createThumbnail) const {
   if (createThumbnail && out.meta.texture >= 0) {
     DecodedImage img = DecodeTexture(d.document(), out.meta.texture, state_->settings.imageLimits);
     auto tex = Texture2D::Create(img.width, img.height, TextureFormat::RGBA32, false);
-    if (!tex->valid() || !tex->LoadRawTextureData(img.rgba)) throw VrmFormatException("thumbnail: cannot make its texture");
+    if (!tex->valid() || !tex->LoadRawTextureData(img.rgba))
+      throw VrmFormatException("thumbnail: cannot make its texture");
     tex->name = "thumbnail";
     tex->Apply(false, false);
     out.thumbnail = tex;
@@ -617,7 +676,8 @@ Task<void> PrepareSkinsAndNodesOnWorker(std::shared_ptr<const VrmData> data, std
     prepared->skins.push_back(UnpackSkin(doc, static_cast<int>(i)));
     ToEngineSpace(prepared->skins.back());
   }
-  for (size_t i = 0; i < doc.model().nodes.size(); ++i) prepared->nodes.push_back(PrepareNode(doc, static_cast<int>(i)));
+  for (size_t i = 0; i < doc.model().nodes.size(); ++i)
+    prepared->nodes.push_back(PrepareNode(doc, static_cast<int>(i)));
 }
 
 // Main thread: the texture of a decoded image; its CPU copies go once the GPU holds them.
@@ -681,15 +741,13 @@ Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterConte
   for (auto& t : window) {
     try {
       co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   window.clear();
   for (auto& [image, t] : early) {  // started for images the materials turned out not to use
     try {
       co_await std::move(t);
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   early.clear();
   auto allMeshes = WhenAll(std::move(meshTasks));
@@ -717,8 +775,8 @@ Task<std::shared_ptr<RuntimeGltfInstance>> VRMImporterContext::LoadAsync() { ret
 namespace {
 
 // The decode of an image's bytes in the file, before the document exists; the frame keeps `bytes` alive.
-Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const std::vector<uint8_t>> bytes, std::span<const uint8_t> image,
-                                       int index, ImageLimits limits, bool mipmaps) {
+Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                       std::span<const uint8_t> image, int index, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
   DecodedImage img = DecodeImageToTexture(image, fmt::format("image {}", index), limits, mipmaps);
   ReturnFreedMemory();
@@ -735,14 +793,17 @@ int IndexOf(const nlohmann::json* v) { return v && v->is_number_integer() ? v->g
 
 // From the checked JSON: the first `count` images the materials sample (as UsedTextures picks them) whose bytes lie
 // in the BIN chunk, each with its decode started.
-void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks, const std::shared_ptr<const std::vector<uint8_t>>& bytes,
-                       const ImporterSettings& settings, EarlyDecodes& early) {
+void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
+                       const std::shared_ptr<const std::vector<uint8_t>>& bytes, const ImporterSettings& settings,
+                       EarlyDecodes& early) {
   if (!chunks.binary) return;
   const nlohmann::json* textures = Member(j, "textures");
   const nlohmann::json* images = Member(j, "images");
   const nlohmann::json* views = Member(j, "bufferViews");
   const nlohmann::json* buffers = Member(j, "buffers");
-  if (!textures || !textures->is_array() || !images || !images->is_array() || !views || !views->is_array() || !buffers || !buffers->is_array()) return;
+  if (!textures || !textures->is_array() || !images || !images->is_array() || !views || !views->is_array() ||
+      !buffers || !buffers->is_array())
+    return;
   std::set<int> used;
   auto useTexture = [&](int t) {
     if (t < 0 || static_cast<size_t>(t) >= textures->size()) return;
@@ -769,7 +830,9 @@ void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks, const 
     if (view < 0 || static_cast<size_t>(view) >= views->size()) continue;
     const auto& v = (*views)[static_cast<size_t>(view)];
     const int buffer = IndexOf(Member(v, "buffer"));
-    if (buffer < 0 || static_cast<size_t>(buffer) >= buffers->size() || Member((*buffers)[static_cast<size_t>(buffer)], "uri")) continue;
+    if (buffer < 0 || static_cast<size_t>(buffer) >= buffers->size() ||
+        Member((*buffers)[static_cast<size_t>(buffer)], "uri"))
+      continue;
     const auto* off = Member(v, "byteOffset");
     const auto* len = Member(v, "byteLength");
     const int64_t offset = off && off->is_number_integer() ? off->get<int64_t>() : 0;
@@ -777,28 +840,33 @@ void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks, const 
     if (offset < 0 || length < 0 || static_cast<uint64_t>(offset) > chunks.bin.size() ||
         static_cast<uint64_t>(length) > chunks.bin.size() - static_cast<uint64_t>(offset))
       continue;
-    early.emplace(image, DecodeBytesOnWorker(bytes, chunks.bin.subspan(static_cast<size_t>(offset), static_cast<size_t>(length)),
-                                             image, settings.imageLimits, settings.mipmaps));
+    early.emplace(
+        image, DecodeBytesOnWorker(bytes, chunks.bin.subspan(static_cast<size_t>(offset), static_cast<size_t>(length)),
+                                   image, settings.imageLimits, settings.mipmaps));
   }
 }
 
 }  // namespace
 
-Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName,
-                                                            ImporterSettings settings, VrmRequirement requirement) {
+Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                            std::string sourceName, ImporterSettings settings,
+                                                            VrmRequirement requirement) {
   if (!bytes) throw std::invalid_argument("VRMImporterContext::ParseAndLoadAsync: no bytes");
   EarlyDecodes early;
   co_await SwitchToThreadPool();
   std::shared_ptr<const VrmData> data;
   std::exception_ptr error;
   try {
-    data = VrmData::Parse(bytes, std::move(sourceName), [&](const nlohmann::json& j, const GltfChunks& chunks) {
-      try {
-        StartEarlyDecodes(j, chunks, bytes, settings, early);
-      } catch (...) {
-        // Only a head start: the import decodes whatever was not started here.
-      }
-    }, requirement);
+    data = VrmData::Parse(
+        bytes, std::move(sourceName),
+        [&](const nlohmann::json& j, const GltfChunks& chunks) {
+          try {
+            StartEarlyDecodes(j, chunks, bytes, settings, early);
+          } catch (...) {
+            // Only a head start: the import decodes whatever was not started here.
+          }
+        },
+        requirement);
   } catch (...) {
     error = std::current_exception();
   }
@@ -806,8 +874,7 @@ Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<cons
     for (auto& [image, t] : early) {
       try {
         co_await std::move(t);
-      } catch (...) {
-      }
+      } catch (...) {}
     }
     co_await SwitchToMainThread();
     std::rethrow_exception(error);

@@ -55,8 +55,8 @@ class VRMImporterContext {
   // file's JSON is checked (beside tinygltf's parse), then the import. Completes on the main thread; a parse
   // error faults it as VrmData::Parse names it. With VrmRequirement::Optional a plain glTF model imports too: its
   // nodes, meshes, skins, morph targets, materials and textures, and none of the VRM components.
-  static Task<ParsedAndLoaded> ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName = {},
-                                                 ImporterSettings settings = {},
+  static Task<ParsedAndLoaded> ParseAndLoadAsync(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                 std::string sourceName = {}, ImporterSettings settings = {},
                                                  VrmRequirement requirement = VrmRequirement::Required);
 
   void Dispose();

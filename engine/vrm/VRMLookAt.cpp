@@ -16,7 +16,8 @@ float CurveMapper::Map(float src) const {
   if (Curve.size() >= 8) {
     if (builtFrom_ != Curve) {
       std::vector<Keyframe> keys;
-      for (size_t i = 0; i + 3 < Curve.size(); i += 4) keys.emplace_back(Curve[i], Curve[i + 1], Curve[i + 2], Curve[i + 3]);
+      for (size_t i = 0; i + 3 < Curve.size(); i += 4)
+        keys.emplace_back(Curve[i], Curve[i + 1], Curve[i + 2], Curve[i + 3]);
       built_ = AnimationCurve(std::move(keys));
       builtFrom_ = Curve;
     }

@@ -23,7 +23,8 @@ struct CurveMapper {
 
   CurveMapper() = default;
   CurveMapper(float xRange, float yRange) : CurveXRangeDegree(xRange), CurveYRangeDegree(yRange) {}
-  explicit CurveMapper(const VrmCurveMapper& m) : CurveXRangeDegree(m.xRange), CurveYRangeDegree(m.yRange), Curve(m.curve) {}
+  explicit CurveMapper(const VrmCurveMapper& m)
+      : CurveXRangeDegree(m.xRange), CurveYRangeDegree(m.yRange), Curve(m.curve) {}
   float Map(float src) const;
 
  private:

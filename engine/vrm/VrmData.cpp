@@ -17,7 +17,8 @@ void VrmData::ReadExtension(VrmRequirement requirement) {
   hasVrm_ = true;
 }
 
-std::shared_ptr<const VrmData> VrmData::Parse(std::span<const uint8_t> bytes, std::string sourceName, VrmRequirement requirement) {
+std::shared_ptr<const VrmData> VrmData::Parse(std::span<const uint8_t> bytes, std::string sourceName,
+                                              VrmRequirement requirement) {
   std::shared_ptr<VrmData> data(new VrmData());
   data->doc_ = engine::vrm::Parse(bytes);
   data->ReadExtension(requirement);
@@ -39,7 +40,8 @@ std::shared_ptr<const VrmData> VrmData::ParseFile(const std::string& path) {
   if (!in) throw VrmFormatException(fmt::format("cannot open \"{}\"", path));
   std::error_code ec;
   // A directory or device opens too, with no meaningful size.
-  if (!std::filesystem::is_regular_file(path, ec)) throw VrmFormatException(fmt::format("cannot read \"{}\": not a regular file", path));
+  if (!std::filesystem::is_regular_file(path, ec))
+    throw VrmFormatException(fmt::format("cannot read \"{}\": not a regular file", path));
   const std::streamoff size = in.tellg();
   if (size < 0) throw VrmFormatException(fmt::format("cannot read \"{}\"", path));
   auto bytes = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(size));
@@ -54,8 +56,8 @@ std::shared_ptr<const VrmData> VrmData::ParseFile(const std::string& path) {
   }
 }
 
-Task<std::shared_ptr<const VrmData>> VrmData::ParseAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName,
-                                                      VrmRequirement requirement) {
+Task<std::shared_ptr<const VrmData>> VrmData::ParseAsync(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                         std::string sourceName, VrmRequirement requirement) {
   if (!bytes) throw std::invalid_argument("VrmData::ParseAsync: no bytes");
   co_await SwitchToThreadPool();
   std::shared_ptr<const VrmData> data;

@@ -25,14 +25,15 @@ class VrmData {
   static std::shared_ptr<const VrmData> Parse(std::span<const uint8_t> bytes, std::string sourceName = {},
                                               VrmRequirement requirement = VrmRequirement::Required);
   // The same reading the BIN chunk in place: the data keeps the bytes alive instead of a copy of them.
-  static std::shared_ptr<const VrmData> Parse(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName = {},
-                                              const JsonCheckedHook& onJsonChecked = {},
+  static std::shared_ptr<const VrmData> Parse(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                              std::string sourceName = {}, const JsonCheckedHook& onJsonChecked = {},
                                               VrmRequirement requirement = VrmRequirement::Required);
   // Reads the whole file, then parses it. A file that cannot be read is a VrmFormatException too.
   static std::shared_ptr<const VrmData> ParseFile(const std::string& path);
   // Parse and ParseFile on the worker pool (reading the file too), completing on the main thread, so a load
   // from bytes keeps the main thread free. The bytes are kept alive by the task.
-  static Task<std::shared_ptr<const VrmData>> ParseAsync(std::shared_ptr<const std::vector<uint8_t>> bytes, std::string sourceName = {},
+  static Task<std::shared_ptr<const VrmData>> ParseAsync(std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                         std::string sourceName = {},
                                                          VrmRequirement requirement = VrmRequirement::Required);
   static Task<std::shared_ptr<const VrmData>> ParseFileAsync(std::string path);
 

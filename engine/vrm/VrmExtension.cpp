@@ -86,8 +86,10 @@ VRMMetaObject ReadMeta(const json& vrm, size_t textureCount) {
   if (meta.texture >= 0 && static_cast<size_t>(meta.texture) >= textureCount)
     Fail(fmt::format("{}: thumbnail texture {} does not exist", where, meta.texture));
   const std::string allowed = String(m, "allowedUserName", where);
-  if (allowed == "Everyone") meta.allowedUser = AllowedUser::Everyone;
-  else if (allowed == "ExplicitlyLicensedPerson") meta.allowedUser = AllowedUser::ExplicitlyLicensedPerson;
+  if (allowed == "Everyone")
+    meta.allowedUser = AllowedUser::Everyone;
+  else if (allowed == "ExplicitlyLicensedPerson")
+    meta.allowedUser = AllowedUser::ExplicitlyLicensedPerson;
   auto usage = [&](const char* key) {
     return String(m, key, where) == "Allow" ? UssageLicense::Allow : UssageLicense::Disallow;
   };
@@ -95,8 +97,15 @@ VRMMetaObject ReadMeta(const json& vrm, size_t textureCount) {
   meta.sexualUssage = usage("sexualUssageName");
   meta.commercialUssage = usage("commercialUssageName");
   meta.otherPermissionUrl = String(m, "otherPermissionUrl", where);
-  static const char* kLicenses[] = {"Redistribution_Prohibited", "CC0", "CC_BY", "CC_BY_NC", "CC_BY_SA",
-                                    "CC_BY_NC_SA", "CC_BY_ND", "CC_BY_NC_ND", "Other"};
+  static const char* kLicenses[] = {"Redistribution_Prohibited",
+                                    "CC0",
+                                    "CC_BY",
+                                    "CC_BY_NC",
+                                    "CC_BY_SA",
+                                    "CC_BY_NC_SA",
+                                    "CC_BY_ND",
+                                    "CC_BY_NC_ND",
+                                    "Other"};
   const std::string licence = String(m, "licenseName", where);
   for (int i = 0; i < 9; ++i)
     if (licence == kLicenses[i]) meta.licenseType = static_cast<LicenseType>(i);
@@ -127,19 +136,22 @@ VrmHumanoid ReadHumanoid(const json& vrm, size_t nodeCount) {
       Debug::LogWarning(fmt::format("{}: unknown bone name \"{}\" ignored", where, name));
       continue;
     }
-    if (node < 0 || static_cast<size_t>(node) >= nodeCount) Fail(fmt::format("{}: bone {} refers to node {}, which does not exist", where, name, node));
+    if (node < 0 || static_cast<size_t>(node) >= nodeCount)
+      Fail(fmt::format("{}: bone {} refers to node {}, which does not exist", where, name, node));
     auto& slot = out.boneNodes[static_cast<size_t>(*bone)];
     if (slot != -1) Fail(fmt::format("{}: bone {} is listed twice", where, name));
     if (owner[static_cast<size_t>(node)] != -1)
-      Fail(fmt::format("{}: node {} is both {} and {}", where, node, kVrmHumanBoneNames[static_cast<size_t>(owner[static_cast<size_t>(node)])], name));
+      Fail(fmt::format("{}: node {} is both {} and {}", where, node,
+                       kVrmHumanBoneNames[static_cast<size_t>(owner[static_cast<size_t>(node)])], name));
     slot = node;
     owner[static_cast<size_t>(node)] = static_cast<int>(*bone);
   }
   // The bones every humanoid avatar needs.
   static const HumanBodyBones kRequired[] = {
-      HumanBodyBones::Hips, HumanBodyBones::Spine, HumanBodyBones::Head, HumanBodyBones::LeftUpperLeg,
-      HumanBodyBones::LeftLowerLeg, HumanBodyBones::LeftFoot, HumanBodyBones::RightUpperLeg, HumanBodyBones::RightLowerLeg,
-      HumanBodyBones::RightFoot, HumanBodyBones::LeftUpperArm, HumanBodyBones::LeftLowerArm, HumanBodyBones::LeftHand,
+      HumanBodyBones::Hips,          HumanBodyBones::Spine,         HumanBodyBones::Head,
+      HumanBodyBones::LeftUpperLeg,  HumanBodyBones::LeftLowerLeg,  HumanBodyBones::LeftFoot,
+      HumanBodyBones::RightUpperLeg, HumanBodyBones::RightLowerLeg, HumanBodyBones::RightFoot,
+      HumanBodyBones::LeftUpperArm,  HumanBodyBones::LeftLowerArm,  HumanBodyBones::LeftHand,
       HumanBodyBones::RightUpperArm, HumanBodyBones::RightLowerArm, HumanBodyBones::RightHand};
   for (HumanBodyBones b : kRequired)
     if (out.NodeOf(b) < 0) Fail(fmt::format("{}: required bone {} is missing", where, VrmHumanBoneName(b)));
@@ -182,7 +194,8 @@ std::vector<VrmBlendShapeGroup> ReadBlendShapes(const json& vrm, const tinygltf:
       b.mesh = Index(binds[k], "mesh", w);
       b.index = Index(binds[k], "index", w);
       b.weight = static_cast<float>(Number(binds[k], "weight", 100.0, w));
-      if (b.mesh < 0 || static_cast<size_t>(b.mesh) >= model.meshes.size()) Fail(fmt::format("{}: mesh {} does not exist", w, b.mesh));
+      if (b.mesh < 0 || static_cast<size_t>(b.mesh) >= model.meshes.size())
+        Fail(fmt::format("{}: mesh {} does not exist", w, b.mesh));
       const auto& prims = model.meshes[static_cast<size_t>(b.mesh)].primitives;
       const size_t targets = prims.empty() ? 0 : prims[0].targets.size();
       if (b.index < 0 || static_cast<size_t>(b.index) >= targets)
@@ -225,7 +238,8 @@ VrmFirstPerson ReadFirstPerson(const json& vrm, const tinygltf::Model& model) {
   const json& ann = Array(fp, "meshAnnotations", where);
   for (const auto& a : ann) {
     VrmMeshAnnotation m{Index(a, "mesh", where), String(a, "firstPersonFlag", where)};
-    if (m.mesh < 0 || static_cast<size_t>(m.mesh) >= model.meshes.size()) Fail(fmt::format("{}: annotated mesh {} does not exist", where, m.mesh));
+    if (m.mesh < 0 || static_cast<size_t>(m.mesh) >= model.meshes.size())
+      Fail(fmt::format("{}: annotated mesh {} does not exist", where, m.mesh));
     out.meshAnnotations.push_back(std::move(m));
   }
   out.lookAtType = String(fp, "lookAtTypeName", where) == "BlendShape" ? LookAtType::BlendShape : LookAtType::Bone;
@@ -256,7 +270,8 @@ std::vector<VrmMaterialProperty> ReadMaterialProperties(const json& vrm, const t
       mp.vectorProperties[k] = Floats(v, where);
     }
     for (const auto& [k, v] : Object(p, "textureProperties", where).items()) {
-      if (!v.is_number_integer() || v.get<int64_t>() < 0 || static_cast<uint64_t>(v.get<int64_t>()) >= model.textures.size())
+      if (!v.is_number_integer() || v.get<int64_t>() < 0 ||
+          static_cast<uint64_t>(v.get<int64_t>()) >= model.textures.size())
         Fail(fmt::format("{}: texture property {} does not name an existing texture", where, k));
       mp.textureProperties[k] = v.get<int>();
     }
@@ -274,8 +289,9 @@ std::vector<VrmMaterialProperty> ReadMaterialProperties(const json& vrm, const t
 BlendShapePreset BlendShapePresetFromName(std::string_view presetName) {
   std::string lower(presetName);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  static const char* kNames[] = {"unknown", "neutral", "a", "i", "u", "e", "o", "blink", "joy", "angry", "sorrow", "fun",
-                                 "lookup", "lookdown", "lookleft", "lookright", "blink_l", "blink_r"};
+  static const char* kNames[] = {"unknown", "neutral",  "a",        "i",         "u",       "e",
+                                 "o",       "blink",    "joy",      "angry",     "sorrow",  "fun",
+                                 "lookup",  "lookdown", "lookleft", "lookright", "blink_l", "blink_r"};
   for (int i = 0; i < 18; ++i)
     if (lower == kNames[i]) return static_cast<BlendShapePreset>(i);
   return BlendShapePreset::Unknown;

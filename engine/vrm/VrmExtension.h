@@ -20,7 +20,15 @@ namespace engine::vrm {
 enum class AllowedUser { OnlyAuthor = 0, ExplicitlyLicensedPerson = 1, Everyone = 2 };
 enum class UssageLicense { Disallow = 0, Allow = 1 };
 enum class LicenseType {
-  Redistribution_Prohibited = 0, CC0 = 1, CC_BY = 2, CC_BY_NC = 3, CC_BY_SA = 4, CC_BY_NC_SA = 5, CC_BY_ND = 6, CC_BY_NC_ND = 7, Other = 8
+  Redistribution_Prohibited = 0,
+  CC0 = 1,
+  CC_BY = 2,
+  CC_BY_NC = 3,
+  CC_BY_SA = 4,
+  CC_BY_NC_SA = 5,
+  CC_BY_ND = 6,
+  CC_BY_NC_ND = 7,
+  Other = 8
 };
 
 // Values missing from the file or not known read as the most restrictive one (OnlyAuthor, Disallow,
@@ -58,14 +66,30 @@ struct VrmHumanoid {
 
 // VRM 0.x blend-shape presets, numbered as the format numbers them.
 enum class BlendShapePreset {
-  Unknown = 0, Neutral = 1, A = 2, I = 3, U = 4, E = 5, O = 6, Blink = 7, Joy = 8, Angry = 9, Sorrow = 10, Fun = 11,
-  LookUp = 12, LookDown = 13, LookLeft = 14, LookRight = 15, Blink_L = 16, Blink_R = 17
+  Unknown = 0,
+  Neutral = 1,
+  A = 2,
+  I = 3,
+  U = 4,
+  E = 5,
+  O = 6,
+  Blink = 7,
+  Joy = 8,
+  Angry = 9,
+  Sorrow = 10,
+  Fun = 11,
+  LookUp = 12,
+  LookDown = 13,
+  LookLeft = 14,
+  LookRight = 15,
+  Blink_L = 16,
+  Blink_R = 17
 };
 BlendShapePreset BlendShapePresetFromName(std::string_view presetName);  // "joy" -> Joy; unknown -> Unknown
 
 struct VrmBlendShapeBind {
   int mesh = -1;
-  int index = -1;  // morph target of that mesh
+  int index = -1;         // morph target of that mesh
   float weight = 100.0f;  // 0..100
 };
 

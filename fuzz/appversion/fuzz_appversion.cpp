@@ -36,10 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(Sign(v.CompareTo(w)) == -Sign(w.CompareTo(v)));
         Check((v.CompareTo(w) == 0) == (v == w));
         if (v == w) Check(v.GetHashCode() == w.GetHashCode());
-      } catch (const VersionFormatException&) {
-      }
+      } catch (const VersionFormatException&) {}
     }
-  } catch (const VersionFormatException&) {
-  }
+  } catch (const VersionFormatException&) {}
   return 0;
 }

@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       m.Sample(j, 0.37f, true);
       m.Sample(j, 1e9f, false);
     }
-  } catch (const engine::BvhError&) {
-  }
+  } catch (const engine::BvhError&) {}
   return 0;
 }

@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto attempt = [&](auto parse) {
     try {
       parse(env.data);
-    } catch (const RecordFormatException&) {
-    }
+    } catch (const RecordFormatException&) {}
   };
   attempt([](const nlohmann::json& j) { Records::ParseAccount(j); });
   attempt([](const nlohmann::json& j) { Records::ParseCharacterModel(j); });

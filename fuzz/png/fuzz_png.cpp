@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (w != fast.width || h != fast.height) __builtin_trap();
       const size_t row = static_cast<size_t>(w) * 4;
       for (int y = 0; y < h; ++y)
-        if (std::memcmp(ref + static_cast<size_t>(y) * row, fast.pixels.data() + static_cast<size_t>(h - 1 - y) * row, row) != 0)
+        if (std::memcmp(ref + static_cast<size_t>(y) * row, fast.pixels.data() + static_cast<size_t>(h - 1 - y) * row,
+                        row) != 0)
           __builtin_trap();
       stbi_image_free(ref);
     }
@@ -48,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         [&](const uint8_t* rows, int top, int n) {
           if (top != next || n <= 0 || top + n > fast.height) __builtin_trap();
           const size_t row = static_cast<size_t>(fast.width) * 4;
-          std::memcpy(streamed.data() + static_cast<size_t>(fast.height - top - n) * row, rows, static_cast<size_t>(n) * row);
+          std::memcpy(streamed.data() + static_cast<size_t>(fast.height - top - n) * row, rows,
+                      static_cast<size_t>(n) * row);
           next += n;
         });
     if (st == engine::PngStatus::Ok && (next != fast.height || streamed != fast.pixels)) __builtin_trap();

@@ -69,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(PlayerPrefs::GetInt("fuzz_int", -1) == i);
   float back = PlayerPrefs::GetFloat("fuzz_float", -1.0f);
   Check(std::isnan(f) ? std::isnan(back) : back == f);
-  if (keyOk && fromInput != "fuzz_int" && fromInput != "fuzz_float") Check(PlayerPrefs::GetString(fromInput) == fromInput);
+  if (keyOk && fromInput != "fuzz_int" && fromInput != "fuzz_float")
+    Check(PlayerPrefs::GetString(fromInput) == fromInput);
   return 0;
 }

@@ -16,8 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace engine::vrm;
   try {
     ReadVrmMeta(bytes, false);
-  } catch (const VrmFormatException&) {
-  }
+  } catch (const VrmFormatException&) {}
   try {
     GltfDocument doc = Parse(bytes);
     for (size_t m = 0; m < doc.model().meshes.size(); ++m) {
@@ -29,11 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < doc.model().images.size(); ++i) {
       try {
         DecodeImage(doc, static_cast<int>(i), ImageLimits{1024});
-      } catch (const VrmFormatException&) {
-      }
+      } catch (const VrmFormatException&) {}
     }
     ReadVrm(doc);
-  } catch (const VrmFormatException&) {
-  }
+  } catch (const VrmFormatException&) {}
   return 0;
 }

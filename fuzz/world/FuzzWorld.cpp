@@ -11,7 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine::sim::World w = engine::sim::ParseWorld(std::string_view(reinterpret_cast<const char*>(data), size));
     engine::sim::WorldScene scene(std::move(w));
     (void)engine::sim::SampleCameraPath(scene.world().cameraPath, 1.5f);
-  } catch (const engine::sim::WorldError&) {
-  }
+  } catch (const engine::sim::WorldError&) {}
   return 0;
 }

@@ -10,7 +10,8 @@ void ARCameraImageContainer::Awake() { arCameraManager_ = GetComponent<engine::A
 std::shared_ptr<engine::Texture2D> ARCameraImageContainer::GetCameraImage(engine::TextureFormat format) {
   const int frame = engine::Time::frameCount();
   // Callers later in a frame get what the first got; after a failure that is none, not an older frame.
-  if (frame - lastAcquireTime_ <= 0 && format == lastFormat_) return lastAttemptSucceeded_ ? cameraImageTexture_ : nullptr;
+  if (frame - lastAcquireTime_ <= 0 && format == lastFormat_)
+    return lastAttemptSucceeded_ ? cameraImageTexture_ : nullptr;
   lastAcquireTime_ = frame;
   lastFormat_ = format;
   lastAttemptSucceeded_ = false;

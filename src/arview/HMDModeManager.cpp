@@ -33,7 +33,8 @@ void HMDModeManager::Start() {
   if (hmdRightCameraObj) hmdRightCameraShader = hmdRightCameraObj->GetComponent<HMDCameraShader>();
 
   const float ipd = PlayerPrefs::GetFloat(PlayerPrefsKey::HMDModeIPD, defaultIpd);
-  const float eyeScreenDistance = PlayerPrefs::GetFloat(PlayerPrefsKey::HMDModeEyeScreenDistance, defaultEyeScreenDistance);
+  const float eyeScreenDistance =
+      PlayerPrefs::GetFloat(PlayerPrefsKey::HMDModeEyeScreenDistance, defaultEyeScreenDistance);
   const float verticalPosition =
       PlayerPrefs::GetFloat(PlayerPrefsKey::HMDModeImageVerticalPosition, defaultImageVerticalPosition);
   const float k1 = PlayerPrefs::GetFloat(PlayerPrefsKey::HMDLensDistortionK1, defaultLensDistortionK1);
@@ -63,8 +64,10 @@ void HMDModeManager::Start() {
 
 void HMDModeManager::OnDestroy() {
   if (ipdSlider) ipdSlider->onValueChanged.Remove(this, &HMDModeManager::SetIpd);
-  if (eyeScreenDistanceSlider) eyeScreenDistanceSlider->onValueChanged.Remove(this, &HMDModeManager::SetEyeScreenDistance);
-  if (imageVerticalPositionSlider) imageVerticalPositionSlider->onValueChanged.Remove(this, &HMDModeManager::SetVerticalPosition);
+  if (eyeScreenDistanceSlider)
+    eyeScreenDistanceSlider->onValueChanged.Remove(this, &HMDModeManager::SetEyeScreenDistance);
+  if (imageVerticalPositionSlider)
+    imageVerticalPositionSlider->onValueChanged.Remove(this, &HMDModeManager::SetVerticalPosition);
   if (lensDistortionK1Slider) lensDistortionK1Slider->onValueChanged.Remove(this, &HMDModeManager::SetLendDistortionK1);
   if (lensDistortionK2Slider) lensDistortionK2Slider->onValueChanged.Remove(this, &HMDModeManager::SetLendDistortionK2);
 }

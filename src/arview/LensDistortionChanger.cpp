@@ -10,7 +10,11 @@ void SetOnBoth(const std::shared_ptr<engine::Material>& left, const std::shared_
 }
 }  // namespace
 
-void LensDistortionChanger::onValueChangedK1(float value) { SetOnBoth(hmdMaterialLeft, hmdMaterialRight, "_k1", value); }
-void LensDistortionChanger::onValueChangedK2(float value) { SetOnBoth(hmdMaterialLeft, hmdMaterialRight, "_k2", value); }
+void LensDistortionChanger::onValueChangedK1(float value) {
+  SetOnBoth(hmdMaterialLeft, hmdMaterialRight, "_k1", value);
+}
+void LensDistortionChanger::onValueChangedK2(float value) {
+  SetOnBoth(hmdMaterialLeft, hmdMaterialRight, "_k2", value);
+}
 
 }  // namespace quillora

@@ -26,7 +26,8 @@ namespace {
 bool EndsWithBvh(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail = name.substr(name.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(tail.begin(), tail.end(), tail.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return tail == ".bvh";
 }
 
@@ -69,7 +70,8 @@ void ExternalMoationManager::SetUp() {
   const std::string folder = motionSearchDirectory.empty() ? Paths::persistentDataPath() : motionSearchDirectory;
   std::error_code ec;
   std::vector<std::string> found;
-  for (fs::recursive_directory_iterator it(fs::path(folder) / "", fs::directory_options::skip_permission_denied, ec), end;
+  for (fs::recursive_directory_iterator it(fs::path(folder) / "", fs::directory_options::skip_permission_denied, ec),
+       end;
        !ec && it != end; it.increment(ec)) {
     if (it->is_regular_file(ec) && EndsWithBvh(it->path().filename().string())) found.push_back(it->path().string());
   }
@@ -135,8 +137,10 @@ void ExternalMoationManager::OnCaptureModeChanged(CaptureMethod m) {
   if (ARHumanBodyManager* b = arHumanBodyManager.get()) b->setEnabled(arBody);
 
   bool showControlled = false;
-  if (landmarks) showControlled = showPoseButton && showPoseButton->interactable();
-  else if (arBody) showControlled = xrHumanBodyJoints.has_value();
+  if (landmarks)
+    showControlled = showPoseButton && showPoseButton->interactable();
+  else if (arBody)
+    showControlled = xrHumanBodyJoints.has_value();
   SetShown(controlledRobotMeshRenderer, showControlled);
 
   SetInteractable(captureButton, m != CaptureMethod::Disable);
@@ -227,7 +231,8 @@ void ExternalMoationManager::FixControlledRobotBoneControllerTransform() {
 
 void ExternalMoationManager::ShowPose() {
   FixControlledRobotBoneControllerTransform();
-  if (CharacterManager* hub = characterManager.get()) hub->EnableExternalAnimationMode(controlledRobotPoseTransfer.get(), true);
+  if (CharacterManager* hub = characterManager.get())
+    hub->EnableExternalAnimationMode(controlledRobotPoseTransfer.get(), true);
   SetInteractable(stopPoseButton, true);
 }
 

@@ -12,7 +12,8 @@ void ActionOrderManager::ApplyAction(Hook& preUpdateLookAt, Hook& postUpdateLook
   preUpdateLookAt.Clear();
   postUpdateIK.Clear();
   ActionList phase = ActionList::UpdateIKTarget;
-  for (int i = static_cast<int>(ActionList::UpdateIKTarget); i <= static_cast<int>(ActionList::BlendShapeAdjuster); ++i) {
+  for (int i = static_cast<int>(ActionList::UpdateIKTarget); i <= static_cast<int>(ActionList::BlendShapeAdjuster);
+       ++i) {
     const auto slot = static_cast<ActionList>(i);
     if (slot == ActionList::SolveLookAt || slot == ActionList::SolveIK) {
       phase = slot;

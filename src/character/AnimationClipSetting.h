@@ -11,8 +11,8 @@ namespace quillora {
 // One mode's clips: the initial action, the idle loop and the random actions.
 struct AnimationClipSetting {
   CharacterMode characterMode = CharacterMode::SittingMode;
-  engine::AnimationClipPtr initialActionClip;              // slot "GirlSitting"
-  engine::AnimationClipPtr idleAnimationClip;              // slot "GirlSittingState"
+  engine::AnimationClipPtr initialActionClip;                  // slot "GirlSitting"
+  engine::AnimationClipPtr idleAnimationClip;                  // slot "GirlSittingState"
   std::vector<engine::AnimationClipPtr> actionAnimationClips;  // slot "IdleMotion"
 };
 

@@ -10,8 +10,10 @@ AnimationTimerByAnimation::AnimationTimerByAnimation(engine::Animator* animator,
 
 bool AnimationTimerByAnimation::Plays(bool next) {
   if (!clip_) return false;
-  if (next) animator_->GetNextAnimatorClipInfo(layer_, clipInfo_);
-  else animator_->GetCurrentAnimatorClipInfo(layer_, clipInfo_);
+  if (next)
+    animator_->GetNextAnimatorClipInfo(layer_, clipInfo_);
+  else
+    animator_->GetCurrentAnimatorClipInfo(layer_, clipInfo_);
   for (const auto& info : clipInfo_)
     if (info.clip == clip_) return true;
   return false;
@@ -29,8 +31,10 @@ void AnimationTimerByAnimation::Tick() {
     found = true;
   }
   if (found) {
-    if (animationPhase_ == AnimationPhase::NotBegin) animationPhase_ = AnimationPhase::Began;
-    else if (animationPhase_ == AnimationPhase::Began) animationPhase_ = AnimationPhase::Animating;
+    if (animationPhase_ == AnimationPhase::NotBegin)
+      animationPhase_ = AnimationPhase::Began;
+    else if (animationPhase_ == AnimationPhase::Began)
+      animationPhase_ = AnimationPhase::Animating;
     animationLength_ = state.length;
     elapsedTime_ = state.normalizedTime * state.length;
   } else if (animationPhase_ == AnimationPhase::Began || animationPhase_ == AnimationPhase::Animating) {

@@ -35,7 +35,8 @@ CharacterPositionManager::PositionSource CharacterPositionManager::InitTransform
   if (trackedImage) {
     // A marker whose tracking has just finished has no pose any more; the pointer may still serve.
     if (engine::Transform* image = trackedImage->imageTransform()) {
-      CharacterPositonInitializer::UpdatePos(characterAnchor.get(), image, trackedImage->imageSize(), {0.0f, 0.4f, 0.2f});
+      CharacterPositonInitializer::UpdatePos(characterAnchor.get(), image, trackedImage->imageSize(),
+                                             {0.0f, 0.4f, 0.2f});
       return PositionSource::Anchor;
     }
   }

@@ -5,13 +5,15 @@
 
 namespace quillora {
 
-using ZanthMerlis::util::Vector3Extension;
 using engine::Vector3;
+using ZanthMerlis::util::Vector3Extension;
 
-void CharacterPositonInitializer::UpdatePos(engine::Transform* targetModelTrs, const engine::Transform* referenceTransform,
-                                            engine::Vector2 imageSize, engine::Vector3 offsets) {
+void CharacterPositonInitializer::UpdatePos(engine::Transform* targetModelTrs,
+                                            const engine::Transform* referenceTransform, engine::Vector2 imageSize,
+                                            engine::Vector3 offsets) {
   if (!targetModelTrs || !referenceTransform) return;
-  Vector3 direction = Vector3Extension::ResetY(referenceTransform->TransformDirection(Vector3::back), 0.0f).normalized();
+  Vector3 direction =
+      Vector3Extension::ResetY(referenceTransform->TransformDirection(Vector3::back), 0.0f).normalized();
   if (direction == Vector3::zero)
     direction = Vector3Extension::ResetY(referenceTransform->TransformDirection(Vector3::down), 0.0f).normalized();
 

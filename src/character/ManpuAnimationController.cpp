@@ -47,7 +47,8 @@ void ManpuAnimationController::SetHartAnimation(engine::GameObject* targetPref, 
   }
   auto* legacy = instance->GetComponent<LegacyAnimationController>();
   if (!legacy) {
-    engine::Debug::LogError("ManpuAnimationController: effect " + instance->name() + " has no LegacyAnimationController");
+    engine::Debug::LogError("ManpuAnimationController: effect " + instance->name() +
+                            " has no LegacyAnimationController");
     return;
   }
   controller_ = legacy;

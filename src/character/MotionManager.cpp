@@ -22,8 +22,10 @@ void MotionManager::Initialize(engine::Ref<ICharacterModeManager> characterManag
   if (!a) a = GetComponentInChildren<engine::Animator>(true);
   animator_ = a;
   overrideController_ = engine::AnimatorOverrideController::Create(std::move(animatorController));
-  if (animator_) animator_->setRuntimeAnimatorController(overrideController_);
-  else engine::Debug::LogWarning("MotionManager: the model has no animator");
+  if (animator_)
+    animator_->setRuntimeAnimatorController(overrideController_);
+  else
+    engine::Debug::LogWarning("MotionManager: the model has no animator");
   for (const auto& setting : animationClipSettings)
     if (setting) animationClips_[setting->characterMode] = setting;
   UpdateOverrideController(characterModeManager_ ? characterModeManager_->currentCharacterMode()
@@ -111,7 +113,8 @@ void MotionManager::Update() {
   animationQueue_.reset();
   PutIntoSlot(actionClipName, clip);
   animator_->Update(0);
-  for (int i = 0; i < layers; ++i) animator_->Play(layerStates_[static_cast<size_t>(i)].first, i, layerStates_[static_cast<size_t>(i)].second);
+  for (int i = 0; i < layers; ++i)
+    animator_->Play(layerStates_[static_cast<size_t>(i)].first, i, layerStates_[static_cast<size_t>(i)].second);
   animator_->SetTrigger(doActionTrigger);
 }
 

@@ -19,7 +19,9 @@ bool PlanePointer::isTransformAvailable() const { return thisRenderer && thisRen
 
 engine::Transform* PlanePointer::point() const { return enabled() && isTransformAvailable() ? thisTransform : nullptr; }
 
-void PlanePointer::updateLastTransformAvailable() { transformAvailabilityStateChangeInvoker.TryInvoke(isTransformAvailable()); }
+void PlanePointer::updateLastTransformAvailable() {
+  transformAvailabilityStateChangeInvoker.TryInvoke(isTransformAvailable());
+}
 
 void PlanePointer::Update() {
   // Cleared here too, so hits of an earlier frame never stand in for a raycast that could not run.
@@ -39,7 +41,8 @@ void PlanePointer::Update() {
   if (nearest) {
     if (thisRenderer) thisRenderer->setEnabled(true);
     thisTransform->setPosition(nearest->pose.position);
-    if (lookAtTarget) ZanthMerlis::EngineObjectExtensions::LookAtOnlyHorizontal(thisTransform, lookAtTarget->position());
+    if (lookAtTarget)
+      ZanthMerlis::EngineObjectExtensions::LookAtOnlyHorizontal(thisTransform, lookAtTarget->position());
   } else if (thisRenderer) {
     thisRenderer->setEnabled(false);
   }

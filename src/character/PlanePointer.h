@@ -17,13 +17,15 @@ namespace quillora {
 class PlanePointer : public engine::Behaviour {
  public:
   engine::Ref<engine::ARRaycastManager> arRaycastManager;  // scene
-  engine::Ref<engine::Transform> lookAtTarget;               // scene
+  engine::Ref<engine::Transform> lookAtTarget;             // scene
   std::vector<engine::ARRaycastHit> arRaycastHits;
 
   bool isTransformAvailable() const;
   // The pointer's transform while this component and its renderer are enabled, else null.
   engine::Transform* point() const;
-  engine::Event<bool>& OnTransformAvailabilityChanged() { return transformAvailabilityStateChangeInvoker.OnStateChanged(); }
+  engine::Event<bool>& OnTransformAvailabilityChanged() {
+    return transformAvailabilityStateChangeInvoker.OnStateChanged();
+  }
 
   void updateLastTransformAvailable();
 

@@ -98,9 +98,8 @@ int AppVersion::CompareTo(const AppVersion& other) const {
 }
 
 bool AppVersion::Equals(const AppVersion& other) const {
-  return majorVersion_ == other.majorVersion_ && minerVersion_ == other.minerVersion_ &&
-         revision_ == other.revision_ && extension_ == other.extension_ &&
-         extensionRevision_ == other.extensionRevision_;
+  return majorVersion_ == other.majorVersion_ && minerVersion_ == other.minerVersion_ && revision_ == other.revision_ &&
+         extension_ == other.extension_ && extensionRevision_ == other.extensionRevision_;
 }
 
 std::size_t AppVersion::GetHashCode() const {

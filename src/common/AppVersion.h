@@ -61,7 +61,6 @@ class AppVersion {
   std::optional<int> extensionRevision_;
 };
 
-
 }  // namespace quillora
 
 template <>

@@ -23,13 +23,10 @@ class OrientationValuePair {
   T GetValue(engine::ScreenOrientation orientation, T defaultValue) const {
     switch (orientation) {
       case engine::ScreenOrientation::Portrait:
-      case engine::ScreenOrientation::PortraitUpsideDown:
-        return portraitValue;
+      case engine::ScreenOrientation::PortraitUpsideDown: return portraitValue;
       case engine::ScreenOrientation::LandscapeLeft:
-      case engine::ScreenOrientation::LandscapeRight:
-        return landscapeValue;
-      default:
-        return defaultValue;
+      case engine::ScreenOrientation::LandscapeRight: return landscapeValue;
+      default: return defaultValue;
     }
   }
 };

@@ -28,7 +28,8 @@ class CharacterMarkerImageManager : public engine::Behaviour, public ITrackedIma
   // A w × h quad in the local X-Z plane, centred, facing +Y; u along +X, v along +Z. Not parented.
   static engine::GameObject* CreateImagePlane(engine::Vector2 size, std::shared_ptr<engine::Material> material);
 
-  void OnStartTracking(ManagedTrackedImagePtr managedTrackedImage, const engine::XRReferenceImage& referenceImage) override;
+  void OnStartTracking(ManagedTrackedImagePtr managedTrackedImage,
+                       const engine::XRReferenceImage& referenceImage) override;
   void OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) override;
 
   ShowHideTexture* GetShowHideTexture(const ManagedTrackedImagePtr& image) const;

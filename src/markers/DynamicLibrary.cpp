@@ -33,9 +33,7 @@ Task<AddReferenceImageJobStatus> WaitForJob(AddReferenceImageJobState job, std::
   co_return status;
 }
 
-Task<void> WhenAllAdded(std::vector<Task<AddReferenceImageJobStatus>> tasks) {
-  co_await WhenAll(std::move(tasks));
-}
+Task<void> WhenAllAdded(std::vector<Task<AddReferenceImageJobStatus>> tasks) { co_await WhenAll(std::move(tasks)); }
 
 }  // namespace
 
@@ -54,7 +52,8 @@ std::shared_ptr<MutableRuntimeReferenceImageLibrary> DynamicLibrary::MutableLibr
 
 bool DynamicLibrary::isAvalable() const { return MutableLibrary() != nullptr; }
 
-Task<AddReferenceImageJobStatus> DynamicLibrary::AddImage(std::shared_ptr<Texture2D> texture, std::string name, float width) {
+Task<AddReferenceImageJobStatus> DynamicLibrary::AddImage(std::shared_ptr<Texture2D> texture, std::string name,
+                                                          float width) {
   std::shared_ptr<MutableRuntimeReferenceImageLibrary> library = MutableLibrary();
   if (!library) throw std::runtime_error("The reference image library is not mutable.");
   AddReferenceImageJobState job = library->ScheduleAddImageWithValidationJob(std::move(texture), name, width);

@@ -51,8 +51,8 @@ class DynamicLibrary : public engine::Behaviour {
   // task exists, with "The reference image library is not mutable." when !isAvalable(), and for arguments the
   // platform refuses. The task completes at the first frame-update check after the job is done, with
   // Success; a job that ends without the image in the library faults it with AddReferenceImageJobFailed.
-  engine::Task<engine::AddReferenceImageJobStatus> AddImage(std::shared_ptr<engine::Texture2D> texture, std::string name,
-                                                           float width);
+  engine::Task<engine::AddReferenceImageJobStatus> AddImage(std::shared_ptr<engine::Texture2D> texture,
+                                                            std::string name, float width);
   // Schedules every entry of trackingImages that has no add task yet; completes when every entry's task has.
   engine::Task<void> UpdateLibrary();
 

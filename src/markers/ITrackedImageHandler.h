@@ -11,7 +11,8 @@ class ITrackedImageHandler {
  public:
   virtual ~ITrackedImageHandler() = default;
   // The image started tracking; `referenceImage` is the platform's record of it (name, texture, physical size).
-  virtual void OnStartTracking(ManagedTrackedImagePtr managedTrackedImage, const engine::XRReferenceImage& referenceImage) = 0;
+  virtual void OnStartTracking(ManagedTrackedImagePtr managedTrackedImage,
+                               const engine::XRReferenceImage& referenceImage) = 0;
   // Only for an image whose start was handed over.
   virtual void OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) = 0;
 };

@@ -16,12 +16,29 @@ bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' &&
 bool IsUriChar(char c) {
   if (IsAlpha(c) || IsDigit(c)) return true;
   switch (c) {
-    case '-': case '.': case '_': case '~':
-    case ':': case '/': case '?': case '#': case '[': case ']': case '@':
-    case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',': case ';': case '=':
-      return true;
-    default:
-      return false;
+    case '-':
+    case '.':
+    case '_':
+    case '~':
+    case ':':
+    case '/':
+    case '?':
+    case '#':
+    case '[':
+    case ']':
+    case '@':
+    case '!':
+    case '$':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case ';':
+    case '=': return true;
+    default: return false;
   }
 }
 
@@ -54,7 +71,8 @@ bool LoadMarkerMenuManager::verifyURL(std::string_view url) {
     const std::string_view authority = rest.substr(0, end);
     const size_t at = authority.rfind('@');
     const std::string_view hostPort = at == std::string_view::npos ? authority : authority.substr(at + 1);
-    const std::string_view host = hostPort.substr(0, hostPort.starts_with('[') ? hostPort.find(']') + 1 : hostPort.find(':'));
+    const std::string_view host =
+        hostPort.substr(0, hostPort.starts_with('[') ? hostPort.find(']') + 1 : hostPort.find(':'));
     if (host.empty()) return false;
   }
   return true;

@@ -106,7 +106,8 @@ bool MarkerList::IsHttps(const std::string& uri) {
 
 std::vector<MarkerListEntry> MarkerList::Parse(std::string_view text) {
   if (text.size() > kMaxFileBytes)
-    throw std::runtime_error(fmt::format("the marker list is {} bytes long, more than the {} allowed", text.size(), kMaxFileBytes));
+    throw std::runtime_error(
+        fmt::format("the marker list is {} bytes long, more than the {} allowed", text.size(), kMaxFileBytes));
   json root = json::parse(text, nullptr, false);
   if (root.is_discarded()) throw std::runtime_error("the marker list is not valid JSON");
   if (!root.is_array()) throw std::runtime_error("the marker list's root is not a JSON array");
@@ -151,8 +152,7 @@ std::vector<MarkerListEntry> MarkerList::Parse(std::string_view text) {
       continue;
     }
     // An infinite width would reach the platform's library as a size it cannot place.
-    if (!(*w > 0) || !std::isfinite(*w) || *w > std::numeric_limits<float>::max() ||
-        !(static_cast<float>(*w) > 0)) {
+    if (!(*w > 0) || !std::isfinite(*w) || *w > std::numeric_limits<float>::max() || !(static_cast<float>(*w) > 0)) {
       refuse(fmt::format("\"physicalWidthSize\" {} is not a finite width above 0", *w));
       continue;
     }

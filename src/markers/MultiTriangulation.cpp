@@ -24,7 +24,9 @@ M4 Mul(const M4& a, const M4& b) {
   M4 r{};
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j)
-      for (int k = 0; k < 4; ++k) r[static_cast<size_t>(i)][static_cast<size_t>(j)] += a[static_cast<size_t>(i)][static_cast<size_t>(k)] * b[static_cast<size_t>(k)][static_cast<size_t>(j)];
+      for (int k = 0; k < 4; ++k)
+        r[static_cast<size_t>(i)][static_cast<size_t>(j)] +=
+            a[static_cast<size_t>(i)][static_cast<size_t>(k)] * b[static_cast<size_t>(k)][static_cast<size_t>(j)];
   return r;
 }
 
@@ -93,7 +95,8 @@ MultiTriangulation::Double4x4 MultiTriangulation::ProductVV(const Double3& a, co
   return r;
 }
 
-MultiTriangulation::Double4x4 MultiTriangulation::UpdateH(const Double3& p1, const Double3& p0, const Double4x4& H0) const {
+MultiTriangulation::Double4x4 MultiTriangulation::UpdateH(const Double3& p1, const Double3& p0,
+                                                          const Double4x4& H0) const {
   const D3 s = p1 - p0;
   const D3 y = errorFuncD(p1) - errorFuncD(p0);
   const double rho = y.Dot(s);

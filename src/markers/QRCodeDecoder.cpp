@@ -11,8 +11,8 @@ using namespace engine;
 
 bool QRCodeDecoder::QRCodeContents::operator==(const QRCodeContents& o) const {
   return text == o.text && qrCodeVerstion == o.qrCodeVerstion &&
-         qr::FormatBits(errorCorrectionLevel) == qr::FormatBits(o.errorCorrectionLevel) && maskPattern == o.maskPattern &&
-         isMirrored == o.isMirrored && modeNameList == o.modeNameList;
+         qr::FormatBits(errorCorrectionLevel) == qr::FormatBits(o.errorCorrectionLevel) &&
+         maskPattern == o.maskPattern && isMirrored == o.isMirrored && modeNameList == o.modeNameList;
 }
 
 size_t QRCodeDecoder::QRCodeContents::GetHashCode() const {
@@ -34,7 +34,8 @@ const std::map<TextureFormat, qr::PixelLayout>& QRCodeDecoder::CorrespondFormat(
   return table;
 }
 
-Task<std::optional<std::vector<QRCodeDecoder::QRCodeResult>>> QRCodeDecoder::DecodeQRCode(std::shared_ptr<Texture2D> texture) {
+Task<std::optional<std::vector<QRCodeDecoder::QRCodeResult>>> QRCodeDecoder::DecodeQRCode(
+    std::shared_ptr<Texture2D> texture) {
   if (!texture) throw std::invalid_argument("QRCodeDecoder: no texture");
   if (!texture->isReadable()) throw std::runtime_error("QRCodeDecoder: the texture's pixels are not readable");
   std::span<const uint8_t> raw = std::as_const(*texture).GetRawTextureData();

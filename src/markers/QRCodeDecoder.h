@@ -58,7 +58,6 @@ class QRCodeDecoder {
 using QRCodeContents = QRCodeDecoder::QRCodeContents;
 using QRCodeResult = QRCodeDecoder::QRCodeResult;
 
-
 }  // namespace quillora
 
 template <>

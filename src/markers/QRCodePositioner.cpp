@@ -55,12 +55,16 @@ std::vector<Vector2> QRCodePositioner::Push(const Matrix4x4& projection, std::sp
   lastQRFinderPositions_ = mapped;
   if (resultCache_) return mapped;
 
-  MultiTriangulation::Line bl = MultiTriangulation::CalcLine(projection, cameraPosition, cameraRotation, mapped[FINDER_BOTTOMLEFT]);
-  MultiTriangulation::Line tl = MultiTriangulation::CalcLine(projection, cameraPosition, cameraRotation, mapped[FINDER_TOPLEFT]);
-  MultiTriangulation::Line tr = MultiTriangulation::CalcLine(projection, cameraPosition, cameraRotation, mapped[FINDER_TOPRIGHT]);
+  MultiTriangulation::Line bl =
+      MultiTriangulation::CalcLine(projection, cameraPosition, cameraRotation, mapped[FINDER_BOTTOMLEFT]);
+  MultiTriangulation::Line tl =
+      MultiTriangulation::CalcLine(projection, cameraPosition, cameraRotation, mapped[FINDER_TOPLEFT]);
+  MultiTriangulation::Line tr =
+      MultiTriangulation::CalcLine(projection, cameraPosition, cameraRotation, mapped[FINDER_TOPRIGHT]);
   // A ray of NaN or infinity (an empty screen or image, a singular projection) would poison every later estimate.
   if (!FiniteLine(bl) || !FiniteLine(tl) || !FiniteLine(tr)) return mapped;
-  if (!finderPositionerBL.IsSuitable(bl, kViewAngleThreshold) || !finderPositionerTL.IsSuitable(tl, kViewAngleThreshold) ||
+  if (!finderPositionerBL.IsSuitable(bl, kViewAngleThreshold) ||
+      !finderPositionerTL.IsSuitable(tl, kViewAngleThreshold) ||
       !finderPositionerTR.IsSuitable(tr, kViewAngleThreshold))
     return mapped;
 

@@ -55,9 +55,20 @@ std::shared_ptr<Texture2D> PictureTexture(const fs::path& path) {
   for (size_t i = 0; i < n; ++i) {
     const uint8_t* p = &image->pixels[i * static_cast<size_t>(image->channels)];
     switch (image->channels) {
-      case 1: rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = p[0]; rgba[i * 4 + 3] = 255; break;
-      case 2: rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = p[0]; rgba[i * 4 + 3] = p[1]; break;
-      case 3: rgba[i * 4] = p[0]; rgba[i * 4 + 1] = p[1]; rgba[i * 4 + 2] = p[2]; rgba[i * 4 + 3] = 255; break;
+      case 1:
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = p[0];
+        rgba[i * 4 + 3] = 255;
+        break;
+      case 2:
+        rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = p[0];
+        rgba[i * 4 + 3] = p[1];
+        break;
+      case 3:
+        rgba[i * 4] = p[0];
+        rgba[i * 4 + 1] = p[1];
+        rgba[i * 4 + 2] = p[2];
+        rgba[i * 4 + 3] = 255;
+        break;
       default: std::copy(p, p + 4, &rgba[i * 4]); break;
     }
   }
@@ -137,9 +148,8 @@ Task<void> QRCodeTracker::TrackQRCode() {
     if (!position) continue;
 
     record->phase = QRCodeTrackingPhase::Positioned;
-    record->texture = co_await qrCodeEncoder.CreateQRCodeImageTexture(contents.text, contents.qrCodeVerstion,
-                                                                       contents.errorCorrectionLevel,
-                                                                       contents.maskPattern, 10);
+    record->texture = co_await qrCodeEncoder.CreateQRCodeImageTexture(
+        contents.text, contents.qrCodeVerstion, contents.errorCorrectionLevel, contents.maskPattern, 10);
     if (!self) co_return;
     const float width = PrintedWidth(position->size(), contents.qrCodeVerstion);
     Raise(OnQRCodePositioned, record->modelLoadingInfo, record->id);
@@ -174,7 +184,8 @@ void QRCodeTracker::ReadMarkerListFile() {
     uintmax_t bytes = fs::file_size(file, ec);
     if (ec) throw std::runtime_error(ec.message());
     if (bytes > MarkerList::kMaxFileBytes)
-      throw std::runtime_error(fmt::format("the file is {} bytes long, more than the {} allowed", bytes, MarkerList::kMaxFileBytes));
+      throw std::runtime_error(
+          fmt::format("the file is {} bytes long, more than the {} allowed", bytes, MarkerList::kMaxFileBytes));
     entries = MarkerList::Parse(MarkerList::DecodeText(ReadText(file.string())));
   } catch (const std::exception& e) {
     Debug::LogError(fmt::format("Failed to read the marker list {}: {}", file.string(), e.what()));
@@ -191,8 +202,9 @@ void QRCodeTracker::ReadMarkerListFile() {
       }
       std::shared_ptr<Texture2D> texture = PictureTexture(picture);
       if (!texture) {
-        Debug::LogWarning("Marker list: the marker picture " + picture.string() + " is no PNG or JPEG image of at most " +
-                          std::to_string(kMaxMarkerPictureSide) + " pixels a side");
+        Debug::LogWarning("Marker list: the marker picture " + picture.string() +
+                          " is no PNG or JPEG image of at most " + std::to_string(kMaxMarkerPictureSide) +
+                          " pixels a side");
         continue;
       }
       RegisterImageMarkerIntenal(std::move(texture), std::move(entry.modelURI), entry.physicalWidthSize);
@@ -225,12 +237,14 @@ Task<bool> QRCodeTracker::RegisterImageMarker(std::string modelURL, std::string 
   co_return true;
 }
 
-void QRCodeTracker::RegisterImageMarkerIntenal(std::shared_ptr<Texture2D> texture, std::string modelURI, float physicalWidthSize) {
+void QRCodeTracker::RegisterImageMarkerIntenal(std::shared_ptr<Texture2D> texture, std::string modelURI,
+                                               float physicalWidthSize) {
   if (!(physicalWidthSize > 0) || modelURI.empty()) return;
   StartImageTracking(std::move(modelURI), std::move(texture), NewId("ImageMarker:"), physicalWidthSize);
 }
 
-void QRCodeTracker::StartImageTracking(std::string modelURI, std::shared_ptr<Texture2D> texture, std::string id, float pictureSize) {
+void QRCodeTracker::StartImageTracking(std::string modelURI, std::shared_ptr<Texture2D> texture, std::string id,
+                                       float pictureSize) {
   ModelLoadingInfoPtr info = std::make_shared<ModelLoadingInfo>(std::move(modelURI));
   Raise(OnQRCodeDetected, info, id);
   Raise(OnQRCodePositioned, info, id);

@@ -69,8 +69,10 @@ class QRCodeTracker : public engine::Behaviour {
   // The marker list file and image markers.
   static std::string ReadText(const std::string& path);
   engine::Task<bool> RegisterImageMarker(std::string modelURL, std::string markerURL, float physicalWidthSize);
-  void RegisterImageMarkerIntenal(std::shared_ptr<engine::Texture2D> texture, std::string modelURI, float physicalWidthSize);
-  void StartImageTracking(std::string modelURI, std::shared_ptr<engine::Texture2D> texture, std::string id, float pictureSize);
+  void RegisterImageMarkerIntenal(std::shared_ptr<engine::Texture2D> texture, std::string modelURI,
+                                  float physicalWidthSize);
+  void StartImageTracking(std::string modelURI, std::shared_ptr<engine::Texture2D> texture, std::string id,
+                          float pictureSize);
   // Reads "Items/markers.json" in the persistent data folder and registers its markers.
   void ReadMarkerListFile();
 
@@ -78,8 +80,8 @@ class QRCodeTracker : public engine::Behaviour {
   void Update() override;
 
  private:
-  engine::Task<void> RunImageTracking(ModelLoadingInfoPtr info, std::shared_ptr<engine::Texture2D> texture, std::string id,
-                                      float pictureSize);
+  engine::Task<void> RunImageTracking(ModelLoadingInfoPtr info, std::shared_ptr<engine::Texture2D> texture,
+                                      std::string id, float pictureSize);
   void Raise(TrackingEvent& event, const ModelLoadingInfoPtr& info, const std::string& id);
 
   TrackingDatas qrCodeTrackingDatas;

@@ -50,7 +50,8 @@ engine::Task<QRCodeModelPtr> QRModelLoader::LoadModel(std::string url, bool show
     } else {
       // Parse on the worker pool, import on the main thread; a failed import releases what it made. A code names
       // any GLB, a prop as well as an avatar, so the VRM extension is optional here.
-      auto load = engine::vrm::VRMImporterContext::ParseAndLoadAsync(bytes, std::string(), {}, engine::vrm::VrmRequirement::Optional);
+      auto load = engine::vrm::VRMImporterContext::ParseAndLoadAsync(bytes, std::string(), {},
+                                                                     engine::vrm::VrmRequirement::Optional);
       engine::vrm::ParsedAndLoaded loaded = co_await std::move(load);
       model = std::make_shared<QRCodeModel>();
       model->context = std::move(loaded.context);

@@ -23,7 +23,8 @@ class QRModelLoaderMarkerImageManager : public engine::Behaviour, public ITracke
   engine::Ref<CharacterManager> characterManager;
   std::map<ManagedTrackedImagePtr, std::string> imageModelDic;
 
-  void OnStartTracking(ManagedTrackedImagePtr managedTrackedImage, const engine::XRReferenceImage& referenceImage) override;
+  void OnStartTracking(ManagedTrackedImagePtr managedTrackedImage,
+                       const engine::XRReferenceImage& referenceImage) override;
   void OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) override;
 
   engine::Task<void> LoadModel(ManagedTrackedImagePtr managedTrackedImage, std::optional<std::string> trackingId);

@@ -19,7 +19,8 @@ engine::Task<void> ClearAtEndOfFrame(engine::Ref<AutoLayoutAction> self) {
 
 // The layout pass only visits dirty layouts: a new action asks for one.
 void AutoLayoutAction::MarkDirty() {
-  if (auto* rect = gameObject()->GetComponent<engine::RectTransform>()) engine::LayoutRebuilder::MarkLayoutForRebuild(rect);
+  if (auto* rect = gameObject()->GetComponent<engine::RectTransform>())
+    engine::LayoutRebuilder::MarkLayoutForRebuild(rect);
 }
 
 void AutoLayoutAction::setOnSetLayoutHorizontal(std::function<void()> a) {

@@ -27,9 +27,10 @@ void BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation::OnDestroy() {
   // Toggles that outlive the interlock must not call into it.
   for (auto& t : subscribed_) {
     if (engine::Toggle* toggle = t.get()) {
-      toggle->onValueChanged.Remove(this, &BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation::OnCaptureModeChanged);
-      while (toggle->onValueChanged.Remove(this, &BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation::MeshDepthHumanToggleFunc)) {
-      }
+      toggle->onValueChanged.Remove(this,
+                                    &BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation::OnCaptureModeChanged);
+      while (toggle->onValueChanged.Remove(
+          this, &BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation::MeshDepthHumanToggleFunc)) {}
     }
   }
   subscribed_.clear();

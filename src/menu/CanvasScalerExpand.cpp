@@ -13,10 +13,8 @@ float CanvasScalerExpand::GetScale(const engine::CanvasScaler& s) {
   const float W = static_cast<float>(r.width), H = static_cast<float>(r.height);
   const float rx = s.referenceResolution.x, ry = s.referenceResolution.y;
   switch (s.screenMatchMode) {
-    case Mode::Expand:
-      return std::min(W / rx, H / ry);
-    case Mode::Shrink:
-      return std::max(W / rx, H / ry);
+    case Mode::Expand: return std::min(W / rx, H / ry);
+    case Mode::Shrink: return std::max(W / rx, H / ry);
     case Mode::MatchWidthOrHeight:
     default: {
       const float m = s.matchWidthOrHeight;

@@ -68,7 +68,9 @@ void MainMenu::OnDestroy() {
   if (subscribedCallButton_) subscribedCallButton_->onClick.Remove(callToken_);
 }
 
-std::string MainMenu::PreinVrmPath() { return (fs::path(Canonical(engine::Paths::filesDirectory())) / PreinVrmFileName).string(); }
+std::string MainMenu::PreinVrmPath() {
+  return (fs::path(Canonical(engine::Paths::filesDirectory())) / PreinVrmFileName).string();
+}
 
 void MainMenu::Start() {
   const std::string dataPath = engine::Paths::persistentDataPath();
@@ -87,7 +89,8 @@ void MainMenu::Start() {
 
   if (characterManager) {
     subscribedCharacter_ = characterManager;
-    displayToken_ = characterManager->OnStateChanged().Add([this](DisplayState s) { OnCharacterDisplayStateChanged(s); });
+    displayToken_ =
+        characterManager->OnStateChanged().Add([this](DisplayState s) { OnCharacterDisplayStateChanged(s); });
     OnCharacterDisplayStateChanged(characterManager->displayState());
   }
   if (callCharacterButton && characterManager) {
@@ -236,9 +239,13 @@ void MainMenu::SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState state) {
 }
 
 void MainMenu::NotifyStartVrmLoading(IVRMImporter*) { SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState::Loading); }
-void MainMenu::NotifyFinishVrmLoading(IVRMImporter*) { SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState::NotLoading); }
+void MainMenu::NotifyFinishVrmLoading(IVRMImporter*) {
+  SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState::NotLoading);
+}
 void MainMenu::NotifyUnloadVrm(IVRMImporter*) {}
-void MainMenu::NotifyFailedVrmLoading(IVRMImporter*) { SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState::NotLoading); }
+void MainMenu::NotifyFailedVrmLoading(IVRMImporter*) {
+  SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState::NotLoading);
+}
 
 void MainMenu::VrmLoadStateChanged(IVRMImporter* importer, VrmLoadState state) {
   auto it = itemDictionary.find(importer);
@@ -246,8 +253,8 @@ void MainMenu::VrmLoadStateChanged(IVRMImporter* importer, VrmLoadState state) {
   it->second->ApplyLoadStatus(state);
   // With her marker already tracked the hub shows her inside the load, so its news of the display came before the
   // load was done and found nothing loaded to mark as shown.
-  if (state.state() == VrmLoadState::State::Loaded && characterManager && vrmLoader && vrmLoader->lastDisplayedImporter() == importer &&
-      characterManager->displayState() == DisplayState::Displaying)
+  if (state.state() == VrmLoadState::State::Loaded && characterManager && vrmLoader &&
+      vrmLoader->lastDisplayedImporter() == importer && characterManager->displayState() == DisplayState::Displaying)
     importer->setCurrentState(VrmLoadState::Displaying);
 }
 

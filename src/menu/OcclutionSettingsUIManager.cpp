@@ -62,7 +62,7 @@ void OcclutionSettingsUIManager::Reset() {
 void OcclutionSettingsUIManager::Start() {
   // Recorded first: a step that fails half-way still takes its handlers off later.
   subscribedToggles_ = {horizontalPlaneOcclusionToggle, verticalPlaneOcclusionToggle, showOcclusionMeshToggle,
-                        depthOcclusionToggle, humanOcclusionToggle, meshOcclusionToggle};
+                        depthOcclusionToggle,           humanOcclusionToggle,         meshOcclusionToggle};
   subscribedButton_ = Require(deletePlanesButton, kOwner, "deletePlanesButton");
   buttonToken_ = subscribedButton_->onClick.Add([this] { ResetArSession(); });
   Require(horizontalPlaneOcclusionToggle, kOwner, "horizontalPlaneOcclusionToggle")
@@ -108,8 +108,7 @@ void OcclutionSettingsUIManager::OnDestroy() {
     while (e.Remove(this, &OcclutionSettingsUIManager::OnPlaneToggleChanged) ||
            e.Remove(this, &OcclutionSettingsUIManager::OnShowOcclusionChanged) ||
            e.Remove(this, &OcclutionSettingsUIManager::OnDepthToggleChanged) ||
-           e.Remove(this, &OcclutionSettingsUIManager::OnMeshToggleChanged)) {
-    }
+           e.Remove(this, &OcclutionSettingsUIManager::OnMeshToggleChanged)) {}
   }
   subscribedToggles_.clear();
 }

@@ -34,6 +34,8 @@ std::shared_ptr<engine::Texture> RawImageWithAspectRatioFitter::mainTexture() co
 
 engine::Rect RawImageWithAspectRatioFitter::uvRect() const { return Require(rawImage, kOwner, "rawImage")->uvRect(); }
 
-void RawImageWithAspectRatioFitter::setUvRect(const engine::Rect& r) { Require(rawImage, kOwner, "rawImage")->setUvRect(r); }
+void RawImageWithAspectRatioFitter::setUvRect(const engine::Rect& r) {
+  Require(rawImage, kOwner, "rawImage")->setUvRect(r);
+}
 
 }  // namespace quillora

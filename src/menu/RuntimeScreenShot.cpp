@@ -17,12 +17,14 @@ namespace quillora {
 namespace {
 
 std::shared_ptr<engine::Texture2D> ScreenSizedTexture() {
-  return engine::Texture2D::Create(engine::Screen::width(), engine::Screen::height(), engine::TextureFormat::RGB24, false);
+  return engine::Texture2D::Create(engine::Screen::width(), engine::Screen::height(), engine::TextureFormat::RGB24,
+                                   false);
 }
 
 // Reads the whole active target into the texture.
 void ReadActive(engine::Texture2D& texture) {
-  texture.ReadPixels(engine::Rect(0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())), 0, 0);
+  texture.ReadPixels(engine::Rect(0, 0, static_cast<float>(texture.width()), static_cast<float>(texture.height())), 0,
+                     0);
   texture.Apply();
 }
 
@@ -90,8 +92,7 @@ std::string RuntimeScreenShot::FileNameAt(std::chrono::system_clock::time_point 
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
   std::tm local{};
   localtime_r(&seconds, &local);
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(when.time_since_epoch()).count() % 1000;
   return fmt::format("Quillora_{:04}{:02}{:02}{:02}{:02}{:02}{:03}.png", local.tm_year + 1900, local.tm_mon + 1,
                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, (ms + 1000) % 1000);
 }

@@ -24,7 +24,8 @@ class ScreenShotManager : public engine::Behaviour {
   // "Model License: {name} by\u00A0{author}".
   static std::string Caption(const std::string& name, const std::string& author);
 
-  void TakeScreenShot(quillora::IVRMItemInfo* info, std::function<void()> beforeAction, std::function<void()> afterAction);
+  void TakeScreenShot(quillora::IVRMItemInfo* info, std::function<void()> beforeAction,
+                      std::function<void()> afterAction);
   void Awake() override;
   // Editor set-up: the caption object is the second child, the caption text the first text below.
   void Reset();

@@ -47,10 +47,8 @@ std::optional<std::string> SliderValueToText::FormatNumber(double v, const std::
   const bool upper = std::isupper(static_cast<unsigned char>(kind)) != 0;
   if (!std::isfinite(v)) return std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
   switch (std::toupper(static_cast<unsigned char>(kind))) {
-    case 'F':
-      return fmt::format("{:.{}f}", v, *precision < 0 ? 2 : *precision);
-    case 'N':
-      return Grouped(fmt::format("{:.{}f}", v, *precision < 0 ? 2 : *precision));
+    case 'F': return fmt::format("{:.{}f}", v, *precision < 0 ? 2 : *precision);
+    case 'N': return Grouped(fmt::format("{:.{}f}", v, *precision < 0 ? 2 : *precision));
     case 'E': {
       // Three exponent digits and a sign, as the standard format writes them.
       std::string s = fmt::format("{:.{}e}", v, *precision < 0 ? 6 : *precision);
@@ -69,8 +67,7 @@ std::optional<std::string> SliderValueToText::FormatNumber(double v, const std::
           if (c == 'e') c = 'E';
       return s;
     }
-    default:
-      return std::nullopt;
+    default: return std::nullopt;
   }
 }
 

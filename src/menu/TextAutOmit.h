@@ -16,7 +16,11 @@ class TextAutOmit : public engine::Behaviour, public engine::ILayoutController {
  public:
   TextAutOmit() = default;
   TextAutOmit(const TextAutOmit& o)
-      : engine::Behaviour(o), textField(o.textField), baseTrans(o.baseTrans), lastWidth(o.lastWidth), fullText(o.fullText) {}
+      : engine::Behaviour(o),
+        textField(o.textField),
+        baseTrans(o.baseTrans),
+        lastWidth(o.lastWidth),
+        fullText(o.fullText) {}
 
   engine::Ref<engine::Text> textField;
   engine::Ref<engine::RectTransform> baseTrans;

@@ -9,7 +9,8 @@ namespace quillora {
 std::string TextSourceFromFileWithVersion::PutVersion(std::string text, const std::string& version) {
   constexpr std::string_view placeholder = "version 0.0.0";
   const std::string replacement = "version " + version;
-  for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + replacement.size()))
+  for (size_t at = text.find(placeholder); at != std::string::npos;
+       at = text.find(placeholder, at + replacement.size()))
     text.replace(at, placeholder.size(), replacement);
   return text;
 }

@@ -30,7 +30,9 @@ class UILayoutElementChanger : public UIObjectChanger<engine::LayoutElement, Lay
   static LayoutElementParams GetLayoutElementParams(engine::LayoutElement* element);
   static void SetLayoutElementParams(engine::LayoutElement* element, const LayoutElementParams& params);
 
-  LayoutElementParams GetObjectPrams(engine::LayoutElement* element) override { return GetLayoutElementParams(element); }
+  LayoutElementParams GetObjectPrams(engine::LayoutElement* element) override {
+    return GetLayoutElementParams(element);
+  }
   void SetObjectPrams(engine::LayoutElement* element, const LayoutElementParams& params) override {
     SetLayoutElementParams(element, params);
   }

@@ -19,12 +19,11 @@ class UIObjectChanger : public engine::Behaviour, public IScreenRotaionListener 
   void OnScreenRotated(engine::ScreenOrientation currentOrientation, engine::ScreenOrientation) override {
     // Looked up fresh on every call: the scene may have replaced the component since.
     T* component = GetComponent<T>();
-    ScreenOrientationUtil::InvokeByOrientation(currentOrientation, orientationObjectParamsPair(),
-                                               [&](const TParams& value) {
-                                                 if (!component)
-                                                   throw std::logic_error(name() + ": the changer's component is missing");
-                                                 SetObjectPrams(component, value);
-                                               });
+    ScreenOrientationUtil::InvokeByOrientation(
+        currentOrientation, orientationObjectParamsPair(), [&](const TParams& value) {
+          if (!component) throw std::logic_error(name() + ": the changer's component is missing");
+          SetObjectPrams(component, value);
+        });
   }
   virtual TParams GetObjectPrams(T* component) = 0;
   virtual void SetObjectPrams(T* component, const TParams& params) = 0;

@@ -13,7 +13,7 @@ class OrientationTransformPair : public OrientationValuePair<engine::Ref<engine:
   OrientationTransformPair() = default;
   OrientationTransformPair(engine::Transform* portrait, engine::Transform* landscape)
       : OrientationValuePair<engine::Ref<engine::Transform>>(engine::Ref<engine::Transform>(portrait),
-                                                            engine::Ref<engine::Transform>(landscape)) {}
+                                                             engine::Ref<engine::Transform>(landscape)) {}
 };
 
 // Moves its object under a different parent per orientation, as the first child there.

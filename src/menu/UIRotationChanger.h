@@ -22,7 +22,9 @@ class UIRotationChanger : public UIObjectChanger<engine::Transform, engine::Vect
 
   engine::Vector3 GetObjectPrams(engine::Transform* t) override { return GetLayoutElementParams(t); }
   void SetObjectPrams(engine::Transform* t, const engine::Vector3& v) override { SetLayoutElementParams(t, v); }
-  OrientationValuePair<engine::Vector3>& orientationObjectParamsPair() override { return orientationObjectRotationPair; }
+  OrientationValuePair<engine::Vector3>& orientationObjectParamsPair() override {
+    return orientationObjectRotationPair;
+  }
 };
 
 }  // namespace quillora

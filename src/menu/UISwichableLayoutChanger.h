@@ -34,7 +34,9 @@ class UISwichableLayoutChanger : public UIObjectChanger<SwichableLayoutGroup, La
   static engine::RectOffset copyRectOffset(const engine::RectOffset& offset);
 
   LayoutGroupParams GetObjectPrams(SwichableLayoutGroup* g) override { return GetSwichableLayoutGroupPrams(g); }
-  void SetObjectPrams(SwichableLayoutGroup* g, const LayoutGroupParams& p) override { SetSwichableLayoutGroupPrams(g, p); }
+  void SetObjectPrams(SwichableLayoutGroup* g, const LayoutGroupParams& p) override {
+    SetSwichableLayoutGroupPrams(g, p);
+  }
   OrientationValuePair<LayoutGroupParams>& orientationObjectParamsPair() override {
     return orientationLayoutGroupParamsPair;
   }

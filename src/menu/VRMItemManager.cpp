@@ -78,7 +78,8 @@ void VRMItemManager::OnClicked() {
 void VRMItemManager::ApplyVrmDescriptions(quillora::IVRMItemInfo* info) {
   if (!info) throw std::invalid_argument("VRMItemManager: no model info");
   if (vrmThumbnail && !vrmThumbnail->texture()) {
-    auto rt = engine::RenderTexture::Create(thumbnailSize.width, thumbnailSize.height, 0, engine::RenderTextureFormat::Default);
+    auto rt = engine::RenderTexture::Create(thumbnailSize.width, thumbnailSize.height, 0,
+                                            engine::RenderTextureFormat::Default);
     vrmThumbnail->setTexture(rt);
   }
   FillThumbnail(info).Forget();
@@ -96,14 +97,16 @@ void VRMItemManager::ApplyVrmDescriptions(quillora::IVRMItemInfo* info) {
   if (violentUsageIconField) violentUsageIconField->setSprite(icons.GetViolentUssageIcon(info->violentUsage()));
   if (sexualUsageIconField) sexualUsageIconField->setSprite(icons.GetSexualUssageIcon(info->sexualUsage()));
   if (commercialUsage)
-    commercialUsage->setSprite(icons.GetCommercialUssageIcon(quillora::EnumExtend::ToUssageLicense(info->commercialUsage())));
+    commercialUsage->setSprite(
+        icons.GetCommercialUssageIcon(quillora::EnumExtend::ToUssageLicense(info->commercialUsage())));
 }
 
 engine::Task<void> VRMItemManager::FillThumbnail(quillora::IVRMItemInfo* info) {
   const engine::Ref<VRMItemManager> self(this);
   std::shared_ptr<engine::Texture2D> thumbnail = co_await info->GetThumbnailTask();
   if (!self || !vrmThumbnail) co_return;
-  std::shared_ptr<engine::Texture> source = thumbnail ? std::static_pointer_cast<engine::Texture>(thumbnail) : defaultThumbnail;
+  std::shared_ptr<engine::Texture> source =
+      thumbnail ? std::static_pointer_cast<engine::Texture>(thumbnail) : defaultThumbnail;
   auto target = std::dynamic_pointer_cast<engine::RenderTexture>(vrmThumbnail->texture());
   if (!target) throw std::runtime_error("VRMItemManager: the thumbnail image does not hold a render texture");
   if (!source) co_return;

@@ -69,7 +69,8 @@ void VRMLicensePopupManager::Awake() {
         {{T::UssageLicense, V(UssageLicense::Disallow)}, "<color=\"red\">不可</color>"},
         {{T::UssageLicense, V(UssageLicense::Allow)}, "<color=\"green\">可</color>"},
         {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::Disallow)}, "<color=\"red\">不可</color>"},
-        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::NonProfit)}, "<color=\"green\">非営利</color>のみ可"},
+        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::NonProfit)},
+         "<color=\"green\">非営利</color>のみ可"},
         {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::Profit)}, "<color=\"green\">可</color>"},
         {{T::DisplayLicense, V(QuilloraDisplayLicense::Unknown)}, "要否不明"},
         {{T::DisplayLicense, V(QuilloraDisplayLicense::Necessary)}, "<color=\"red\">必要</color>"},
@@ -86,7 +87,8 @@ void VRMLicensePopupManager::Awake() {
     f.corporateCommercialUssage = "Commercial use:\n- Corporates: {0}";
     f.personalCommercialUssage = "- Individuals: {0}";
     f.nonProfitDiscription = "<size=12>∟<color=\"green\">Non-profit activities</color> by individuals only</size>";
-    f.profitDiscription = "<size=12>∟<color=\"green\">For-profit activities (donations, etc.)</color>\n by individuals allowed</size>";
+    f.profitDiscription =
+        "<size=12>∟<color=\"green\">For-profit activities (donations, etc.)</color>\n by individuals allowed</size>";
     f.displayCredit = "Attribution: {0}";
     stringMap = {
         {{T::AllowedUser, V(AllowedUser::OnlyAuthor)}, "<color=\"red\"><b>No</b></color> except for auther"},
@@ -94,9 +96,12 @@ void VRMLicensePopupManager::Awake() {
         {{T::AllowedUser, V(AllowedUser::Everyone)}, "<color=\"green\"><b>Yes</b></color>"},
         {{T::UssageLicense, V(UssageLicense::Disallow)}, "<color=\"red\"><b>No</b></color>"},
         {{T::UssageLicense, V(UssageLicense::Allow)}, "<color=\"green\"><b>Yes</b></color>"},
-        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::Disallow)}, "<color=\"red\"><b>No</b></color>"},
-        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::NonProfit)}, "<color=\"green\"><b>Non Profit Only</b></color>"},
-        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::Profit)}, "<color=\"green\"><b>Yes</b></color>"},
+        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::Disallow)},
+         "<color=\"red\"><b>No</b></color>"},
+        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::NonProfit)},
+         "<color=\"green\"><b>Non Profit Only</b></color>"},
+        {{T::CommercialUssageLicense, V(QuilloraCommercialUssageLicense::Profit)},
+         "<color=\"green\"><b>Yes</b></color>"},
         {{T::DisplayLicense, V(QuilloraDisplayLicense::Unknown)}, "<b>Unknown</b>"},
         {{T::DisplayLicense, V(QuilloraDisplayLicense::Necessary)}, "<color=\"red\"><b>Necessary</b></color>"},
         {{T::DisplayLicense, V(QuilloraDisplayLicense::Unnecessary)}, "<color=\"green\"><b>Unnecessary</b></color>"},
@@ -116,8 +121,12 @@ std::string VRMLicensePopupManager::DescriptionText(const LicenseInfo& info) con
   s += Format(f.allowedUser, ValueText(TermType::AllowedUser, V(info.allowedUser))) + "\n";
   s += Format(f.violentUssage, ValueText(TermType::UssageLicense, V(info.violentUssage))) + "\n";
   s += Format(f.sexualUssage, ValueText(TermType::UssageLicense, V(info.sexualUssage))) + "\n";
-  s += Format(f.corporateCommercialUssage, ValueText(TermType::CommercialUssageLicense, V(info.corporateCommercialUssage))) + "\n";
-  s += Format(f.personalCommercialUssage, ValueText(TermType::CommercialUssageLicense, V(info.personalCommercialUssage))) + "\n";
+  s += Format(f.corporateCommercialUssage,
+              ValueText(TermType::CommercialUssageLicense, V(info.corporateCommercialUssage))) +
+       "\n";
+  s += Format(f.personalCommercialUssage,
+              ValueText(TermType::CommercialUssageLicense, V(info.personalCommercialUssage))) +
+       "\n";
   if (info.personalCommercialUssage == QuilloraCommercialUssageLicense::Profit)
     s += f.profitDiscription + "\n";
   else if (info.personalCommercialUssage == QuilloraCommercialUssageLicense::NonProfit)
@@ -126,8 +135,8 @@ std::string VRMLicensePopupManager::DescriptionText(const LicenseInfo& info) con
   return s;
 }
 
-engine::Task<bool> VRMLicensePopupManager::GetAgreementResult(quillora::VRMItemInfoFromVRoidCharacterModel* info, bool showAlways,
-                                                              bool showEvenIfMyModel) {
+engine::Task<bool> VRMLicensePopupManager::GetAgreementResult(quillora::VRMItemInfoFromVRoidCharacterModel* info,
+                                                              bool showAlways, bool showEvenIfMyModel) {
   if (!info) throw std::invalid_argument("VRMLicensePopupManager: no model info");
   if ((agreedModels.count(info) && !showAlways) ||
       (info->GetCharacterAttributeType() == quillora::CharacterAttributeType::AccountCharacter && !showEvenIfMyModel))
@@ -180,9 +189,11 @@ engine::Task<void> VRMLicensePopupManager::FillThumbnail(quillora::VRMItemInfoFr
 }
 
 void VRMLicensePopupManager::ShowPopup(const LicenseInfo& info) {
-  if (characterNameField) characterNameField->setText(WithNoBreakSpaces(Format(licenseInfoFormat.characterName, info.characterName)));
+  if (characterNameField)
+    characterNameField->setText(WithNoBreakSpaces(Format(licenseInfoFormat.characterName, info.characterName)));
   if (modelNameField) modelNameField->setText(WithNoBreakSpaces(Format(licenseInfoFormat.modelName, info.modelName)));
-  if (autherNameField) autherNameField->setText(WithNoBreakSpaces(Format(licenseInfoFormat.autherName, info.autherName)));
+  if (autherNameField)
+    autherNameField->setText(WithNoBreakSpaces(Format(licenseInfoFormat.autherName, info.autherName)));
   FitNameFonts();
   if (vrmLicenseDescription) vrmLicenseDescription->setText(DescriptionText(info));
   if (popupCanvas) popupCanvas->setEnabled(true);
@@ -190,7 +201,8 @@ void VRMLicensePopupManager::ShowPopup(const LicenseInfo& info) {
 
 void VRMLicensePopupManager::FitNameFonts() {
   if (!autherNameField) return;
-  engine::RectTransform* parent = autherNameField->rectTransform() ? autherNameField->rectTransform()->parentRect() : nullptr;
+  engine::RectTransform* parent =
+      autherNameField->rectTransform() ? autherNameField->rectTransform()->parentRect() : nullptr;
   const float width = parent ? parent->rect().width : 0;
   if (width <= 0) return;
   auto defaultSize = [this](const engine::Ref<engine::Text>& t) {
@@ -198,7 +210,8 @@ void VRMLicensePopupManager::FitNameFonts() {
     return it == defaultFontsizeDic.end() ? t->fontSize() : it->second;
   };
   int cap = 0;  // 0: no smaller line above
-  for (auto [field, lines] : {std::pair{&characterNameField, 2}, std::pair{&modelNameField, 2}, std::pair{&autherNameField, 1}}) {
+  for (auto [field, lines] :
+       {std::pair{&characterNameField, 2}, std::pair{&modelNameField, 2}, std::pair{&autherNameField, 1}}) {
     if (!*field) continue;
     int start = defaultSize(*field);
     if (cap > 0) start = std::min(start, cap);
@@ -239,7 +252,8 @@ void VRMLicensePopupManager::FitSizeCap() {
 void VRMLicensePopupManager::Reset() {
   popupCanvas = GetComponentInParent<engine::Canvas>(true);
   canvasScaler = GetComponentInParent<engine::CanvasScaler>(true);
-  if (transform()->childCount() > 0) popupBaseTrans = transform()->GetChild(0)->gameObject()->GetComponent<engine::RectTransform>();
+  if (transform()->childCount() > 0)
+    popupBaseTrans = transform()->GetChild(0)->gameObject()->GetComponent<engine::RectTransform>();
   const auto texts = GetComponentsInChildren<engine::Text>(true);
   if (texts.size() > 1) characterNameField = texts[1];
   if (texts.size() > 2) modelNameField = texts[2];

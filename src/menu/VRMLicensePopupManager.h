@@ -74,7 +74,8 @@ class VRMLicensePopupManager : public engine::Behaviour, public IScreenRotaionLi
 
   void Awake() override;
 
-  engine::Task<bool> GetAgreementResult(quillora::VRMItemInfoFromVRoidCharacterModel* info, bool showAlways, bool showEvenIfMyModel);
+  engine::Task<bool> GetAgreementResult(quillora::VRMItemInfoFromVRoidCharacterModel* info, bool showAlways,
+                                        bool showEvenIfMyModel);
   void ShowPopup(quillora::VRMItemInfoFromVRoidCharacterModel* info);
   void ShowPopup(const LicenseInfo& info);
   void HidePopup();

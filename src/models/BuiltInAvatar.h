@@ -16,6 +16,7 @@ std::string BuiltInAvatarPath();
 // given, turns the model about the vertical so it faces that transform. Completes on the main thread with the
 // importer, which the caller keeps for as long as the model may be shown; faults when the loader is busy or the
 // load failed (the loader has logged why).
-engine::Task<std::shared_ptr<VRMImporter>> LoadBuiltInAvatar(VRMLoader& loader, engine::Transform* faceToward = nullptr);
+engine::Task<std::shared_ptr<VRMImporter>> LoadBuiltInAvatar(VRMLoader& loader,
+                                                             engine::Transform* faceToward = nullptr);
 
 }  // namespace quillora

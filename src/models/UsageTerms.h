@@ -26,7 +26,8 @@ struct EnumExtend {
     return v == QuilloraCommercialUssageLicense::Profit ? UssageLicense::Allow : UssageLicense::Disallow;
   }
   static QuilloraCommercialUssageLicense ToQuilloraCommercialUssageLicense(UssageLicense v) {
-    return v == UssageLicense::Allow ? QuilloraCommercialUssageLicense::Profit : QuilloraCommercialUssageLicense::Disallow;
+    return v == UssageLicense::Allow ? QuilloraCommercialUssageLicense::Profit
+                                     : QuilloraCommercialUssageLicense::Disallow;
   }
 };
 

@@ -7,8 +7,8 @@
 
 namespace quillora {
 
-using engine::vrm::VRMImporterContext;
 using engine::vrm::VrmData;
+using engine::vrm::VRMImporterContext;
 
 VRMImporter::VRMImporter(std::unique_ptr<VRMImporterContext> context, StateAction onStateChanged, std::string path,
                          bool isPreIn)
@@ -22,10 +22,11 @@ std::unique_ptr<VRMImporter> VRMImporter::FromFile(const std::string& path, Stat
   return std::make_unique<VRMImporter>(VRMImporterContext::FromFile(path), std::move(onStateChanged), path, isPreIn);
 }
 
-engine::Task<std::unique_ptr<VRMImporter>> VRMImporter::FromFileAsync(std::string path, StateAction onStateChanged, bool isPreIn) {
+engine::Task<std::unique_ptr<VRMImporter>> VRMImporter::FromFileAsync(std::string path, StateAction onStateChanged,
+                                                                      bool isPreIn) {
   auto data = co_await VrmData::ParseFileAsync(path);
-  co_return std::make_unique<VRMImporter>(std::make_unique<VRMImporterContext>(std::move(data)), std::move(onStateChanged),
-                                          path, isPreIn);
+  co_return std::make_unique<VRMImporter>(std::make_unique<VRMImporterContext>(std::move(data)),
+                                          std::move(onStateChanged), path, isPreIn);
 }
 
 VRMImporter::~VRMImporter() {
@@ -64,7 +65,8 @@ engine::Task<void> VRMImporter::ReparseAfterUnload() {
     }
   }
   if (!error.empty()) {
-    engine::Debug::LogErrorFormat("VRMImporter: \"{}\" cannot be read again after unloading; the next load retries: {}", path, error);
+    engine::Debug::LogErrorFormat("VRMImporter: \"{}\" cannot be read again after unloading; the next load retries: {}",
+                                  path, error);
   }
 }
 

@@ -16,12 +16,13 @@ class VRMImporter : public VRMImporterBase {
  public:
   // context: the parsed file (see engine::vrm::VRMImporterContext::FromFile). Reads the meta with its thumbnail;
   // a failure there propagates and no importer is made.
-  VRMImporter(std::unique_ptr<engine::vrm::VRMImporterContext> context, StateAction onStateChanged, std::string filePath,
-              bool isPreIn);
+  VRMImporter(std::unique_ptr<engine::vrm::VRMImporterContext> context, StateAction onStateChanged,
+              std::string filePath, bool isPreIn);
   // Parses the file, then constructs. Throws engine::vrm::VrmFormatException.
   static std::unique_ptr<VRMImporter> FromFile(const std::string& filePath, StateAction onStateChanged, bool isPreIn);
   // The same with the file read and parsed on the worker pool; completes on the main thread.
-  static engine::Task<std::unique_ptr<VRMImporter>> FromFileAsync(std::string filePath, StateAction onStateChanged, bool isPreIn);
+  static engine::Task<std::unique_ptr<VRMImporter>> FromFileAsync(std::string filePath, StateAction onStateChanged,
+                                                                  bool isPreIn);
   ~VRMImporter() override;
 
   engine::Task<void> LoadAsync() override;

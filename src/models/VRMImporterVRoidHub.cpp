@@ -11,7 +11,8 @@ VRMImporterVRoidHub::VRMImporterVRoidHub(engine::hosting::CharacterModelPtr mode
                                          VRMUsageDescriptionIcons* icons, StateAction onStateChanged)
     : VRMImporterBase(std::move(onStateChanged)), characterModel(std::move(model)), vRoidHubManager(manager) {
   if (manager) account_ = manager->GetAccount();
-  vrmItemInfoFromVRoidCharacterModel = std::make_unique<VRMItemInfoFromVRoidCharacterModel>(characterModel, account_, manager, icons);
+  vrmItemInfoFromVRoidCharacterModel =
+      std::make_unique<VRMItemInfoFromVRoidCharacterModel>(characterModel, account_, manager, icons);
 }
 
 VRMImporterVRoidHub::~VRMImporterVRoidHub() {
@@ -44,7 +45,9 @@ void VRMImporterVRoidHub::LoadAsync(std::function<void()> onLoaded, std::functio
         // A model that arrives after its importer was unloaded or destroyed is not shown.
         if (!*alive || unloadsAtStart != unloads_) {
           loaded->Dispose();
-          if (*alive && onError) onError(std::make_exception_ptr(std::runtime_error("VRMImporterVRoidHub: the model was unloaded while it loaded")));
+          if (*alive && onError)
+            onError(std::make_exception_ptr(
+                std::runtime_error("VRMImporterVRoidHub: the model was unloaded while it loaded")));
           return;
         }
         if (rootObject) rootObject->Dispose();
@@ -62,7 +65,8 @@ void VRMImporterVRoidHub::LoadAsync(std::function<void()> onLoaded, std::functio
 
 engine::Task<void> VRMImporterVRoidHub::LoadAsync() {
   engine::TaskCompletionSource<void> source;
-  LoadAsync([source]() mutable { source.TrySetResult(); }, [source](std::exception_ptr e) mutable { source.TrySetException(e); });
+  LoadAsync([source]() mutable { source.TrySetResult(); },
+            [source](std::exception_ptr e) mutable { source.TrySetException(e); });
   return source.Task();
 }
 

@@ -10,12 +10,17 @@ namespace quillora {
 
 VRMItemInfoFromVRoidCharacterModel::VRMItemInfoFromVRoidCharacterModel(engine::hosting::CharacterModelPtr model,
                                                                        std::optional<engine::hosting::Account> account,
-                                                                       VRoidHubManager* manager, VRMUsageDescriptionIcons* icons)
-    : characterModel(std::move(model)), account_(std::move(account)), vRoidHubManager(manager), vrmUsageDescriptionIcons(icons) {
+                                                                       VRoidHubManager* manager,
+                                                                       VRMUsageDescriptionIcons* icons)
+    : characterModel(std::move(model)),
+      account_(std::move(account)),
+      vRoidHubManager(manager),
+      vrmUsageDescriptionIcons(icons) {
   if (!characterModel) throw std::invalid_argument("VRMItemInfoFromVRoidCharacterModel: no model record");
 }
 
-const std::string& VRMItemInfoFromVRoidCharacterModel::Term(std::string engine::hosting::CharacterModelLicense::*field) const {
+const std::string& VRMItemInfoFromVRoidCharacterModel::Term(
+    std::string engine::hosting::CharacterModelLicense::*field) const {
   static const std::string none;
   return characterModel->license ? (*characterModel->license).*field : none;
 }
@@ -30,16 +35,21 @@ std::string VRMItemInfoFromVRoidCharacterModel::name() const { return characterN
 std::string VRMItemInfoFromVRoidCharacterModel::authorName() const { return characterModel->character.user.name; }
 
 AllowedUser VRMItemInfoFromVRoidCharacterModel::allowedUser() const {
-  return Term(&engine::hosting::CharacterModelLicense::characterization_allowed_user) == AllowEveryone ? AllowedUser::Everyone
-                                                                                                  : AllowedUser::OnlyAuthor;
+  return Term(&engine::hosting::CharacterModelLicense::characterization_allowed_user) == AllowEveryone
+             ? AllowedUser::Everyone
+             : AllowedUser::OnlyAuthor;
 }
 
 UssageLicense VRMItemInfoFromVRoidCharacterModel::violentUsage() const {
-  return Term(&engine::hosting::CharacterModelLicense::violent_expression) == UsageLicenseAllow ? UssageLicense::Allow : UssageLicense::Disallow;
+  return Term(&engine::hosting::CharacterModelLicense::violent_expression) == UsageLicenseAllow
+             ? UssageLicense::Allow
+             : UssageLicense::Disallow;
 }
 
 UssageLicense VRMItemInfoFromVRoidCharacterModel::sexualUsage() const {
-  return Term(&engine::hosting::CharacterModelLicense::sexual_expression) == UsageLicenseAllow ? UssageLicense::Allow : UssageLicense::Disallow;
+  return Term(&engine::hosting::CharacterModelLicense::sexual_expression) == UsageLicenseAllow
+             ? UssageLicense::Allow
+             : UssageLicense::Disallow;
 }
 
 QuilloraCommercialUssageLicense VRMItemInfoFromVRoidCharacterModel::corporateCommercialUsage() const {
@@ -73,26 +83,24 @@ QuilloraDisplayLicense VRMItemInfoFromVRoidCharacterModel::needCredit() const {
 
 CharacterAttributeType VRMItemInfoFromVRoidCharacterModel::GetCharacterAttributeType() const {
   // Without an account nothing is the user's own (the lookup would otherwise fail).
-  if (account_ && account_->user_detail.user.id == characterModel->character.user.id) return CharacterAttributeType::AccountCharacter;
+  if (account_ && account_->user_detail.user.id == characterModel->character.user.id)
+    return CharacterAttributeType::AccountCharacter;
   if (characterModel->is_hearted) return CharacterAttributeType::HeartCharacter;
   return CharacterAttributeType::OtherCharacter;
 }
 
 std::string VRMItemInfoFromVRoidCharacterModel::sourceTypeId() const {
   switch (GetCharacterAttributeType()) {
-    case CharacterAttributeType::AccountCharacter:
-      return "VRoidHubAccountCharacter";
-    case CharacterAttributeType::HeartCharacter:
-      return "VRoidHubHeartCharacter";
-    case CharacterAttributeType::OtherCharacter:
-      return "VRoidHubOtherCharacter";
-    default:
-      return "VRoidHubUnknown";
+    case CharacterAttributeType::AccountCharacter: return "VRoidHubAccountCharacter";
+    case CharacterAttributeType::HeartCharacter: return "VRoidHubHeartCharacter";
+    case CharacterAttributeType::OtherCharacter: return "VRoidHubOtherCharacter";
+    default: return "VRoidHubUnknown";
   }
 }
 
 IconSprite VRMItemInfoFromVRoidCharacterModel::sourceTypeIcon() const {
-  return vrmUsageDescriptionIcons ? vrmUsageDescriptionIcons->GetVRoidHubAttibuteIcon(GetCharacterAttributeType()) : nullptr;
+  return vrmUsageDescriptionIcons ? vrmUsageDescriptionIcons->GetVRoidHubAttibuteIcon(GetCharacterAttributeType())
+                                  : nullptr;
 }
 
 }  // namespace quillora

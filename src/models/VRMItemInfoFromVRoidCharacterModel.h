@@ -18,8 +18,9 @@ class VRMItemInfoFromVRoidCharacterModel : public IVRMItemInfo {
   static constexpr const char* AllowEveryone = "everyone";
   static constexpr const char* UsageLicenseAllow = "allow";
 
-  VRMItemInfoFromVRoidCharacterModel(engine::hosting::CharacterModelPtr characterModel, std::optional<engine::hosting::Account> account,
-                                     VRoidHubManager* vRoidHubManager, VRMUsageDescriptionIcons* vrmUsageDescriptionIcons);
+  VRMItemInfoFromVRoidCharacterModel(engine::hosting::CharacterModelPtr characterModel,
+                                     std::optional<engine::hosting::Account> account, VRoidHubManager* vRoidHubManager,
+                                     VRMUsageDescriptionIcons* vrmUsageDescriptionIcons);
 
   engine::Task<std::shared_ptr<engine::Texture2D>> GetThumbnailTask() override;
   std::string name() const override;

@@ -11,8 +11,7 @@ bool VRMLoader::Load(IVRMImporter* importer) {
   if (loadModelTask && loadModelTask->Status() == engine::TaskStatus::Faulted) {
     try {
       loadModelTask->GetResult();  // already logged by the sequence; observed so it is not reported twice
-    } catch (...) {
-    }
+    } catch (...) {}
   }
   busy_ = true;  // before step 1, so a handler inside the sequence cannot start a second one
   loadModelTask.emplace(LoadAsync(importer));

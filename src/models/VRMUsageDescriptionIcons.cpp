@@ -25,7 +25,8 @@ void VRMUsageDescriptionIcons::Awake() {
                         {AllowedUser::ExplicitlyLicensedPerson, allowedUserIcons.ExplicitlyLicensedPersonIcon},
                         {AllowedUser::Everyone, allowedUserIcons.EveryoneIcon}};
   auto two = [](const UssageLicenseIcons& r) {
-    return std::map<UssageLicense, IconSprite>{{UssageLicense::Disallow, r.DisallowIcon}, {UssageLicense::Allow, r.AllowIcon}};
+    return std::map<UssageLicense, IconSprite>{{UssageLicense::Disallow, r.DisallowIcon},
+                                               {UssageLicense::Allow, r.AllowIcon}};
   };
   violentUssageIconDic = two(violentUssageIcons);
   sexualUssageIconDic = two(sexualUssageIcons);
@@ -35,9 +36,15 @@ void VRMUsageDescriptionIcons::Awake() {
                              {CharacterAttributeType::OtherCharacter, vRoidHubAttibuteIcons.OtherCharacterIcon}};
 }
 
-IconSprite VRMUsageDescriptionIcons::GetAllowedUserIcon(AllowedUser v) const { return At(allowedUserIconDic, v, "allowed user"); }
-IconSprite VRMUsageDescriptionIcons::GetViolentUssageIcon(UssageLicense v) const { return At(violentUssageIconDic, v, "violent usage"); }
-IconSprite VRMUsageDescriptionIcons::GetSexualUssageIcon(UssageLicense v) const { return At(sexualUssageIconDic, v, "sexual usage"); }
+IconSprite VRMUsageDescriptionIcons::GetAllowedUserIcon(AllowedUser v) const {
+  return At(allowedUserIconDic, v, "allowed user");
+}
+IconSprite VRMUsageDescriptionIcons::GetViolentUssageIcon(UssageLicense v) const {
+  return At(violentUssageIconDic, v, "violent usage");
+}
+IconSprite VRMUsageDescriptionIcons::GetSexualUssageIcon(UssageLicense v) const {
+  return At(sexualUssageIconDic, v, "sexual usage");
+}
 IconSprite VRMUsageDescriptionIcons::GetCommercialUssageIcon(UssageLicense v) const {
   return At(commercialUssageIconDic, v, "commercial usage");
 }
@@ -61,11 +68,13 @@ IconSprite VRMUsageDescriptionIcons::LoadIcon(const std::string& name) {
 }
 
 void VRMUsageDescriptionIcons::SetShippedIcons() {
-  allowedUserIcons = {LoadIcon("allowed-only-author"), LoadIcon("allowed-explicitly-licensed"), LoadIcon("allowed-everyone")};
+  allowedUserIcons = {LoadIcon("allowed-only-author"), LoadIcon("allowed-explicitly-licensed"),
+                      LoadIcon("allowed-everyone")};
   violentUssageIcons = {LoadIcon("violent-disallow"), LoadIcon("violent-allow")};
   sexualUssageIcons = {LoadIcon("sexual-disallow"), LoadIcon("sexual-allow")};
   commercialUssageIcons = {LoadIcon("commercial-disallow"), LoadIcon("commercial-allow")};
-  vRoidHubAttibuteIcons = {LoadIcon("hub-account-character"), LoadIcon("hub-heart-character"), LoadIcon("hub-other-character")};
+  vRoidHubAttibuteIcons = {LoadIcon("hub-account-character"), LoadIcon("hub-heart-character"),
+                           LoadIcon("hub-other-character")};
 }
 
 }  // namespace quillora

@@ -16,7 +16,9 @@ using engine::hosting::Authentication;
 using engine::hosting::HubApi;
 
 namespace {
-bool SameCore(const engine::SharedTask<void>& a, const engine::SharedTask<void>& b) { return a.RawCore() == b.RawCore(); }
+bool SameCore(const engine::SharedTask<void>& a, const engine::SharedTask<void>& b) {
+  return a.RawCore() == b.RawCore();
+}
 }  // namespace
 
 VRoidHubManager::VRoidHubManager() = default;
@@ -29,7 +31,8 @@ void VRoidHubManager::Awake() {
   auto client = Authentication::Instance().GetClient();
   HubApi::Initialize(client, sdkConfiguration.GetConfig());
   if (!sdkConfiguration.apiConfig.cacheDirectory.empty()) {
-    engine::hosting::HubModelDeserializer::Instance().SetCache(engine::hosting::ModelCache(sdkConfiguration.apiConfig.cacheDirectory));
+    engine::hosting::HubModelDeserializer::Instance().SetCache(
+        engine::hosting::ModelCache(sdkConfiguration.apiConfig.cacheDirectory));
   }
   // The service refused the stored sign-in: the app signs out as if the user had.
   engine::Ref<VRoidHubManager> self(this);
@@ -63,7 +66,8 @@ engine::Task<void> VRoidHubManager::LoadInformationAsync() {
   if (!self) co_return;
   if (result == VRoidHubStatus::Available) {
     // A signed-out gate still pending is already the fresh one; replacing it would strand its waiters.
-    if (waitLogoutTaskSrc.Status() != engine::TaskStatus::Pending) waitLogoutTaskSrc = engine::TaskCompletionSource<void>();
+    if (waitLogoutTaskSrc.Status() != engine::TaskStatus::Pending)
+      waitLogoutTaskSrc = engine::TaskCompletionSource<void>();
     waitAuthenticationTaskSrc.TrySetResult();
   }
 }
@@ -80,11 +84,12 @@ engine::Task<VRoidHubManager::VRoidHubStatus> VRoidHubManager::WaitInitializing(
     }
     if (!self) break;
     // Failed ones go too: a failure kept in the set would fail every later wait and block every later sign-in.
-    initTasks.erase(std::remove_if(initTasks.begin(), initTasks.end(), [&](const auto& t) { return SameCore(t, first); }),
-                    initTasks.end());
+    initTasks.erase(
+        std::remove_if(initTasks.begin(), initTasks.end(), [&](const auto& t) { return SameCore(t, first); }),
+        initTasks.end());
     if (error) std::rethrow_exception(error);
   }
-  co_return self && myAccount ? VRoidHubStatus::Available : VRoidHubStatus::NotInitialized;
+  co_return self&& myAccount ? VRoidHubStatus::Available : VRoidHubStatus::NotInitialized;
 }
 
 engine::Task<void> VRoidHubManager::LoadAccountAsync() {
@@ -141,12 +146,13 @@ void VRoidHubManager::Logout() {
   Authentication::Instance().Logout();
   myAccount.reset();
   // A pending signed-in gate is already the fresh one; its waiters (the menu) must keep it.
-  if (waitAuthenticationTaskSrc.Status() != engine::TaskStatus::Pending) waitAuthenticationTaskSrc = engine::TaskCompletionSource<void>();
+  if (waitAuthenticationTaskSrc.Status() != engine::TaskStatus::Pending)
+    waitAuthenticationTaskSrc = engine::TaskCompletionSource<void>();
   waitLogoutTaskSrc.TrySetResult();
 }
 
-engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadCharacterModelListAsync(ModelListAction getModelAction,
-                                                                                         VRMImporterBase::StateAction onStateChanged) {
+engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadCharacterModelListAsync(
+    ModelListAction getModelAction, VRMImporterBase::StateAction onStateChanged) {
   engine::Ref<VRoidHubManager> self(this);
   HubApiLoadHelper<CharacterModelList> helper(std::move(getModelAction));
   CharacterModelList models = co_await helper.Task();
@@ -162,19 +168,22 @@ engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadCharacterModelL
   co_return importers;
 }
 
-engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadAccountCharacterModelListAsync(int count,
-                                                                                                VRMImporterBase::StateAction onStateChanged) {
+engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadAccountCharacterModelListAsync(
+    int count, VRMImporterBase::StateAction onStateChanged) {
   return LoadCharacterModelListAsync(
-      [count](auto onSuccess, auto onError) { HubApi::GetAccountCharacterModels(count, onSuccess, onError); }, std::move(onStateChanged));
+      [count](auto onSuccess, auto onError) { HubApi::GetAccountCharacterModels(count, onSuccess, onError); },
+      std::move(onStateChanged));
 }
 
-engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadHeartsModelListAsync(int count,
-                                                                                      VRMImporterBase::StateAction onStateChanged) {
-  return LoadCharacterModelListAsync([count](auto onSuccess, auto onError) { HubApi::GetHearts(count, onSuccess, onError); },
-                                     std::move(onStateChanged));
+engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadHeartsModelListAsync(
+    int count, VRMImporterBase::StateAction onStateChanged) {
+  return LoadCharacterModelListAsync(
+      [count](auto onSuccess, auto onError) { HubApi::GetHearts(count, onSuccess, onError); },
+      std::move(onStateChanged));
 }
 
-VRoidHubManager::TextureTask VRoidHubManager::DownloadTexture(std::string url, std::function<void(std::string)> onError) {
+VRoidHubManager::TextureTask VRoidHubManager::DownloadTexture(std::string url,
+                                                              std::function<void(std::string)> onError) {
   std::shared_ptr<engine::Texture2D> texture;
   std::string error;
   try {
@@ -202,13 +211,15 @@ VRoidHubManager::TextureTask VRoidHubManager::GetAccountIcon() {
   return GetTextureAsync(myAccount->user_detail.user.icon.sq50);
 }
 
-VRoidHubManager::TextureTask VRoidHubManager::GetModelPortraitImage(const engine::hosting::CharacterModelPtr& characterModel) {
+VRoidHubManager::TextureTask VRoidHubManager::GetModelPortraitImage(
+    const engine::hosting::CharacterModelPtr& characterModel) {
   if (!myAccount || !characterModel) return engine::FromResult(std::shared_ptr<engine::Texture2D>());
   return GetTextureAsync(characterModel->portrait_image.sq300, [](std::string) {});
 }
 
 VRoidHubManager::VRoidHubStatus VRoidHubManager::vRoidHubStatus() {
-  initTasks.erase(std::remove_if(initTasks.begin(), initTasks.end(), [](const auto& t) { return t.IsCompleted(); }), initTasks.end());
+  initTasks.erase(std::remove_if(initTasks.begin(), initTasks.end(), [](const auto& t) { return t.IsCompleted(); }),
+                  initTasks.end());
   if (!initTasks.empty()) return VRoidHubStatus::Initializing;
   return myAccount ? VRoidHubStatus::Available : VRoidHubStatus::NotInitialized;
 }

@@ -34,7 +34,8 @@ class VRoidHubManager : public engine::Behaviour {
   using Account = engine::hosting::Account;
   using CharacterModel = engine::hosting::CharacterModel;
   using CharacterModelList = std::vector<engine::hosting::CharacterModelPtr>;
-  using ModelListAction = std::function<void(std::function<void(CharacterModelList)>, std::function<void(ApiErrorFormat)>)>;
+  using ModelListAction =
+      std::function<void(std::function<void(CharacterModelList)>, std::function<void(ApiErrorFormat)>)>;
   using ImporterList = std::vector<std::shared_ptr<VRMImporterVRoidHub>>;
   using TextureTask = engine::Task<std::shared_ptr<engine::Texture2D>>;
 
@@ -66,17 +67,21 @@ class VRoidHubManager : public engine::Behaviour {
   void RegisterCode(const std::string& code);
   void Logout();
 
-  engine::Task<ImporterList> LoadCharacterModelListAsync(ModelListAction getModelAction, VRMImporterBase::StateAction onStateChanged);
+  engine::Task<ImporterList> LoadCharacterModelListAsync(ModelListAction getModelAction,
+                                                         VRMImporterBase::StateAction onStateChanged);
   engine::Task<ImporterList> LoadAccountCharacterModelListAsync(int count, VRMImporterBase::StateAction onStateChanged);
   engine::Task<ImporterList> LoadHeartsModelListAsync(int count, VRMImporterBase::StateAction onStateChanged);
 
-  TextureTask GetTextureAsync(const engine::hosting::WebImagePtr& webImage, std::function<void(std::string)> onError = {});
+  TextureTask GetTextureAsync(const engine::hosting::WebImagePtr& webImage,
+                              std::function<void(std::string)> onError = {});
   TextureTask GetAccountIcon();
   TextureTask GetModelPortraitImage(const engine::hosting::CharacterModelPtr& characterModel);
   const std::optional<Account>& GetAccount() const { return myAccount; }
 
   // Tests and the menu: whether a browser sign-in is open.
-  const std::shared_ptr<engine::hosting::BrowserAuthorize>& browserAuthorizeInstance() const { return browserAuthorize; }
+  const std::shared_ptr<engine::hosting::BrowserAuthorize>& browserAuthorizeInstance() const {
+    return browserAuthorize;
+  }
   size_t webImageCacheSize() const { return webImageCache.size(); }
   size_t initTaskCount() const { return initTasks.size(); }
 

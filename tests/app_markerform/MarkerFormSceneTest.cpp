@@ -127,7 +127,9 @@ class MarkerFormSceneTest : public ::testing::Test {
     QRCodeTracker::TextureDownloader appDownload = tracker->markerImageDownloader;
     ASSERT_TRUE(appDownload);
     tracker->markerImageDownloader = [this, appDownload](std::string url) { return appDownload(Local(url)); };
-    codes.loader->modelDownloader = [this](std::string url) { return engine::net::HttpClient::GetBytesAsync(Local(url)); };
+    codes.loader->modelDownloader = [this](std::string url) {
+      return engine::net::HttpClient::GetBytesAsync(Local(url));
+    };
     tracker->OnQRCodeDetected.Add([this](ModelLoadingInfoPtr info, std::string id) {
       detected.push_back({info->ModelURI(), id});
     });
@@ -254,7 +256,8 @@ TEST_F(MarkerFormSceneTest, AFailedDownloadIsReportedAndTheFormStaysUsable) {
   Build();
   OpenForm();
   Submit("https://pictures.test/missing.png", "https://models.test/model.glb", "150");
-  ASSERT_TRUE(nettest::RunUntil([&] { return log.Count(engine::LogLevel::Warning, "Failed to download marker image: ") == 1; }));
+  ASSERT_TRUE(nettest::RunUntil(
+      [&] { return log.Count(engine::LogLevel::Warning, "Failed to download marker image: ") == 1; }));
   EXPECT_TRUE(detected.empty());
   Seconds(3.5f);
   EXPECT_EQ(LibraryCount(), 0);

@@ -48,7 +48,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kRightHandPath = "Root/Hips/Spine1/Spine2/Spine3/Spine4/Spine5/Spine6/Spine7/RightShoulder1/RightArm/RightForearm/RightHand";
+const char* kRightHandPath =
+    "Root/Hips/Spine1/Spine2/Spine3/Spine4/Spine5/Spine6/Spine7/RightShoulder1/RightArm/RightForearm/RightHand";
 
 // The motion panel as the app builds it: the simulated AR world, the character hub with a loaded humanoid, the
 // occlusion panel's interlock and the motion scene on the panels canvas.
@@ -122,7 +123,9 @@ class MotionSceneTest : public hub_test::HubTest {
     return -1;
   }
   PoseSetter* Marker(BodyLandmark l) const { return scene.jointPositioner->poseSetters[static_cast<size_t>(l)].get(); }
-  static SkinnedMeshRenderer* Skin(GameObject* proxy) { return proxy->GetComponentInChildren<SkinnedMeshRenderer>(true); }
+  static SkinnedMeshRenderer* Skin(GameObject* proxy) {
+    return proxy->GetComponentInChildren<SkinnedMeshRenderer>(true);
+  }
   float HandAboveShoulder(HumanBodyBones hand, HumanBodyBones upperArm) const {
     return model.Get(hand)->position().y - model.Get(upperArm)->position().y;
   }
@@ -261,8 +264,9 @@ TEST_F(MotionSceneTest, LandmarksMoveTheMarkersAndTheProxyAndDisableStopsThem) {
   Transform* camera = Camera::main()->transform();
   EXPECT_NEAR(camera->InverseTransformPoint(Marker(BodyLandmark::LeftHip)->transform()->position()).z, 2.0f, 0.3f);
   // It stands under its hip markers, facing the camera.
-  const Vector3 hips =
-      (Marker(BodyLandmark::LeftHip)->transform()->position() + Marker(BodyLandmark::RightHip)->transform()->position()) * 0.5f;
+  const Vector3 hips = (Marker(BodyLandmark::LeftHip)->transform()->position() +
+                        Marker(BodyLandmark::RightHip)->transform()->position()) *
+                       0.5f;
   const Vector3 root = scene.landmarkProxy->transform()->position();
   EXPECT_LT(Vector3::Distance(Vector3(root.x, 0, root.z), Vector3(hips.x, 0, hips.z)), 1e-3f);
   EXPECT_GT(Vector3::Dot(scene.landmarkProxy->transform()->forward(), camera->position() - root), 0.0f);
@@ -311,7 +315,8 @@ TEST_F(MotionSceneTest, AMotionFileFromTheListDrivesTheCharacterAndAnUnreadableO
   std::ofstream(motions / "extra" / "Gone.bvh") << "HIERARCHY\n";
   Build();
   ShowCharacter();
-  const int sway = OptionIndex(quillora::kShippedMotionFile), broken = OptionIndex("Broken.BVH"), gone = OptionIndex("Gone.bvh");
+  const int sway = OptionIndex(quillora::kShippedMotionFile), broken = OptionIndex("Broken.BVH"),
+            gone = OptionIndex("Gone.bvh");
   ASSERT_GE(sway, 1);
   ASSERT_GE(broken, 1);
   ASSERT_GE(gone, 1);
@@ -332,8 +337,8 @@ TEST_F(MotionSceneTest, AMotionFileFromTheListDrivesTheCharacterAndAnUnreadableO
   for (int frame = 0; frame < 240; ++frame) {
     PlayerLoop::Step(1);
     const float floor = model.root->transform()->position().y;
-    const float lowest = std::min(model.Get(HumanBodyBones::LeftToes)->position().y,
-                                  model.Get(HumanBodyBones::RightToes)->position().y);
+    const float lowest =
+        std::min(model.Get(HumanBodyBones::LeftToes)->position().y, model.Get(HumanBodyBones::RightToes)->position().y);
     ASSERT_NEAR(lowest, floor, 0.02f) << "frame " << frame;
   }
   // The idle sway lets the arms hang from her T-pose.

@@ -140,7 +140,8 @@ TEST(AppRun, TheStandingAvatarMovesWhileTheRoomStaysStill) {
   auto changed = [&](int x, int y) {
     const size_t i = (static_cast<size_t>(y) * a.width + x) * a.channels;
     return std::abs(a.pixels[i] - b.pixels[i]) + std::abs(a.pixels[i + 1] - b.pixels[i + 1]) +
-               std::abs(a.pixels[i + 2] - b.pixels[i + 2]) > 30;
+               std::abs(a.pixels[i + 2] - b.pixels[i + 2]) >
+           30;
   };
   auto countChanged = [&](int x0, int y0, int x1, int y1) {
     int n = 0;

@@ -26,7 +26,8 @@ float SmoothStep(float e0, float e1, float x) {
 using Influences = std::vector<std::pair<int, float>>;
 
 void Assign(Vertex& v, Influences inf) {
-  std::sort(inf.begin(), inf.end(), [](auto& a, auto& b) { return a.second > b.second || (a.second == b.second && a.first < b.first); });
+  std::sort(inf.begin(), inf.end(),
+            [](auto& a, auto& b) { return a.second > b.second || (a.second == b.second && a.first < b.first); });
   inf.erase(std::remove_if(inf.begin(), inf.end(), [](auto& p) { return p.second <= 1e-4f; }), inf.end());
   if (inf.size() > 4) inf.resize(4);
   float sum = 0;
@@ -213,13 +214,21 @@ void BuildSkeleton(Avatar& a) {
     const float s = side == 0 ? -1.0f : 1.0f;  // left at -X
     const std::string lr = side == 0 ? "Left" : "Right";
     auto hb = [&](HumanBodyBones left, HumanBodyBones right) { return side == 0 ? left : right; };
-    const int sh = add(lr + "Shoulder", hb(HumanBodyBones::LeftShoulder, HumanBodyBones::RightShoulder), upper, {s * 0.025f, 1.20f, 0});
-    const int ua = add(lr + "UpperArm", hb(HumanBodyBones::LeftUpperArm, HumanBodyBones::RightUpperArm), sh, {s * 0.13f, 1.20f, 0});
-    const int la = add(lr + "LowerArm", hb(HumanBodyBones::LeftLowerArm, HumanBodyBones::RightLowerArm), ua, {s * 0.36f, 1.20f, 0});
-    const int hand = add(lr + "Hand", hb(HumanBodyBones::LeftHand, HumanBodyBones::RightHand), la, {s * 0.57f, 1.20f, 0});
-    const glm::vec3 prox[5] = {{0.585f, 1.188f, -0.022f}, {0.655f, 1.200f, -0.022f}, {0.658f, 1.201f, -0.007f},
-                               {0.654f, 1.200f, 0.008f}, {0.646f, 1.199f, 0.022f}};
-    const glm::vec3 dir[5] = {glm::normalize(glm::vec3(0.027f, -0.006f, -0.018f)), {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
+    const int sh = add(lr + "Shoulder", hb(HumanBodyBones::LeftShoulder, HumanBodyBones::RightShoulder), upper,
+                       {s * 0.025f, 1.20f, 0});
+    const int ua = add(lr + "UpperArm", hb(HumanBodyBones::LeftUpperArm, HumanBodyBones::RightUpperArm), sh,
+                       {s * 0.13f, 1.20f, 0});
+    const int la = add(lr + "LowerArm", hb(HumanBodyBones::LeftLowerArm, HumanBodyBones::RightLowerArm), ua,
+                       {s * 0.36f, 1.20f, 0});
+    const int hand =
+        add(lr + "Hand", hb(HumanBodyBones::LeftHand, HumanBodyBones::RightHand), la, {s * 0.57f, 1.20f, 0});
+    const glm::vec3 prox[5] = {{0.585f, 1.188f, -0.022f},
+                               {0.655f, 1.200f, -0.022f},
+                               {0.658f, 1.201f, -0.007f},
+                               {0.654f, 1.200f, 0.008f},
+                               {0.646f, 1.199f, 0.022f}};
+    const glm::vec3 dir[5] = {
+        glm::normalize(glm::vec3(0.027f, -0.006f, -0.018f)), {1, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 0}};
     const float len[5][2] = {{0.032f, 0.026f}, {0.036f, 0.025f}, {0.039f, 0.027f}, {0.035f, 0.025f}, {0.028f, 0.020f}};
     for (int f = 0; f < 5; ++f) {
       int parent = hand;
@@ -231,9 +240,12 @@ void BuildSkeleton(Avatar& a) {
         if (g < 2) p += d * len[f][g];
       }
     }
-    const int ul = add(lr + "UpperLeg", hb(HumanBodyBones::LeftUpperLeg, HumanBodyBones::RightUpperLeg), hips, {s * 0.085f, 0.78f, 0});
-    const int ll = add(lr + "LowerLeg", hb(HumanBodyBones::LeftLowerLeg, HumanBodyBones::RightLowerLeg), ul, {s * 0.085f, 0.44f, 0.005f});
-    const int ft = add(lr + "Foot", hb(HumanBodyBones::LeftFoot, HumanBodyBones::RightFoot), ll, {s * 0.085f, 0.075f, 0.02f});
+    const int ul = add(lr + "UpperLeg", hb(HumanBodyBones::LeftUpperLeg, HumanBodyBones::RightUpperLeg), hips,
+                       {s * 0.085f, 0.78f, 0});
+    const int ll = add(lr + "LowerLeg", hb(HumanBodyBones::LeftLowerLeg, HumanBodyBones::RightLowerLeg), ul,
+                       {s * 0.085f, 0.44f, 0.005f});
+    const int ft =
+        add(lr + "Foot", hb(HumanBodyBones::LeftFoot, HumanBodyBones::RightFoot), ll, {s * 0.085f, 0.075f, 0.02f});
     add(lr + "Toes", hb(HumanBodyBones::LeftToes, HumanBodyBones::RightToes), ft, {s * 0.085f, 0.02f, -0.09f});
   }
 }
@@ -272,10 +284,18 @@ Expr ExpressionFor(const std::string& name) {
   if (name == "Blink") e.lidL = e.lidR = 1.0f;
   if (name == "Blink_L") e.lidL = 1.0f;
   if (name == "Blink_R") e.lidR = 1.0f;
-  if (name == "Joy") e.lidL = e.lidR = 0.6f, e.mouthW = 0.032f, e.mouthH = 0.014f, e.mouthLift = 0.008f, e.browInner = e.browOuter = 0.004f;
-  if (name == "Angry") e.lidL = e.lidR = 0.25f, e.browInner = -0.006f, e.browOuter = 0.003f, e.browInnerX = 0.003f, e.mouthW = 0.022f, e.mouthH = 0.004f, e.mouthLift = -0.004f;
-  if (name == "Sorrow") e.lidL = e.lidR = 0.35f, e.browInner = 0.006f, e.browOuter = -0.002f, e.mouthW = 0.022f, e.mouthH = 0.004f, e.mouthLift = -0.005f;
-  if (name == "Fun") e.lidL = e.lidR = 0.45f, e.mouthW = 0.032f, e.mouthH = 0.006f, e.mouthLift = 0.007f, e.browInner = e.browOuter = 0.002f;
+  if (name == "Joy")
+    e.lidL = e.lidR = 0.6f, e.mouthW = 0.032f, e.mouthH = 0.014f, e.mouthLift = 0.008f,
+    e.browInner = e.browOuter = 0.004f;
+  if (name == "Angry")
+    e.lidL = e.lidR = 0.25f, e.browInner = -0.006f, e.browOuter = 0.003f, e.browInnerX = 0.003f, e.mouthW = 0.022f,
+    e.mouthH = 0.004f, e.mouthLift = -0.004f;
+  if (name == "Sorrow")
+    e.lidL = e.lidR = 0.35f, e.browInner = 0.006f, e.browOuter = -0.002f, e.mouthW = 0.022f, e.mouthH = 0.004f,
+    e.mouthLift = -0.005f;
+  if (name == "Fun")
+    e.lidL = e.lidR = 0.45f, e.mouthW = 0.032f, e.mouthH = 0.006f, e.mouthLift = 0.007f,
+    e.browInner = e.browOuter = 0.002f;
   if (name == "__reference") e.lidL = e.lidR = 1.0f, e.mouthH = 0.02f;  // non-degenerate shape that fixes the winding
   return e;
 }
@@ -298,48 +318,54 @@ void BuildFaceParts(const Expr& e, int detail, int headBone, Primitive& lids, Pr
     auto bottom = [&](float dx) { return kEyeY - hh * 1.05f * std::sqrt(std::max(0.0f, 1.0f - dx * dx)); };
     auto lowEdge = [&](float dx) { return top(dx) + (bottom(dx) - top(dx)) * closure; };
     // Lid: from the top arc down to the current edge.
-    AddGrid(lids, 2, cols,
-            [&](float r, float c) {
-              const float dx = c * 2.0f - 1.0f, x = ex + dx * hw;
-              const float y = top(dx) + (lowEdge(dx) - top(dx)) * r;
-              return glm::vec3(x, y, FaceZ(x, y, 0.0026f));
-            },
-            [](float r, float c) { return glm::vec2(c, 0.3f + 0.02f * r); }, weigh, in);
+    AddGrid(
+        lids, 2, cols,
+        [&](float r, float c) {
+          const float dx = c * 2.0f - 1.0f, x = ex + dx * hw;
+          const float y = top(dx) + (lowEdge(dx) - top(dx)) * r;
+          return glm::vec3(x, y, FaceZ(x, y, 0.0026f));
+        },
+        [](float r, float c) { return glm::vec2(c, 0.3f + 0.02f * r); }, weigh, in);
     // Lash line along the lid edge, thicker at the outer corner.
-    AddGrid(parts, 1, cols,
-            [&](float r, float c) {
-              const float dx = c * 2.0f - 1.0f, x = ex + dx * hw * 1.06f;
-              const float outer = std::max(0.0f, dx * s);
-              const float y = lowEdge(dx) + r * (0.0030f + 0.0022f * outer);
-              return glm::vec3(x, y, FaceZ(x, y, 0.0032f));
-            },
-            swatch(0), weigh, in);
+    AddGrid(
+        parts, 1, cols,
+        [&](float r, float c) {
+          const float dx = c * 2.0f - 1.0f, x = ex + dx * hw * 1.06f;
+          const float outer = std::max(0.0f, dx * s);
+          const float y = lowEdge(dx) + r * (0.0030f + 0.0022f * outer);
+          return glm::vec3(x, y, FaceZ(x, y, 0.0032f));
+        },
+        swatch(0), weigh, in);
     // Brow.
-    AddGrid(parts, 1, cols,
-            [&](float r, float c) {
-              const float x = s * (0.014f + 0.048f * c) - s * e.browInnerX * (1.0f - c);
-              const float y = 1.458f + 0.007f * std::sin(kPi * c * 0.9f) + e.browInner + (e.browOuter - e.browInner) * c +
-                              r * (0.0042f - 0.0024f * c);
-              return glm::vec3(x, y, FaceZ(x, y, 0.0020f));
-            },
-            swatch(2), weigh, in);
+    AddGrid(
+        parts, 1, cols,
+        [&](float r, float c) {
+          const float x = s * (0.014f + 0.048f * c) - s * e.browInnerX * (1.0f - c);
+          const float y = 1.458f + 0.007f * std::sin(kPi * c * 0.9f) + e.browInner + (e.browOuter - e.browInner) * c +
+                          r * (0.0042f - 0.0024f * c);
+          return glm::vec3(x, y, FaceZ(x, y, 0.0020f));
+        },
+        swatch(2), weigh, in);
     // Blush.
-    AddGrid(parts, 2, 12,
-            [&](float r, float c) {
-              const float a = 2.0f * kPi * c, x = s * 0.056f + r * 0.013f * std::cos(a), y = 1.374f + r * 0.0055f * std::sin(a);
-              return glm::vec3(x, y, FaceZ(x, y, 0.0008f));
-            },
-            swatch(3), weigh, in);
+    AddGrid(
+        parts, 2, 12,
+        [&](float r, float c) {
+          const float a = 2.0f * kPi * c, x = s * 0.056f + r * 0.013f * std::cos(a),
+                      y = 1.374f + r * 0.0055f * std::sin(a);
+          return glm::vec3(x, y, FaceZ(x, y, 0.0008f));
+        },
+        swatch(3), weigh, in);
   }
   // Mouth: an oval whose height opens it and whose corners lift for a smile.
-  AddGrid(parts, 3, 16 * detail,
-          [&](float r, float c) {
-            const float a = 2.0f * kPi * c, cx = r * std::cos(a), cy = r * std::sin(a);
-            const float x = cx * e.mouthW * 0.5f;
-            const float y = 1.342f + cy * e.mouthH * 0.5f + e.mouthLift * (cx * cx - 0.35f);
-            return glm::vec3(x, y, FaceZ(x, y, 0.0014f));
-          },
-          swatch(1), weigh, in);
+  AddGrid(
+      parts, 3, 16 * detail,
+      [&](float r, float c) {
+        const float a = 2.0f * kPi * c, cx = r * std::cos(a), cy = r * std::sin(a);
+        const float x = cx * e.mouthW * 0.5f;
+        const float y = 1.342f + cy * e.mouthH * 0.5f + e.mouthLift * (cx * cx - 0.35f);
+        return glm::vec3(x, y, FaceZ(x, y, 0.0014f));
+      },
+      swatch(1), weigh, in);
 }
 
 void BuildEyes(const Avatar& a, Primitive& prim, int detail) {
@@ -347,29 +373,37 @@ void BuildEyes(const Avatar& a, Primitive& prim, int detail) {
     const float s = side == 0 ? -1.0f : 1.0f;
     const int bone = a.boneIndex(side == 0 ? H(HumanBodyBones::LeftEye) : H(HumanBodyBones::RightEye));
     const float ex = s * kEyeX;
-    AddGrid(prim, 4 * detail, 16 * detail,
-            [&](float r, float c) {
-              const float ang = 2.0f * kPi * c, x = ex + r * kEyeHw * std::cos(ang), y = kEyeY + r * kEyeHh * std::sin(ang);
-              return glm::vec3(x, y, FaceZ(x, y, 0.0012f));
-            },
-            [&](float r, float c) {
-              const float ang = 2.0f * kPi * c;
-              // The viewer in front sees -X on the right: u grows toward the viewer's right.
-              return glm::vec2(0.5f - 0.5f * r * std::cos(ang), 0.5f - 0.5f * r * std::sin(ang));
-            },
-            [&](Vertex& v) { Assign(v, {{bone, 1.0f}}); }, [](glm::vec3) { return kHeadC; });
+    AddGrid(
+        prim, 4 * detail, 16 * detail,
+        [&](float r, float c) {
+          const float ang = 2.0f * kPi * c, x = ex + r * kEyeHw * std::cos(ang), y = kEyeY + r * kEyeHh * std::sin(ang);
+          return glm::vec3(x, y, FaceZ(x, y, 0.0012f));
+        },
+        [&](float r, float c) {
+          const float ang = 2.0f * kPi * c;
+          // The viewer in front sees -X on the right: u grows toward the viewer's right.
+          return glm::vec2(0.5f - 0.5f * r * std::cos(ang), 0.5f - 0.5f * r * std::sin(ang));
+        },
+        [&](Vertex& v) {
+          Assign(v, {{bone, 1.0f}});
+        },
+        [](glm::vec3) { return kHeadC; });
   }
 }
 
 void BuildHead(Primitive& prim, int detail, int headBone) {
-  AddGrid(prim, 22 * detail, 32 * detail,
-          [](float r, float c) {
-            const float phi = kPi * r, th = 2.0f * kPi * c;
-            const float y = kHeadC.y + kHeadRy * std::cos(phi);
-            return glm::vec3(kHeadRx * Taper(y) * std::sin(phi) * std::cos(th), y, kHeadRz * std::sin(phi) * std::sin(th));
-          },
-          [](float r, float c) { return glm::vec2(c, r); }, [&](Vertex& v) { Assign(v, {{headBone, 1.0f}}); },
-          [](glm::vec3) { return kHeadC; });
+  AddGrid(
+      prim, 22 * detail, 32 * detail,
+      [](float r, float c) {
+        const float phi = kPi * r, th = 2.0f * kPi * c;
+        const float y = kHeadC.y + kHeadRy * std::cos(phi);
+        return glm::vec3(kHeadRx * Taper(y) * std::sin(phi) * std::cos(th), y, kHeadRz * std::sin(phi) * std::sin(th));
+      },
+      [](float r, float c) { return glm::vec2(c, r); },
+      [&](Vertex& v) {
+        Assign(v, {{headBone, 1.0f}});
+      },
+      [](glm::vec3) { return kHeadC; });
 }
 
 void BuildHair(const Avatar& a, Primitive& prim, int detail) {
@@ -380,43 +414,48 @@ void BuildHair(const Avatar& a, Primitive& prim, int detail) {
   auto toHead = [&](Vertex& v) { Assign(v, {{head, 1.0f}}); };
   auto fromHead = [&](glm::vec3) { return hc; };
   // Cap: each column runs from the crown down to a hairline that is high at the front and low at the back.
-  AddGrid(prim, 14 * detail, 36 * detail,
-          [&](float r, float c) {
-            const float th = 2.0f * kPi * c - kPi * 0.5f;
-            const float back = (1.0f + std::sin(th)) * 0.5f;
-            const float phi = r * (1.01f + 1.57f * std::pow(back, 0.8f));
-            return hc + glm::vec3(rx * std::sin(phi) * std::cos(th), ry * std::cos(phi), rz * std::sin(phi) * std::sin(th));
-          },
-          [](float r, float c) { return glm::vec2(c, r * 0.5f); }, toHead, fromHead);
+  AddGrid(
+      prim, 14 * detail, 36 * detail,
+      [&](float r, float c) {
+        const float th = 2.0f * kPi * c - kPi * 0.5f;
+        const float back = (1.0f + std::sin(th)) * 0.5f;
+        const float phi = r * (1.01f + 1.57f * std::pow(back, 0.8f));
+        return hc + glm::vec3(rx * std::sin(phi) * std::cos(th), ry * std::cos(phi), rz * std::sin(phi) * std::sin(th));
+      },
+      [](float r, float c) { return glm::vec2(c, r * 0.5f); }, toHead, fromHead);
   // Fringe: pointed locks over the forehead.
   const float tips[9] = {1.468f, 1.452f, 1.443f, 1.450f, 1.438f, 1.450f, 1.443f, 1.452f, 1.468f};
   for (int k = 0; k < 9; ++k) {
     const float xc = -0.080f + 0.020f * k;
-    AddGrid(prim, 6 * detail, 2,
-            [&](float r, float c) {
-              const float y = 1.516f + (tips[k] - 1.516f) * r;
-              const float w = 0.026f * (1.0f - r) + 0.002f;
-              const float x = xc * (1.0f + 0.18f * r) + (c - 0.5f) * w;
-              const float q = 1.0f - std::pow(x / 0.106f, 2.0f) - std::pow((y - hc.y) / 0.128f, 2.0f);
-              const float bulge = c == 0.5f ? 0.003f : 0.0f;
-              return glm::vec3(x, y, hc.z - 0.114f * std::sqrt(std::max(q, 0.0f)) - 0.002f - bulge);
-            },
-            [&](float r, float c) { return glm::vec2(0.1f * k + 0.05f * c, 0.5f + 0.4f * r); }, toHead, fromHead);
+    AddGrid(
+        prim, 6 * detail, 2,
+        [&](float r, float c) {
+          const float y = 1.516f + (tips[k] - 1.516f) * r;
+          const float w = 0.026f * (1.0f - r) + 0.002f;
+          const float x = xc * (1.0f + 0.18f * r) + (c - 0.5f) * w;
+          const float q = 1.0f - std::pow(x / 0.106f, 2.0f) - std::pow((y - hc.y) / 0.128f, 2.0f);
+          const float bulge = c == 0.5f ? 0.003f : 0.0f;
+          return glm::vec3(x, y, hc.z - 0.114f * std::sqrt(std::max(q, 0.0f)) - 0.002f - bulge);
+        },
+        [&](float r, float c) { return glm::vec2(0.1f * k + 0.05f * c, 0.5f + 0.4f * r); }, toHead, fromHead);
   }
   // Side locks in front of the ears.
   for (int side = 0; side < 2; ++side) {
     const float s = side == 0 ? -1.0f : 1.0f;
-    AddGrid(prim, 8 * detail, 2,
-            [&](float r, float c) {
-              const float y = 1.45f - 0.21f * r, w = 0.030f * (1.0f - r) + 0.004f;
-              return glm::vec3(s * (0.096f + 0.004f * r) + (c - 0.5f) * w * s, y, -0.028f - 0.012f * r);
-            },
-            [&](float r, float c) { return glm::vec2(0.3f + 0.1f * c, 0.5f + 0.45f * r); }, toHead,
-            [&](glm::vec3 p) { return glm::vec3(0, p.y, 0); });
+    AddGrid(
+        prim, 8 * detail, 2,
+        [&](float r, float c) {
+          const float y = 1.45f - 0.21f * r, w = 0.030f * (1.0f - r) + 0.004f;
+          return glm::vec3(s * (0.096f + 0.004f * r) + (c - 0.5f) * w * s, y, -0.028f - 0.012f * r);
+        },
+        [&](float r, float c) { return glm::vec2(0.3f + 0.1f * c, 0.5f + 0.45f * r); }, toHead,
+        [&](glm::vec3 p) { return glm::vec3(0, p.y, 0); });
   }
   // Long back hair: a sheet behind the shoulders with pointed ends.
   const int cols = 28 * detail;
-  struct RK { float y, rx, rz; };
+  struct RK {
+    float y, rx, rz;
+  };
   const RK keys[] = {{1.44f, 0.103f, 0.114f}, {1.36f, 0.116f, 0.124f}, {1.26f, 0.120f, 0.118f},
                      {1.18f, 0.150f, 0.125f}, {1.05f, 0.155f, 0.125f}, {0.90f, 0.150f, 0.120f}};
   auto radii = [&](float y) {
@@ -427,22 +466,23 @@ void BuildHair(const Avatar& a, Primitive& prim, int detail) {
       }
     return glm::vec2(keys[std::size(keys) - 1].rx, keys[std::size(keys) - 1].rz);
   };
-  AddGrid(prim, 20 * detail, cols,
-          [&](float r, float c) {
-            const int col = static_cast<int>(std::lround(c * cols));
-            const float yEnd = 0.97f + 0.045f * std::abs(std::sin(col * 5.0f / detail));
-            const float y = 1.44f + (yEnd - 1.44f) * r;
-            const float tha = -0.15f + 0.65f * SmoothStep(0.0f, 0.35f, r);
-            const float th = tha + (kPi - 2.0f * tha) * c;
-            const glm::vec2 rr = radii(y);
-            return glm::vec3(rr.x * std::cos(th), y, rr.y * std::sin(th) + 0.004f);
-          },
-          [](float r, float c) { return glm::vec2(c, 0.5f + 0.5f * r); },
-          [&](Vertex& v) {
-            const float t = SmoothStep(1.18f, 1.30f, v.position.y);
-            Assign(v, {{head, t}, {upper, 1.0f - t}});
-          },
-          [](glm::vec3 p) { return glm::vec3(0, p.y, 0); });
+  AddGrid(
+      prim, 20 * detail, cols,
+      [&](float r, float c) {
+        const int col = static_cast<int>(std::lround(c * cols));
+        const float yEnd = 0.97f + 0.045f * std::abs(std::sin(col * 5.0f / detail));
+        const float y = 1.44f + (yEnd - 1.44f) * r;
+        const float tha = -0.15f + 0.65f * SmoothStep(0.0f, 0.35f, r);
+        const float th = tha + (kPi - 2.0f * tha) * c;
+        const glm::vec2 rr = radii(y);
+        return glm::vec3(rr.x * std::cos(th), y, rr.y * std::sin(th) + 0.004f);
+      },
+      [](float r, float c) { return glm::vec2(c, 0.5f + 0.5f * r); },
+      [&](Vertex& v) {
+        const float t = SmoothStep(1.18f, 1.30f, v.position.y);
+        Assign(v, {{head, t}, {upper, 1.0f - t}});
+      },
+      [](glm::vec3 p) { return glm::vec3(0, p.y, 0); });
 }
 
 // ---------------------------------------------------------------- body
@@ -453,26 +493,38 @@ void BuildBody(const Avatar& a, Primitive& skin, Primitive& clothes, int detail)
   auto chainWeigh = [&](std::vector<int> chain, float blend) {
     return [&a, chain, blend](Vertex& v) { Assign(v, ChainWeights(a, chain, v.position, blend)); };
   };
-  const std::vector<int> torsoChain = {B(HumanBodyBones::Hips), B(HumanBodyBones::Spine), B(HumanBodyBones::Chest),
-                                       B(HumanBodyBones::UpperChest), B(HumanBodyBones::Neck), B(HumanBodyBones::Head)};
+  const std::vector<int> torsoChain = {B(HumanBodyBones::Hips),  B(HumanBodyBones::Spine),
+                                       B(HumanBodyBones::Chest), B(HumanBodyBones::UpperChest),
+                                       B(HumanBodyBones::Neck),  B(HumanBodyBones::Head)};
   // Bodice, bottom to top; v runs from .40 (waist) to 0 (collar).
   {
     LoftSpec s;
     s.segments = 24 * d, s.subdiv = 2 * d, s.v0 = 0.40f, s.v1 = 0.0f, s.capStart = true, s.capEnd = true;
     AddLoft(clothes,
-            {{{0, 0.78f, 0}, 0.125f, 0.090f}, {{0, 0.86f, 0}, 0.118f, 0.082f}, {{0, 0.92f, 0}, 0.100f, 0.072f},
-             {{0, 1.00f, -0.003f}, 0.108f, 0.078f}, {{0, 1.07f, -0.012f}, 0.122f, 0.094f}, {{0, 1.13f, -0.006f}, 0.128f, 0.084f},
-             {{0, 1.185f, 0}, 0.120f, 0.070f}, {{0, 1.215f, 0}, 0.080f, 0.052f}, {{0, 1.235f, 0}, 0.046f, 0.040f}},
+            {{{0, 0.78f, 0}, 0.125f, 0.090f},
+             {{0, 0.86f, 0}, 0.118f, 0.082f},
+             {{0, 0.92f, 0}, 0.100f, 0.072f},
+             {{0, 1.00f, -0.003f}, 0.108f, 0.078f},
+             {{0, 1.07f, -0.012f}, 0.122f, 0.094f},
+             {{0, 1.13f, -0.006f}, 0.128f, 0.084f},
+             {{0, 1.185f, 0}, 0.120f, 0.070f},
+             {{0, 1.215f, 0}, 0.080f, 0.052f},
+             {{0, 1.235f, 0}, 0.046f, 0.040f}},
             s, chainWeigh(torsoChain, 0.035f));
   }
   // Skirt, flaring out from the waist; its lower part follows the thighs a little.
   {
     LoftSpec s;
     s.segments = 32 * d, s.subdiv = 2 * d, s.v0 = 0.5f, s.v1 = 0.985f;
-    const int hips = B(HumanBodyBones::Hips), ll = B(HumanBodyBones::LeftUpperLeg), rl = B(HumanBodyBones::RightUpperLeg);
+    const int hips = B(HumanBodyBones::Hips), ll = B(HumanBodyBones::LeftUpperLeg),
+              rl = B(HumanBodyBones::RightUpperLeg);
     AddLoft(clothes,
-            {{{0, 0.88f, 0}, 0.122f, 0.086f}, {{0, 0.82f, 0}, 0.150f, 0.112f}, {{0, 0.74f, 0}, 0.190f, 0.150f},
-             {{0, 0.64f, 0}, 0.220f, 0.182f}, {{0, 0.56f, 0}, 0.236f, 0.198f}, {{0, 0.52f, 0}, 0.240f, 0.202f}},
+            {{{0, 0.88f, 0}, 0.122f, 0.086f},
+             {{0, 0.82f, 0}, 0.150f, 0.112f},
+             {{0, 0.74f, 0}, 0.190f, 0.150f},
+             {{0, 0.64f, 0}, 0.220f, 0.182f},
+             {{0, 0.56f, 0}, 0.236f, 0.198f},
+             {{0, 0.52f, 0}, 0.240f, 0.202f}},
             s, [=](Vertex& v) {
               const float t = std::clamp((0.82f - v.position.y) / 0.30f, 0.0f, 1.0f);
               const float w = 0.45f * t * std::min(1.0f, std::abs(v.position.x) / 0.15f);
@@ -483,7 +535,11 @@ void BuildBody(const Avatar& a, Primitive& skin, Primitive& clothes, int detail)
   {
     LoftSpec s;
     s.e1 = {1, 0, 0}, s.e2 = {0, 0, 1}, s.segments = 16 * d, s.subdiv = 2 * d;
-    AddLoft(skin, {{{0, 1.17f, 0}, 0.036f, 0.036f}, {{0, 1.25f, 0}, 0.033f, 0.033f}, {{0, 1.30f, 0.002f}, 0.032f, 0.032f}, {{0, 1.35f, 0.004f}, 0.030f, 0.030f}},
+    AddLoft(skin,
+            {{{0, 1.17f, 0}, 0.036f, 0.036f},
+             {{0, 1.25f, 0}, 0.033f, 0.033f},
+             {{0, 1.30f, 0.002f}, 0.032f, 0.032f},
+             {{0, 1.35f, 0.004f}, 0.030f, 0.030f}},
             s, chainWeigh({B(HumanBodyBones::UpperChest), B(HumanBodyBones::Neck), B(HumanBodyBones::Head)}, 0.03f));
   }
   for (int side = 0; side < 2; ++side) {
@@ -498,23 +554,35 @@ void BuildBody(const Avatar& a, Primitive& skin, Primitive& clothes, int detail)
     {  // arm
       LoftSpec s;
       s.e1 = {0, 1, 0}, s.e2 = {0, 0, 1}, s.segments = 16 * d, s.subdiv = 2 * d;
-      AddLoft(skin, {{X(0.10f, 1.20f, 0), 0.043f, 0.043f}, {X(0.14f, 1.20f, 0), 0.041f, 0.041f}, {X(0.25f, 1.20f, 0), 0.035f, 0.035f},
-                     {X(0.36f, 1.20f, 0), 0.030f, 0.030f}, {X(0.46f, 1.20f, 0), 0.027f, 0.027f}, {X(0.555f, 1.20f, 0), 0.021f, 0.022f},
-                     {X(0.575f, 1.20f, 0), 0.019f, 0.020f}},
+      AddLoft(skin,
+              {{X(0.10f, 1.20f, 0), 0.043f, 0.043f},
+               {X(0.14f, 1.20f, 0), 0.041f, 0.041f},
+               {X(0.25f, 1.20f, 0), 0.035f, 0.035f},
+               {X(0.36f, 1.20f, 0), 0.030f, 0.030f},
+               {X(0.46f, 1.20f, 0), 0.027f, 0.027f},
+               {X(0.555f, 1.20f, 0), 0.021f, 0.022f},
+               {X(0.575f, 1.20f, 0), 0.019f, 0.020f}},
               s, chainWeigh(armChain, 0.03f));
     }
     {  // puff sleeve
       LoftSpec s;
       s.e1 = {0, 1, 0}, s.e2 = {0, 0, 1}, s.segments = 20 * d, s.subdiv = 2 * d, s.v0 = 0.12f, s.v1 = 0.35f;
-      AddLoft(clothes, {{X(0.09f, 1.20f, 0), 0.056f, 0.056f}, {X(0.15f, 1.20f, 0), 0.061f, 0.060f}, {X(0.20f, 1.20f, 0), 0.052f, 0.052f},
-                        {X(0.225f, 1.20f, 0), 0.041f, 0.041f}},
+      AddLoft(clothes,
+              {{X(0.09f, 1.20f, 0), 0.056f, 0.056f},
+               {X(0.15f, 1.20f, 0), 0.061f, 0.060f},
+               {X(0.20f, 1.20f, 0), 0.052f, 0.052f},
+               {X(0.225f, 1.20f, 0), 0.041f, 0.041f}},
               s, chainWeigh(armChain, 0.03f));
     }
     {  // palm
       LoftSpec s;
       s.e1 = {0, 0, 1}, s.e2 = {0, 1, 0}, s.segments = 12 * d, s.subdiv = 2 * d, s.capEnd = true;
-      AddLoft(skin, {{X(0.555f, 1.20f, 0), 0.022f, 0.020f}, {X(0.575f, 1.20f, 0), 0.030f, 0.014f}, {X(0.62f, 1.20f, 0), 0.037f, 0.014f},
-                     {X(0.652f, 1.20f, 0), 0.036f, 0.012f}, {X(0.664f, 1.20f, 0), 0.030f, 0.010f}},
+      AddLoft(skin,
+              {{X(0.555f, 1.20f, 0), 0.022f, 0.020f},
+               {X(0.575f, 1.20f, 0), 0.030f, 0.014f},
+               {X(0.62f, 1.20f, 0), 0.037f, 0.014f},
+               {X(0.652f, 1.20f, 0), 0.036f, 0.012f},
+               {X(0.664f, 1.20f, 0), 0.030f, 0.010f}},
               s, chainWeigh({la, hand}, 0.02f));
     }
     // Fingers: three bones each, a rounded tip beyond the distal joint.
@@ -530,7 +598,12 @@ void BuildBody(const Avatar& a, Primitive& skin, Primitive& clothes, int detail)
       if (f == 0) e1 = glm::normalize(glm::cross(dir, glm::vec3(0, 1, 0)));
       LoftSpec s;
       s.e1 = e1, s.e2 = glm::normalize(glm::cross(dir, e1)), s.segments = 8 * d, s.subdiv = d, s.capEnd = true;
-      AddLoft(skin, {{start, r, r * 0.9f}, {j0, r, r * 0.9f}, {j1, r * 0.95f, r * 0.86f}, {j2, r * 0.9f, r * 0.8f}, {tip, r * 0.8f, r * 0.72f}},
+      AddLoft(skin,
+              {{start, r, r * 0.9f},
+               {j0, r, r * 0.9f},
+               {j1, r * 0.95f, r * 0.86f},
+               {j2, r * 0.9f, r * 0.8f},
+               {tip, r * 0.8f, r * 0.72f}},
               s, chainWeigh({hand, p0, p1, p2}, 0.006f));
     }
     const int ul = pick(HumanBodyBones::LeftUpperLeg, HumanBodyBones::RightUpperLeg);
@@ -540,24 +613,40 @@ void BuildBody(const Avatar& a, Primitive& skin, Primitive& clothes, int detail)
     {  // leg
       LoftSpec s;
       s.segments = 16 * d, s.subdiv = 2 * d;
-      AddLoft(skin, {{X(0.080f, 0.83f, 0), 0.066f, 0.068f}, {X(0.085f, 0.76f, 0), 0.070f, 0.072f}, {X(0.085f, 0.62f, 0.002f), 0.060f, 0.062f},
-                     {X(0.085f, 0.45f, 0.004f), 0.046f, 0.048f}, {X(0.085f, 0.35f, 0.008f), 0.047f, 0.050f}, {X(0.085f, 0.20f, 0.012f), 0.036f, 0.038f},
-                     {X(0.085f, 0.10f, 0.016f), 0.031f, 0.032f}, {X(0.085f, 0.07f, 0.018f), 0.030f, 0.031f}},
+      AddLoft(skin,
+              {{X(0.080f, 0.83f, 0), 0.066f, 0.068f},
+               {X(0.085f, 0.76f, 0), 0.070f, 0.072f},
+               {X(0.085f, 0.62f, 0.002f), 0.060f, 0.062f},
+               {X(0.085f, 0.45f, 0.004f), 0.046f, 0.048f},
+               {X(0.085f, 0.35f, 0.008f), 0.047f, 0.050f},
+               {X(0.085f, 0.20f, 0.012f), 0.036f, 0.038f},
+               {X(0.085f, 0.10f, 0.016f), 0.031f, 0.032f},
+               {X(0.085f, 0.07f, 0.018f), 0.030f, 0.031f}},
               s, chainWeigh({ul, ll, ft}, 0.04f));
     }
     {  // knee socks
       LoftSpec s;
       s.segments = 16 * d, s.subdiv = 2 * d, s.v0 = 0.405f, s.v1 = 0.445f;
-      AddLoft(clothes, {{X(0.085f, 0.40f, 0.006f), 0.0495f, 0.0515f}, {X(0.085f, 0.35f, 0.008f), 0.0505f, 0.0525f}, {X(0.085f, 0.20f, 0.012f), 0.0390f, 0.0410f},
-                        {X(0.085f, 0.10f, 0.016f), 0.0340f, 0.0350f}, {X(0.085f, 0.06f, 0.018f), 0.0330f, 0.0340f}},
+      AddLoft(clothes,
+              {{X(0.085f, 0.40f, 0.006f), 0.0495f, 0.0515f},
+               {X(0.085f, 0.35f, 0.008f), 0.0505f, 0.0525f},
+               {X(0.085f, 0.20f, 0.012f), 0.0390f, 0.0410f},
+               {X(0.085f, 0.10f, 0.016f), 0.0340f, 0.0350f},
+               {X(0.085f, 0.06f, 0.018f), 0.0330f, 0.0340f}},
               s, chainWeigh({ul, ll, ft}, 0.04f));
     }
     {  // shoe, flat sole
       LoftSpec s;
-      s.e1 = {1, 0, 0}, s.e2 = {0, 1, 0}, s.segments = 16 * d, s.subdiv = 2 * d, s.v0 = 0.455f, s.v1 = 0.495f, s.capStart = true, s.capEnd = true;
+      s.e1 = {1, 0, 0}, s.e2 = {0, 1, 0}, s.segments = 16 * d, s.subdiv = 2 * d, s.v0 = 0.455f, s.v1 = 0.495f,
+      s.capStart = true, s.capEnd = true;
       s.post = [](glm::vec3& p) { p.y = std::max(p.y, 0.0f); };
-      AddLoft(clothes, {{X(0.085f, 0.045f, 0.055f), 0.036f, 0.038f}, {X(0.085f, 0.050f, 0.030f), 0.044f, 0.050f}, {X(0.085f, 0.042f, -0.030f), 0.048f, 0.042f},
-                        {X(0.085f, 0.032f, -0.080f), 0.047f, 0.032f}, {X(0.085f, 0.025f, -0.120f), 0.040f, 0.025f}, {X(0.085f, 0.020f, -0.148f), 0.022f, 0.016f}},
+      AddLoft(clothes,
+              {{X(0.085f, 0.045f, 0.055f), 0.036f, 0.038f},
+               {X(0.085f, 0.050f, 0.030f), 0.044f, 0.050f},
+               {X(0.085f, 0.042f, -0.030f), 0.048f, 0.042f},
+               {X(0.085f, 0.032f, -0.080f), 0.047f, 0.032f},
+               {X(0.085f, 0.025f, -0.120f), 0.040f, 0.025f},
+               {X(0.085f, 0.020f, -0.148f), 0.022f, 0.016f}},
               s, chainWeigh({ft, toes}, 0.03f));
     }
   }
@@ -570,7 +659,8 @@ Avatar BuildTessaline(float detail, int textureSize, bool textureNoise) {
   BuildSkeleton(a);
   const int d = std::max(1, static_cast<int>(std::lround(detail)));
   a.images = {MakeSkinTexture(textureSize, textureNoise), MakeClothesTexture(textureSize, textureNoise),
-              MakeHairTexture(textureSize, textureNoise), MakeEyeTexture(textureSize, textureNoise), MakeFacePartsTexture()};
+              MakeHairTexture(textureSize, textureNoise), MakeEyeTexture(textureSize, textureNoise),
+              MakeFacePartsTexture()};
   a.materials = {{"Skin", 0, {1, 1, 1, 1}, {0.96f, 0.78f, 0.76f, 1}, false},
                  {"Clothes", 1, {1, 1, 1, 1}, {0.70f, 0.72f, 0.85f, 1}, true},
                  {"Hair", 2, {1, 1, 1, 1}, {0.72f, 0.62f, 0.70f, 1}, true},
@@ -609,7 +699,8 @@ Avatar BuildTessaline(float detail, int textureSize, bool textureNoise) {
       for (size_t i = 0; i < lids.vertices.size(); ++i)
         skinDelta[headVerts + i] = lids.vertices[i].position - restLids.vertices[i].position;
       std::vector<glm::vec3> partDelta(parts.vertices.size());
-      for (size_t i = 0; i < parts.vertices.size(); ++i) partDelta[i] = parts.vertices[i].position - restParts.vertices[i].position;
+      for (size_t i = 0; i < parts.vertices.size(); ++i)
+        partDelta[i] = parts.vertices[i].position - restParts.vertices[i].position;
       skin.morphs.push_back(std::move(skinDelta));
       face.primitives[1].morphs.emplace_back();  // eyes do not move with expressions
       face.primitives[2].morphs.push_back(std::move(partDelta));
@@ -648,8 +739,9 @@ Avatar BuildSimpleBody() {
   LoftSpec s;
   s.segments = 4, s.subdiv = 1, s.capStart = true, s.capEnd = true;
   const int hips = a.boneIndex(H(HumanBodyBones::Hips)), head = a.boneIndex(H(HumanBodyBones::Head));
-  AddLoft(box.primitives[0], {{{0, 0.0f, 0}, 0.15f, 0.1f}, {{0, 1.5f, 0}, 0.15f, 0.1f}}, s,
-          [&](Vertex& v) { Assign(v, {{hips, 1.0f - v.position.y / 1.5f}, {head, v.position.y / 1.5f}}); });
+  AddLoft(box.primitives[0], {{{0, 0.0f, 0}, 0.15f, 0.1f}, {{0, 1.5f, 0}, 0.15f, 0.1f}}, s, [&](Vertex& v) {
+    Assign(v, {{hips, 1.0f - v.position.y / 1.5f}, {head, v.position.y / 1.5f}});
+  });
   ComputeNormals(box.primitives[0], glm::vec3(0, 0.75f, 0));
   a.meshes = {std::move(box)};
   return a;

@@ -74,8 +74,8 @@ struct Avatar {
 };
 
 // The expression presets the face carries, in the order of the face mesh's morph targets.
-inline const std::array<const char*, 13> kExpressionNames = {"Neutral", "A", "I", "U", "E", "O", "Blink",
-                                                             "Joy", "Angry", "Sorrow", "Fun", "Blink_L", "Blink_R"};
+inline const std::array<const char*, 13> kExpressionNames = {
+    "Neutral", "A", "I", "U", "E", "O", "Blink", "Joy", "Angry", "Sorrow", "Fun", "Blink_L", "Blink_R"};
 
 // Full avatar; detail scales the tessellation (1 = a few thousand triangles), textureSize the main textures.
 Avatar BuildTessaline(float detail, int textureSize, bool textureNoise);

@@ -28,7 +28,8 @@ Image RenderPreview(const Avatar& avatar, int width, int height, PreviewView vie
   const float spanW = span * width / height;
   // The viewer's right is -X.
   auto toScreen = [&](glm::vec3 p) {
-    return glm::vec3((-p.x - (centre.x - spanW * 0.5f)) / spanW * width, (centre.y + span * 0.5f - p.y) / span * height, p.z);
+    return glm::vec3((-p.x - (centre.x - spanW * 0.5f)) / spanW * width, (centre.y + span * 0.5f - p.y) / span * height,
+                     p.z);
   };
   const glm::vec3 light = glm::normalize(glm::vec3(0.35f, 0.6f, -0.75f));
   for (size_t m = 0; m < avatar.meshes.size(); ++m) {
@@ -67,7 +68,8 @@ Image RenderPreview(const Avatar& avatar, int width, int height, PreviewView vie
             float& dz = depth[static_cast<size_t>(y) * width + x];
             if (z >= dz) continue;
             dz = z;
-            glm::vec3 n = glm::normalize(w0 * prim.vertices[ia].normal + w1 * prim.vertices[ib].normal + w2 * prim.vertices[ic].normal);
+            glm::vec3 n = glm::normalize(w0 * prim.vertices[ia].normal + w1 * prim.vertices[ib].normal +
+                                         w2 * prim.vertices[ic].normal);
             if (!facing) n = -n;
             const glm::vec2 uv = w0 * prim.vertices[ia].uv + w1 * prim.vertices[ib].uv + w2 * prim.vertices[ic].uv;
             glm::vec4 col = mat.color * (tex ? Sample(*tex, uv) : glm::vec4(1));

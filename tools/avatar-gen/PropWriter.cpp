@@ -81,8 +81,11 @@ Image Wood() {
     for (int x = 0; x < 16; ++x) {
       const bool seam = y % 4 == 0 || (x + (y / 4) * 5) % 16 == 0;
       const int grain = (x * 7 + y * 3) % 5;
-      if (seam) img.rgba.insert(img.rgba.end(), {92, 58, 30, 255});
-      else img.rgba.insert(img.rgba.end(), {static_cast<uint8_t>(170 + grain * 4), static_cast<uint8_t>(118 + grain * 3), 64, 255});
+      if (seam)
+        img.rgba.insert(img.rgba.end(), {92, 58, 30, 255});
+      else
+        img.rgba.insert(img.rgba.end(),
+                        {static_cast<uint8_t>(170 + grain * 4), static_cast<uint8_t>(118 + grain * 3), 64, 255});
     }
   return img;
 }
@@ -93,8 +96,10 @@ Image Stripes() {
   img.width = img.height = 8;
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 8; ++x) {
-      if ((y / 2) % 2 == 0) img.rgba.insert(img.rgba.end(), {220, 40, 48, 255});
-      else img.rgba.insert(img.rgba.end(), {250, 246, 236, 255});
+      if ((y / 2) % 2 == 0)
+        img.rgba.insert(img.rgba.end(), {220, 40, 48, 255});
+      else
+        img.rgba.insert(img.rgba.end(), {250, 246, 236, 255});
     }
   return img;
 }
@@ -130,9 +135,12 @@ void Crate(GlbBuilder& b, int material) {
   p.mode = TINYGLTF_MODE_TRIANGLES;
   p.material = material;
   p.attributes["POSITION"] = b.Positions(pos);
-  p.attributes["NORMAL"] = b.Accessor(nrm, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
-  p.attributes["TEXCOORD_0"] = b.Accessor(uv, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
-  p.indices = b.Accessor(idx, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+  p.attributes["NORMAL"] =
+      b.Accessor(nrm, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
+  p.attributes["TEXCOORD_0"] =
+      b.Accessor(uv, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
+  p.indices = b.Accessor(idx, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR,
+                         TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
   tinygltf::Mesh mesh;
   mesh.name = "CrateMesh";
   mesh.primitives.push_back(p);
@@ -166,11 +174,16 @@ void Pennant(GlbBuilder& b, int material, float poleBase, float poleTop) {
   p.mode = TINYGLTF_MODE_TRIANGLES;
   p.material = material;
   p.attributes["POSITION"] = b.Positions(pos);
-  p.attributes["NORMAL"] = b.Accessor(nrm, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
-  p.attributes["TEXCOORD_0"] = b.Accessor(uv, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
-  p.attributes["JOINTS_0"] = b.Accessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, TINYGLTF_TARGET_ARRAY_BUFFER);
-  p.attributes["WEIGHTS_0"] = b.Accessor(weights, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, TINYGLTF_TARGET_ARRAY_BUFFER);
-  p.indices = b.Accessor(idx, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+  p.attributes["NORMAL"] =
+      b.Accessor(nrm, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, TINYGLTF_TARGET_ARRAY_BUFFER);
+  p.attributes["TEXCOORD_0"] =
+      b.Accessor(uv, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, TINYGLTF_TARGET_ARRAY_BUFFER);
+  p.attributes["JOINTS_0"] =
+      b.Accessor(joints, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE, TINYGLTF_TYPE_VEC4, TINYGLTF_TARGET_ARRAY_BUFFER);
+  p.attributes["WEIGHTS_0"] =
+      b.Accessor(weights, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, TINYGLTF_TARGET_ARRAY_BUFFER);
+  p.indices = b.Accessor(idx, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_SCALAR,
+                         TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
   p.targets.push_back({{"POSITION", b.Positions(wave)}});
   tinygltf::Mesh mesh;
   mesh.name = "PennantMesh";
@@ -261,7 +274,8 @@ std::vector<uint8_t> WritePropGlb() {
 
   tinygltf::TinyGLTF writer;
   std::ostringstream os;
-  if (!writer.WriteGltfSceneToStream(&m, os, false, true)) throw std::runtime_error("tinygltf could not write the prop");
+  if (!writer.WriteGltfSceneToStream(&m, os, false, true))
+    throw std::runtime_error("tinygltf could not write the prop");
   const std::string s = os.str();
   return std::vector<uint8_t>(s.begin(), s.end());
 }

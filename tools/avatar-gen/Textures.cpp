@@ -65,8 +65,10 @@ Image MakeClothesTexture(int size, bool noise) {
       const float u = static_cast<float>(x) / size, v = static_cast<float>(y) / size;
       glm::vec3 c = dress;
       if (v < 0.40f) {
-        if (v < 0.07f) c = white;                                   // collar
-        else if (v < 0.10f && std::abs(u - 0.75f) < 0.05f) c = ribbon;  // ribbon at the front
+        if (v < 0.07f)
+          c = white;  // collar
+        else if (v < 0.10f && std::abs(u - 0.75f) < 0.05f)
+          c = ribbon;  // ribbon at the front
         c *= 1.0f - 0.08f * v;
       } else if (v < 0.45f) {
         c = glm::vec3(34, 34, 56);

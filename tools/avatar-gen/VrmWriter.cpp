@@ -72,12 +72,30 @@ class Builder {
 nlohmann::json MToon(const MaterialDef& m, int texture) {
   using nlohmann::json;
   const bool cullOff = m.doubleSided;
-  json f = {{"_Cutoff", 0.5},        {"_BumpScale", 1.0},      {"_ReceiveShadowRate", 1.0}, {"_ShadingGradeRate", 1.0},
-            {"_ShadeShift", -0.1},   {"_ShadeToony", 0.9},     {"_LightColorAttenuation", 0.0}, {"_IndirectLightIntensity", 0.1},
-            {"_RimLightingMix", 0.0}, {"_RimFresnelPower", 1.0}, {"_RimLift", 0.0},          {"_OutlineWidth", 0.08},
-            {"_OutlineScaledMaxDistance", 1.0}, {"_OutlineLightingMix", 1.0}, {"_DebugMode", 0}, {"_BlendMode", 0},
-            {"_OutlineWidthMode", 1}, {"_OutlineColorMode", 0}, {"_CullMode", cullOff ? 0 : 2}, {"_OutlineCullMode", 1},
-            {"_SrcBlend", 1}, {"_DstBlend", 0}, {"_ZWrite", 1}, {"_MToonVersion", 38}};
+  json f = {{"_Cutoff", 0.5},
+            {"_BumpScale", 1.0},
+            {"_ReceiveShadowRate", 1.0},
+            {"_ShadingGradeRate", 1.0},
+            {"_ShadeShift", -0.1},
+            {"_ShadeToony", 0.9},
+            {"_LightColorAttenuation", 0.0},
+            {"_IndirectLightIntensity", 0.1},
+            {"_RimLightingMix", 0.0},
+            {"_RimFresnelPower", 1.0},
+            {"_RimLift", 0.0},
+            {"_OutlineWidth", 0.08},
+            {"_OutlineScaledMaxDistance", 1.0},
+            {"_OutlineLightingMix", 1.0},
+            {"_DebugMode", 0},
+            {"_BlendMode", 0},
+            {"_OutlineWidthMode", 1},
+            {"_OutlineColorMode", 0},
+            {"_CullMode", cullOff ? 0 : 2},
+            {"_OutlineCullMode", 1},
+            {"_SrcBlend", 1},
+            {"_DstBlend", 0},
+            {"_ZWrite", 1},
+            {"_MToonVersion", 38}};
   json v = {{"_Color", {m.color.r, m.color.g, m.color.b, m.color.a}},
             {"_ShadeColor", {m.shade.r, m.shade.g, m.shade.b, m.shade.a}},
             {"_MainTex", {0, 0, 1, 1}},
@@ -164,7 +182,8 @@ std::vector<uint8_t> WriteVrm(const Avatar& a, const MetaDef& meta, const std::v
     ibm.insert(ibm.end(), mat, mat + 16);
   }
   skin.skeleton = 1;
-  skin.inverseBindMatrices = b.Accessor(b.View(ibm.data(), ibm.size() * 4, 0), TINYGLTF_COMPONENT_TYPE_FLOAT, a.bones.size(), TINYGLTF_TYPE_MAT4);
+  skin.inverseBindMatrices = b.Accessor(b.View(ibm.data(), ibm.size() * 4, 0), TINYGLTF_COMPONENT_TYPE_FLOAT,
+                                        a.bones.size(), TINYGLTF_TYPE_MAT4);
   m.skins.push_back(skin);
 
   for (size_t mi = 0; mi < a.meshes.size(); ++mi) {
@@ -188,15 +207,21 @@ std::vector<uint8_t> WriteVrm(const Avatar& a, const MetaDef& meta, const std::v
         weights[i] = p.vertices[i].weights;
       }
       prim.attributes["POSITION"] = b.Vec3(pos);
-      prim.attributes["NORMAL"] = b.Accessor(b.View(nrm.data(), n * 12, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_FLOAT, n, TINYGLTF_TYPE_VEC3);
-      prim.attributes["TEXCOORD_0"] = b.Accessor(b.View(uv.data(), n * 8, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_FLOAT, n, TINYGLTF_TYPE_VEC2);
-      prim.attributes["JOINTS_0"] = b.Accessor(b.View(joints.data(), n * 8, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, n, TINYGLTF_TYPE_VEC4);
-      prim.attributes["WEIGHTS_0"] = b.Accessor(b.View(weights.data(), n * 16, TINYGLTF_TARGET_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_FLOAT, n, TINYGLTF_TYPE_VEC4);
+      prim.attributes["NORMAL"] = b.Accessor(b.View(nrm.data(), n * 12, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                             TINYGLTF_COMPONENT_TYPE_FLOAT, n, TINYGLTF_TYPE_VEC3);
+      prim.attributes["TEXCOORD_0"] = b.Accessor(b.View(uv.data(), n * 8, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                                 TINYGLTF_COMPONENT_TYPE_FLOAT, n, TINYGLTF_TYPE_VEC2);
+      prim.attributes["JOINTS_0"] = b.Accessor(b.View(joints.data(), n * 8, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                               TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, n, TINYGLTF_TYPE_VEC4);
+      prim.attributes["WEIGHTS_0"] = b.Accessor(b.View(weights.data(), n * 16, TINYGLTF_TARGET_ARRAY_BUFFER),
+                                                TINYGLTF_COMPONENT_TYPE_FLOAT, n, TINYGLTF_TYPE_VEC4);
       if (n <= 65535) {
         std::vector<uint16_t> idx(p.indices.begin(), p.indices.end());
-        prim.indices = b.Accessor(b.View(idx.data(), idx.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, idx.size(), TINYGLTF_TYPE_SCALAR);
+        prim.indices = b.Accessor(b.View(idx.data(), idx.size() * 2, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, idx.size(), TINYGLTF_TYPE_SCALAR);
       } else {
-        prim.indices = b.Accessor(b.View(p.indices.data(), p.indices.size() * 4, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER), TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, p.indices.size(), TINYGLTF_TYPE_SCALAR);
+        prim.indices = b.Accessor(b.View(p.indices.data(), p.indices.size() * 4, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
+                                  TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, p.indices.size(), TINYGLTF_TYPE_SCALAR);
       }
       for (const auto& deltas : p.morphs) {
         // A target that moves nothing is an accessor without buffer view: all zeros, no bytes.
@@ -232,9 +257,10 @@ std::vector<uint8_t> WriteVrm(const Avatar& a, const MetaDef& meta, const std::v
   json humanBones = json::array();
   for (size_t i = 0; i < a.bones.size(); ++i)
     if (a.bones[i].human >= 0)
-      humanBones.push_back({{"bone", std::string(engine::VrmHumanBoneName(static_cast<engine::HumanBodyBones>(a.bones[i].human)))},
-                            {"node", static_cast<int>(i + 1)},
-                            {"useDefaultValues", true}});
+      humanBones.push_back(
+          {{"bone", std::string(engine::VrmHumanBoneName(static_cast<engine::HumanBodyBones>(a.bones[i].human)))},
+           {"node", static_cast<int>(i + 1)},
+           {"useDefaultValues", true}});
   const int headNode = a.boneIndex(static_cast<int>(engine::HumanBodyBones::Head)) + 1;
   json groups = json::array();
   if (a.faceMesh >= 0) {
@@ -242,57 +268,58 @@ std::vector<uint8_t> WriteVrm(const Avatar& a, const MetaDef& meta, const std::v
     for (size_t t = 0; t < face.targetNames.size(); ++t) {
       std::string preset = face.targetNames[t];
       for (char& c : preset) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      groups.push_back({{"name", face.targetNames[t]},
-                        {"presetName", preset},
-                        {"binds", json::array({{{"mesh", a.faceMesh}, {"index", static_cast<int>(t)}, {"weight", 100}}})},
-                        {"materialValues", json::array()},
-                        {"isBinary", false}});
+      groups.push_back(
+          {{"name", face.targetNames[t]},
+           {"presetName", preset},
+           {"binds", json::array({{{"mesh", a.faceMesh}, {"index", static_cast<int>(t)}, {"weight", 100}}})},
+           {"materialValues", json::array()},
+           {"isBinary", false}});
     }
   }
   json meshAnnotations = json::array();
-  for (size_t mi = 0; mi < a.meshes.size(); ++mi) meshAnnotations.push_back({{"mesh", static_cast<int>(mi)}, {"firstPersonFlag", "Auto"}});
+  for (size_t mi = 0; mi < a.meshes.size(); ++mi)
+    meshAnnotations.push_back({{"mesh", static_cast<int>(mi)}, {"firstPersonFlag", "Auto"}});
   auto curve = [](double yRange) {
     return json{{"curve", {0, 0, 0, 1, 1, 1, 1, 0}}, {"xRange", 90}, {"yRange", yRange}};
   };
-  json vrm = {
-      {"exporterVersion", "Quillora avatar-gen 1.0"},
-      {"specVersion", "0.0"},
-      {"meta",
-       {{"title", meta.title},
-        {"version", meta.version},
-        {"author", meta.author},
-        {"contactInformation", meta.contactInformation},
-        {"reference", meta.reference},
-        {"texture", a.thumbnailImage},
-        {"allowedUserName", meta.allowedUserName},
-        {"violentUssageName", meta.violentUssageName},
-        {"sexualUssageName", meta.sexualUssageName},
-        {"commercialUssageName", meta.commercialUssageName},
-        {"otherPermissionUrl", meta.otherPermissionUrl},
-        {"licenseName", meta.licenseName},
-        {"otherLicenseUrl", meta.otherLicenseUrl}}},
-      {"humanoid",
-       {{"humanBones", humanBones},
-        {"armStretch", 0.05},
-        {"legStretch", 0.05},
-        {"upperArmTwist", 0.5},
-        {"lowerArmTwist", 0.5},
-        {"upperLegTwist", 0.5},
-        {"lowerLegTwist", 0.5},
-        {"feetSpacing", 0},
-        {"hasTranslationDoF", false}}},
-      {"firstPerson",
-       {{"firstPersonBone", headNode},
-        {"firstPersonBoneOffset", {{"x", 0}, {"y", 0.06}, {"z", 0}}},
-        {"meshAnnotations", meshAnnotations},
-        {"lookAtTypeName", "Bone"},
-        {"lookAtHorizontalInner", curve(8)},
-        {"lookAtHorizontalOuter", curve(12)},
-        {"lookAtVerticalDown", curve(10)},
-        {"lookAtVerticalUp", curve(10)}}},
-      {"blendShapeMaster", {{"blendShapeGroups", groups}}},
-      {"secondaryAnimation", {{"boneGroups", json::array()}, {"colliderGroups", json::array()}}},
-      {"materialProperties", materialProperties}};
+  json vrm = {{"exporterVersion", "Quillora avatar-gen 1.0"},
+              {"specVersion", "0.0"},
+              {"meta",
+               {{"title", meta.title},
+                {"version", meta.version},
+                {"author", meta.author},
+                {"contactInformation", meta.contactInformation},
+                {"reference", meta.reference},
+                {"texture", a.thumbnailImage},
+                {"allowedUserName", meta.allowedUserName},
+                {"violentUssageName", meta.violentUssageName},
+                {"sexualUssageName", meta.sexualUssageName},
+                {"commercialUssageName", meta.commercialUssageName},
+                {"otherPermissionUrl", meta.otherPermissionUrl},
+                {"licenseName", meta.licenseName},
+                {"otherLicenseUrl", meta.otherLicenseUrl}}},
+              {"humanoid",
+               {{"humanBones", humanBones},
+                {"armStretch", 0.05},
+                {"legStretch", 0.05},
+                {"upperArmTwist", 0.5},
+                {"lowerArmTwist", 0.5},
+                {"upperLegTwist", 0.5},
+                {"lowerLegTwist", 0.5},
+                {"feetSpacing", 0},
+                {"hasTranslationDoF", false}}},
+              {"firstPerson",
+               {{"firstPersonBone", headNode},
+                {"firstPersonBoneOffset", {{"x", 0}, {"y", 0.06}, {"z", 0}}},
+                {"meshAnnotations", meshAnnotations},
+                {"lookAtTypeName", "Bone"},
+                {"lookAtHorizontalInner", curve(8)},
+                {"lookAtHorizontalOuter", curve(12)},
+                {"lookAtVerticalDown", curve(10)},
+                {"lookAtVerticalUp", curve(10)}}},
+              {"blendShapeMaster", {{"blendShapeGroups", groups}}},
+              {"secondaryAnimation", {{"boneGroups", json::array()}, {"colliderGroups", json::array()}}},
+              {"materialProperties", materialProperties}};
   m.extensions["VRM"] = ToValue(vrm);
 
   tinygltf::Buffer buffer;
@@ -302,7 +329,8 @@ std::vector<uint8_t> WriteVrm(const Avatar& a, const MetaDef& meta, const std::v
 
   tinygltf::TinyGLTF writer;
   std::ostringstream os;
-  if (!writer.WriteGltfSceneToStream(&m, os, false, true)) throw std::runtime_error("tinygltf could not write the model");
+  if (!writer.WriteGltfSceneToStream(&m, os, false, true))
+    throw std::runtime_error("tinygltf could not write the model");
   const std::string s = os.str();
   return std::vector<uint8_t>(s.begin(), s.end());
 }

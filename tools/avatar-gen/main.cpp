@@ -53,7 +53,8 @@ Avatar SimpleBody() {
   Image thumb;
   thumb.name = "thumbnail";
   thumb.width = thumb.height = 8;
-  for (int i = 0; i < 64; ++i) thumb.rgba.insert(thumb.rgba.end(), {static_cast<uint8_t>(i * 4), 120, static_cast<uint8_t>(255 - i * 4), 255});
+  for (int i = 0; i < 64; ++i)
+    thumb.rgba.insert(thumb.rgba.end(), {static_cast<uint8_t>(i * 4), 120, static_cast<uint8_t>(255 - i * 4), 255});
   a.images.push_back(thumb);
   a.thumbnailImage = static_cast<int>(a.images.size() - 1);
   return a;
@@ -73,7 +74,8 @@ void WriteTermVariants(const fs::path& dir, std::vector<std::string>& written) {
           meta.title = std::string("Terms ") + allowed + " " + violent + " " + sexual + " " + commercial;
           meta.allowedUserName = allowed, meta.violentUssageName = violent, meta.sexualUssageName = sexual,
           meta.commercialUssageName = commercial;
-          const std::string name = std::string("terms-") + allowed + "-" + violent + "-" + sexual + "-" + commercial + ".vrm";
+          const std::string name =
+              std::string("terms-") + allowed + "-" + violent + "-" + sexual + "-" + commercial + ".vrm";
           WriteFile(dir / name, SimpleVrm(meta));
           written.push_back(name);
         }
@@ -85,7 +87,8 @@ void WriteBrokenVariants(const fs::path& dir, std::vector<std::string>& written)
     WriteFile(dir / name, bytes);
     written.push_back(name);
   };
-  emit("broken-truncated.vrm", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() * 6 / 10)));
+  emit("broken-truncated.vrm",
+       std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size() * 6 / 10)));
   {
     std::vector<uint8_t> b = good;
     uint32_t len;
@@ -193,15 +196,24 @@ int main(int argc, char** argv) {
       if (i + 1 >= argc) throw std::runtime_error("missing value after " + arg);
       return argv[++i];
     };
-    if (arg == "--assets") assets = next();
-    else if (arg == "--models") models = next();
-    else if (arg == "--heavy") heavy = next();
-    else if (arg == "--seeds") seeds = next();
-    else if (arg == "--preview") preview = next();
-    else if (arg == "--view") view = next();
-    else if (arg == "--expression") expression = next();
-    else if (arg == "--size") size = std::stoi(next());
-    else return Usage();
+    if (arg == "--assets")
+      assets = next();
+    else if (arg == "--models")
+      models = next();
+    else if (arg == "--heavy")
+      heavy = next();
+    else if (arg == "--seeds")
+      seeds = next();
+    else if (arg == "--preview")
+      preview = next();
+    else if (arg == "--view")
+      view = next();
+    else if (arg == "--expression")
+      expression = next();
+    else if (arg == "--size")
+      size = std::stoi(next());
+    else
+      return Usage();
   }
   if (assets.empty() && models.empty() && heavy.empty() && seeds.empty() && preview.empty()) return Usage();
   try {
@@ -241,7 +253,8 @@ int main(int argc, char** argv) {
         static const char* tbl = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         const auto& d = g.bin;
         for (size_t i = 0; i < d.size(); i += 3) {
-          const uint32_t v = (d[i] << 16) | ((i + 1 < d.size() ? d[i + 1] : 0) << 8) | (i + 2 < d.size() ? d[i + 2] : 0);
+          const uint32_t v =
+              (d[i] << 16) | ((i + 1 < d.size() ? d[i + 1] : 0) << 8) | (i + 2 < d.size() ? d[i + 2] : 0);
           b64 += tbl[(v >> 18) & 63];
           b64 += tbl[(v >> 12) & 63];
           b64 += i + 1 < d.size() ? tbl[(v >> 6) & 63] : '=';

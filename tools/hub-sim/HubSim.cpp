@@ -48,8 +48,9 @@ std::string Png(unsigned char r, unsigned char g, unsigned char b) {
     px[i + 3] = 255;
   }
   std::string out;
-  stbi_write_png_to_func([](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
-                         &out, 8, 8, 4, px.data(), 8 * 4);
+  stbi_write_png_to_func(
+      [](void* ctx, void* data, int size) { static_cast<std::string*>(ctx)->append(static_cast<char*>(data), size); },
+      &out, 8, 8, 4, px.data(), 8 * 4);
   return out;
 }
 
@@ -92,8 +93,16 @@ struct HubSim::Impl {
             {"name", u.name},
             {"icon",
              {{"is_default_image", false},
-              {"sq170", {{"url", Base() + "/images/icon-" + u.id + "-170.png"}, {"url2x", nullptr}, {"width", 170}, {"height", 170}}},
-              {"sq50", {{"url", Base() + "/images/icon-" + u.id + "-50.png"}, {"url2x", nullptr}, {"width", 50}, {"height", 50}}}}}};
+              {"sq170",
+               {{"url", Base() + "/images/icon-" + u.id + "-170.png"},
+                {"url2x", nullptr},
+                {"width", 170},
+                {"height", 170}}},
+              {"sq50",
+               {{"url", Base() + "/images/icon-" + u.id + "-50.png"},
+                {"url2x", nullptr},
+                {"width", 50},
+                {"height", 50}}}}}};
   }
 
   json Image(const std::string& name, int w, int h) const {
@@ -149,13 +158,15 @@ struct HubSim::Impl {
   }
   static void Error(httplib::Response& res, int status, const std::string& code, const std::string& message) {
     res.status = status;
-    res.set_content(json{{"data", nullptr}, {"error", {{"code", code}, {"message", message}, {"details", json::object()}}}}.dump(),
-                    "application/json");
+    res.set_content(
+        json{{"data", nullptr}, {"error", {{"code", code}, {"message", message}, {"details", json::object()}}}}.dump(),
+        "application/json");
   }
 
   // Checks an API call; the user id, or empty with the response set.
   std::string Authorize(const httplib::Request& req, httplib::Response& res) {
-    RecordedRequest r{req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")};
+    RecordedRequest r{req.method, req.path, req.get_header_value("Authorization"),
+                      req.get_header_value("X-Api-Version")};
     requests.push_back(r);
     if (nextBody) {
       res.status = nextBody->first;
@@ -196,7 +207,8 @@ struct HubSim::Impl {
     for (const auto& m : models) {
       if (hearts ? m.heartedBy.count(user) > 0 : m.ownerId == user) all.push_back(&m);
     }
-    std::sort(all.begin(), all.end(), [](auto* a, auto* b) { return std::atoll(a->id.c_str()) > std::atoll(b->id.c_str()); });
+    std::sort(all.begin(), all.end(),
+              [](auto* a, auto* b) { return std::atoll(a->id.c_str()) > std::atoll(b->id.c_str()); });
     json data = json::array();
     bool more = false;
     std::string last;
@@ -220,10 +232,12 @@ struct HubSim::Impl {
   void Routes() {
     server.Get("/oauth/authorize", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
-      requests.push_back({req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
+      requests.push_back(
+          {req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
       auto p = [&](const char* k) { return req.has_param(k) ? req.get_param_value(k) : std::string(); };
-      if (p("response_type") != "code" || p("client_id") != options.clientId || p("redirect_uri").empty() || p("state").empty() ||
-          p("code_challenge").empty() || p("code_challenge_method") != "S256" || browserUser.empty()) {
+      if (p("response_type") != "code" || p("client_id") != options.clientId || p("redirect_uri").empty() ||
+          p("state").empty() || p("code_challenge").empty() || p("code_challenge_method") != "S256" ||
+          browserUser.empty()) {
         res.status = 400;
         res.set_content("<html><body>invalid authorization request</body></html>", "text/html");
         return;
@@ -233,17 +247,20 @@ struct HubSim::Impl {
       lastCode = code;
       if (p("redirect_uri") == "urn:ietf:wg:oauth:2.0:oob") {
         res.status = 200;
-        res.set_content("<html><body><p>Paste this code into the app:</p><code id=\"authorization_code\">" + code + "</code></body></html>",
+        res.set_content("<html><body><p>Paste this code into the app:</p><code id=\"authorization_code\">" + code +
+                            "</code></body></html>",
                         "text/html");
       } else {
         res.status = 302;
-        res.set_header("Location", p("redirect_uri") + "?code=" + code + "&state=" + httplib::detail::encode_query_param(p("state")));
+        res.set_header("Location", p("redirect_uri") + "?code=" + code +
+                                       "&state=" + httplib::detail::encode_query_param(p("state")));
       }
     });
 
     server.Post("/oauth/token", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
-      requests.push_back({req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
+      requests.push_back(
+          {req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
       httplib::Params params;
       httplib::detail::parse_query_text(req.body, params);
       auto p = [&](const char* k) {
@@ -255,7 +272,8 @@ struct HubSim::Impl {
         res.set_content(json{{"error", error}}.dump(), "application/json");
       };
       if (req.get_header_value("X-Api-Version") != "11") return fail(400, "invalid_request");
-      if (p("client_id") != options.clientId || p("client_secret") != options.clientSecret) return fail(401, "invalid_client");
+      if (p("client_id") != options.clientId || p("client_secret") != options.clientSecret)
+        return fail(401, "invalid_client");
       std::string user;
       if (p("grant_type") == "authorization_code") {
         auto it = codes.find(p("code"));
@@ -295,14 +313,16 @@ struct HubSim::Impl {
       if (user.empty()) return;
       Envelope(res, 200, {{"user_detail", {{"user", UserJson(users.at(user))}, {"is_following", false}}}});
     });
-    server.Get("/api/account/character_models", [this](const httplib::Request& req, httplib::Response& res) { List(req, res, false); });
+    server.Get("/api/account/character_models",
+               [this](const httplib::Request& req, httplib::Response& res) { List(req, res, false); });
     server.Get("/api/hearts", [this](const httplib::Request& req, httplib::Response& res) { List(req, res, true); });
     server.Get(R"(/api/character_models/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
       const std::string user = Authorize(req, res);
       if (user.empty()) return;
       for (const auto& m : models) {
-        if (m.id == req.matches[1] && (!m.isPrivate || m.ownerId == user)) return Envelope(res, 200, ModelJson(m, user));
+        if (m.id == req.matches[1] && (!m.isPrivate || m.ownerId == user))
+          return Envelope(res, 200, ModelJson(m, user));
       }
       Error(res, 404, "COMMON_NOT_FOUND", "not found");
     });
@@ -317,12 +337,17 @@ struct HubSim::Impl {
       const std::string id = body["character_model_id"];
       for (const auto& m : models) {
         if (m.id != id) continue;
-        if (m.ownerId != user && (!m.otherUsersAvailable || m.isPrivate)) return Error(res, 403, "OAUTH_FORBIDDEN", "not available");
+        if (m.ownerId != user && (!m.otherUsersAvailable || m.isPrivate))
+          return Error(res, 403, "OAUTH_FORBIDDEN", "not available");
         const std::string lid = std::to_string(nextLicence++);
         licences[lid] = Licence{id, user, Random(16)};
-        return Envelope(res, 201, {{"id", lid}, {"character_model_id", id}, {"character_model_version_id", "v" + id},
-                                   {"is_public_visibility", !m.isPrivate}, {"is_private_visibility", m.isPrivate},
-                                   {"expires_at", "2099-01-01T00:00:00.000+09:00"}});
+        return Envelope(res, 201,
+                        {{"id", lid},
+                         {"character_model_id", id},
+                         {"character_model_version_id", "v" + id},
+                         {"is_public_visibility", !m.isPrivate},
+                         {"is_private_visibility", m.isPrivate},
+                         {"expires_at", "2099-01-01T00:00:00.000+09:00"}});
       }
       Error(res, 404, "COMMON_NOT_FOUND", "no such model");
     });
@@ -331,7 +356,8 @@ struct HubSim::Impl {
       const std::string user = Authorize(req, res);
       if (user.empty()) return;
       auto it = licences.find(req.matches[1]);
-      if (it == licences.end() || it->second.userId != user) return Error(res, 404, "COMMON_NOT_FOUND", "no such licence");
+      if (it == licences.end() || it->second.userId != user)
+        return Error(res, 404, "COMMON_NOT_FOUND", "no such licence");
       res.status = 302;
       res.set_header("Location", Base() + "/storage/" + it->first + "?signature=" + it->second.signature);
     });
@@ -340,13 +366,15 @@ struct HubSim::Impl {
       const std::string user = Authorize(req, res);
       if (user.empty()) return;
       auto it = licences.find(req.matches[1]);
-      if (it == licences.end() || it->second.userId != user) return Error(res, 404, "COMMON_NOT_FOUND", "no such licence");
+      if (it == licences.end() || it->second.userId != user)
+        return Error(res, 404, "COMMON_NOT_FOUND", "no such licence");
       licences.erase(it);
       Envelope(res, 200, json::object());
     });
     server.Get(R"(/storage/(\w+))", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
-      requests.push_back({req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
+      requests.push_back(
+          {req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
       auto it = licences.find(req.matches[1]);
       if (it == licences.end() || req.get_param_value("signature") != it->second.signature) {
         res.status = 403;
@@ -365,13 +393,14 @@ struct HubSim::Impl {
     });
     server.Get(R"(/images/([\w-]+)\.png)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
-      requests.push_back({req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
+      requests.push_back(
+          {req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
       const std::string name = req.matches[1];
       if (name.find("broken") != std::string::npos) {
         res.status = 404;
         return;
       }
-      const unsigned char shade = static_cast<unsigned char>(std::hash<std::string>{}(name) & 0xff);
+      const unsigned char shade = static_cast<unsigned char>(std::hash<std::string>{}(name)&0xff);
       res.status = 200;
       res.set_content(Png(shade, 128, static_cast<unsigned char>(255 - shade)), "image/png");
     });
@@ -399,22 +428,72 @@ void HubSim::AddModel(SimModel model) {
 void HubSim::AddDefaultData(const std::string& avatarPath, const std::string& dir) {
   AddUser({"1001", "Aster"});
   AddUser({"1002", "Bryn"});
-  auto lic = [](const char* allowed, const char* violent, const char* sexual, const char* corp, const char* personal, const char* credit) {
-    return json{{"modification", "allow"}, {"redistribution", "disallow"}, {"credit", credit},
-                {"characterization_allowed_user", allowed}, {"sexual_expression", sexual}, {"violent_expression", violent},
-                {"corporate_commercial_use", corp}, {"personal_commercial_use", personal}};
+  auto lic = [](const char* allowed, const char* violent, const char* sexual, const char* corp, const char* personal,
+                const char* credit) {
+    return json{{"modification", "allow"},
+                {"redistribution", "disallow"},
+                {"credit", credit},
+                {"characterization_allowed_user", allowed},
+                {"sexual_expression", sexual},
+                {"violent_expression", violent},
+                {"corporate_commercial_use", corp},
+                {"personal_commercial_use", personal}};
   };
   // Aster's own models (one private and not for others), one also hearted; Bryn's models hearted by Aster.
-  AddModel({"103", "Summer", "Tessaline", "1001", true, false, avatarPath, lic("author", "disallow", "disallow", "disallow", "nonprofit", "necessary"), {"1001"}});
-  AddModel({"102", "Plain", "Tessaline", "1001", false, true, dir + "/terms-Everyone-Allow-Allow-Allow.vrm",
-            lic("everyone", "allow", "allow", "allow", "profit", "unnecessary"), {}});
-  AddModel({"101", "First", "", "1001", false, true, dir + "/terms-Everyone-Disallow-Disallow-Disallow.vrm",
-            lic("everyone", "disallow", "disallow", "disallow", "disallow", "default"), {}});
-  AddModel({"203", "Casual", "Bryn's Kit", "1002", false, true, dir + "/terms-Everyone-Allow-Allow-Allow.vrm",
-            lic("everyone", "allow", "disallow", "allow", "nonprofit", "necessary"), {"1001"}});
-  AddModel({"202", "Closed", "Bryn's Kit", "1002", false, false, dir + "/terms-Everyone-Allow-Allow-Allow.vrm",
-            lic("author", "disallow", "disallow", "disallow", "disallow", "necessary"), {"1001"}});
-  AddModel({"201", "Formal", "Bryn's Kit", "1002", false, true, avatarPath, lic("everyone", "disallow", "disallow", "default", "profit", "Necessary"), {"1001"}});
+  AddModel({"103",
+            "Summer",
+            "Tessaline",
+            "1001",
+            true,
+            false,
+            avatarPath,
+            lic("author", "disallow", "disallow", "disallow", "nonprofit", "necessary"),
+            {"1001"}});
+  AddModel({"102",
+            "Plain",
+            "Tessaline",
+            "1001",
+            false,
+            true,
+            dir + "/terms-Everyone-Allow-Allow-Allow.vrm",
+            lic("everyone", "allow", "allow", "allow", "profit", "unnecessary"),
+            {}});
+  AddModel({"101",
+            "First",
+            "",
+            "1001",
+            false,
+            true,
+            dir + "/terms-Everyone-Disallow-Disallow-Disallow.vrm",
+            lic("everyone", "disallow", "disallow", "disallow", "disallow", "default"),
+            {}});
+  AddModel({"203",
+            "Casual",
+            "Bryn's Kit",
+            "1002",
+            false,
+            true,
+            dir + "/terms-Everyone-Allow-Allow-Allow.vrm",
+            lic("everyone", "allow", "disallow", "allow", "nonprofit", "necessary"),
+            {"1001"}});
+  AddModel({"202",
+            "Closed",
+            "Bryn's Kit",
+            "1002",
+            false,
+            false,
+            dir + "/terms-Everyone-Allow-Allow-Allow.vrm",
+            lic("author", "disallow", "disallow", "disallow", "disallow", "necessary"),
+            {"1001"}});
+  AddModel({"201",
+            "Formal",
+            "Bryn's Kit",
+            "1002",
+            false,
+            true,
+            avatarPath,
+            lic("everyone", "disallow", "disallow", "default", "profit", "Necessary"),
+            {"1001"}});
 }
 
 bool HubSim::Start() {
@@ -438,8 +517,12 @@ std::string HubSim::baseUrl() const { return impl_->Base(); }
 const HubSim::Options& HubSim::options() const { return impl_->options; }
 
 json HubSim::ClientConfig(const std::string& redirectUri) const {
-  return {{"client_id", impl_->options.clientId}, {"client_secret", impl_->options.clientSecret}, {"redirect_uri", redirectUri},
-          {"scope", "default"}, {"base_url", baseUrl()}, {"api_version", "11"}};
+  return {{"client_id", impl_->options.clientId},
+          {"client_secret", impl_->options.clientSecret},
+          {"redirect_uri", redirectUri},
+          {"scope", "default"},
+          {"base_url", baseUrl()},
+          {"api_version", "11"}};
 }
 
 void HubSim::SetBrowserUser(const std::string& userId) {

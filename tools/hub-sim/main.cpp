@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
   std::cout << sim.ClientConfig().dump(2) << std::endl;
   std::cerr << "hub-sim listening on " << sim.baseUrl() << "; close stdin to stop" << std::endl;
   std::string line;
-  while (std::getline(std::cin, line)) {
-  }
+  while (std::getline(std::cin, line)) {}
   sim.Stop();
   return 0;
 }

@@ -11,7 +11,9 @@
 namespace {
 
 constexpr int kSize = 64;
-struct Rgba { uint8_t r, g, b, a; };
+struct Rgba {
+  uint8_t r, g, b, a;
+};
 
 struct Icon {
   std::vector<Rgba> px = std::vector<Rgba>(kSize * kSize, Rgba{0, 0, 0, 0});
@@ -26,21 +28,29 @@ struct Icon {
         const float a = hits / 16.0f * c.a / 255.0f;
         Rgba& d = px[static_cast<size_t>(y * kSize + x)];
         const float da = d.a / 255.0f, oa = a + da * (1 - a);
-        auto mix = [&](uint8_t s, uint8_t t) { return static_cast<uint8_t>(std::lround((s * a + t * da * (1 - a)) / (oa > 0 ? oa : 1))); };
+        auto mix = [&](uint8_t s, uint8_t t) {
+          return static_cast<uint8_t>(std::lround((s * a + t * da * (1 - a)) / (oa > 0 ? oa : 1)));
+        };
         d = {mix(c.r, d.r), mix(c.g, d.g), mix(c.b, d.b), static_cast<uint8_t>(std::lround(oa * 255))};
       }
   }
-  void Circle(Rgba c, float cx, float cy, float r) { Fill(c, [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }); }
+  void Circle(Rgba c, float cx, float cy, float r) {
+    Fill(c, [=](float x, float y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; });
+  }
   void Segment(Rgba c, float x0, float y0, float x1, float y1, float w) {
     Fill(c, [=](float x, float y) {
-      const float dx = x1 - x0, dy = y1 - y0, t = std::fmax(0.f, std::fmin(1.f, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)));
+      const float dx = x1 - x0, dy = y1 - y0,
+                  t = std::fmax(0.f, std::fmin(1.f, ((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy)));
       const float ex = x - x0 - t * dx, ey = y - y0 - t * dy;
       return ex * ex + ey * ey <= w * w / 4;
     });
   }
   void Person(Rgba c, float cx, float scale) {
     Circle(c, cx, 22, 7 * scale);
-    Fill(c, [=](float x, float y) { const float dx = (x - cx) / (13 * scale), dy = (y - 48) / (14 * scale); return y < 50 && dx * dx + dy * dy <= 1; });
+    Fill(c, [=](float x, float y) {
+      const float dx = (x - cx) / (13 * scale), dy = (y - 48) / (14 * scale);
+      return y < 50 && dx * dx + dy * dy <= 1;
+    });
   }
 };
 
@@ -50,7 +60,8 @@ const Rgba kWhite{255, 255, 255, 255}, kGreen{46, 160, 67, 255}, kRed{207, 46, 4
 Icon Badge(Rgba bg) {
   Icon i;
   i.Fill(bg, [](float x, float y) {
-    const float r = 12, cx = std::fmin(std::fmax(x, r + 2), kSize - r - 2), cy = std::fmin(std::fmax(y, r + 2), kSize - r - 2);
+    const float r = 12, cx = std::fmin(std::fmax(x, r + 2), kSize - r - 2),
+                cy = std::fmin(std::fmax(y, r + 2), kSize - r - 2);
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
   });
   return i;
@@ -103,9 +114,21 @@ int main(int argc, char** argv) {
   Icon c = Badge(kBlue);
   people(3)(c);
   ok &= Write(dir, "allowed-everyone", c);
-  auto fist = [](Icon& i) { i.Segment(kWhite, 18, 40, 40, 18, 9); i.Circle(kWhite, 42, 16, 8); };
-  auto heart = [](Icon& i) { i.Circle(kWhite, 24, 24, 9); i.Circle(kWhite, 40, 24, 9); i.Fill(kWhite, [](float x, float y) { return y > 26 && y < 48 && std::fabs(x - 32) < (48 - y) * 0.9f; }); };
-  auto coin = [](Icon& i) { i.Circle(kWhite, 30, 30, 16); i.Segment(Rgba{200, 160, 40, 255}, 30, 20, 30, 40, 4); i.Segment(Rgba{200, 160, 40, 255}, 24, 25, 36, 25, 3); i.Segment(Rgba{200, 160, 40, 255}, 24, 35, 36, 35, 3); };
+  auto fist = [](Icon& i) {
+    i.Segment(kWhite, 18, 40, 40, 18, 9);
+    i.Circle(kWhite, 42, 16, 8);
+  };
+  auto heart = [](Icon& i) {
+    i.Circle(kWhite, 24, 24, 9);
+    i.Circle(kWhite, 40, 24, 9);
+    i.Fill(kWhite, [](float x, float y) { return y > 26 && y < 48 && std::fabs(x - 32) < (48 - y) * 0.9f; });
+  };
+  auto coin = [](Icon& i) {
+    i.Circle(kWhite, 30, 30, 16);
+    i.Segment(Rgba{200, 160, 40, 255}, 30, 20, 30, 40, 4);
+    i.Segment(Rgba{200, 160, 40, 255}, 24, 25, 36, 25, 3);
+    i.Segment(Rgba{200, 160, 40, 255}, 24, 35, 36, 35, 3);
+  };
   for (bool allow : {false, true}) {
     const std::string s = allow ? "allow" : "disallow";
     ok &= Write(dir, "violent-" + s, Term(allow, fist));

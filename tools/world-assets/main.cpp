@@ -50,7 +50,9 @@ struct Canvas {
   void Triangle(float ax, float ay, float bx, float by, float cx, float cy, const uint8_t c[3]) {
     int x0 = static_cast<int>(std::min({ax, bx, cx})), x1 = static_cast<int>(std::max({ax, bx, cx}));
     int y0 = static_cast<int>(std::min({ay, by, cy})), y1 = static_cast<int>(std::max({ay, by, cy}));
-    auto edge = [](float px, float py, float qx, float qy, float x, float y) { return (qx - px) * (y - py) - (qy - py) * (x - px); };
+    auto edge = [](float px, float py, float qx, float qy, float x, float y) {
+      return (qx - px) * (y - py) - (qy - py) * (x - px);
+    };
     for (int y = y0; y <= y1; ++y)
       for (int x = x0; x <= x1; ++x) {
         float fx = x + 0.5f, fy = y + 0.5f;
@@ -118,8 +120,10 @@ bool WriteWalk(const std::filesystem::path& path) {
       std::fputs("}\n", f);
     }
     indent(j.depth);
-    if (j.end) std::fputs("End Site\n", f);
-    else std::fprintf(f, "%s %s\n", j.depth == 0 ? "ROOT" : "JOINT", j.name);
+    if (j.end)
+      std::fputs("End Site\n", f);
+    else
+      std::fprintf(f, "%s %s\n", j.depth == 0 ? "ROOT" : "JOINT", j.name);
     indent(j.depth);
     std::fputs("{\n", f);
     indent(j.depth + 1);
@@ -149,20 +153,34 @@ bool WriteWalk(const std::filesystem::path& path) {
     zxy(0, 0, 4.0f * s);  // hips turn with the stride
     for (const std::string& n : order) {
       if (n == "Hips") continue;
-      if (n == "Spine" || n == "Chest") zxy(0, 2, -3.0f * s);
-      else if (n == "Neck" || n == "Head") zxy(0, 0, -1.0f * s);
-      else if (n == "LeftShoulder" || n == "RightShoulder") zxy(0, 0, 0);
-      else if (n == "LeftArm") zxy(-6, 22.0f * s, 0);
-      else if (n == "RightArm") zxy(6, -22.0f * s, 0);
-      else if (n == "LeftForeArm") zxy(0, -12.0f - 10.0f * std::max(0.0f, -s), 0);
-      else if (n == "RightForeArm") zxy(0, -12.0f - 10.0f * std::max(0.0f, s), 0);
-      else if (n == "LeftUpLeg") zxy(0, -25.0f * s, 0);
-      else if (n == "RightUpLeg") zxy(0, 25.0f * s, 0);
-      else if (n == "LeftLeg") zxy(0, 5.0f + 35.0f * std::max(0.0f, std::sin(ph - 0.6f)), 0);
-      else if (n == "RightLeg") zxy(0, 5.0f + 35.0f * std::max(0.0f, -std::sin(ph - 0.6f)), 0);
-      else if (n == "LeftFoot") zxy(0, 5.0f * s, 0);
-      else if (n == "RightFoot") zxy(0, -5.0f * s, 0);
-      else zxy(0, 0, 0);
+      if (n == "Spine" || n == "Chest")
+        zxy(0, 2, -3.0f * s);
+      else if (n == "Neck" || n == "Head")
+        zxy(0, 0, -1.0f * s);
+      else if (n == "LeftShoulder" || n == "RightShoulder")
+        zxy(0, 0, 0);
+      else if (n == "LeftArm")
+        zxy(-6, 22.0f * s, 0);
+      else if (n == "RightArm")
+        zxy(6, -22.0f * s, 0);
+      else if (n == "LeftForeArm")
+        zxy(0, -12.0f - 10.0f * std::max(0.0f, -s), 0);
+      else if (n == "RightForeArm")
+        zxy(0, -12.0f - 10.0f * std::max(0.0f, s), 0);
+      else if (n == "LeftUpLeg")
+        zxy(0, -25.0f * s, 0);
+      else if (n == "RightUpLeg")
+        zxy(0, 25.0f * s, 0);
+      else if (n == "LeftLeg")
+        zxy(0, 5.0f + 35.0f * std::max(0.0f, std::sin(ph - 0.6f)), 0);
+      else if (n == "RightLeg")
+        zxy(0, 5.0f + 35.0f * std::max(0.0f, -std::sin(ph - 0.6f)), 0);
+      else if (n == "LeftFoot")
+        zxy(0, 5.0f * s, 0);
+      else if (n == "RightFoot")
+        zxy(0, -5.0f * s, 0);
+      else
+        zxy(0, 0, 0);
     }
     std::fputc('\n', f);
   }
@@ -200,8 +218,9 @@ int main(int argc, char** argv) {
       case 1: c.Disc(static_cast<float>(x), static_cast<float>(y), s * 0.5f, col); break;
       case 2: c.Disc(static_cast<float>(x), static_cast<float>(y), s * 0.6f, col, s * 0.35f); break;
       default:
-        c.Triangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + s), static_cast<float>(y + r.Range(-30, 30)),
-                   static_cast<float>(x + r.Range(-20, 20)), static_cast<float>(y + s), col);
+        c.Triangle(static_cast<float>(x), static_cast<float>(y), static_cast<float>(x + s),
+                   static_cast<float>(y + r.Range(-30, 30)), static_cast<float>(x + r.Range(-20, 20)),
+                   static_cast<float>(y + s), col);
     }
   }
   // A big dark arrow and a corner block: they make the picture plainly asymmetric.

@@ -18,7 +18,9 @@ const std::vector<unsigned char>& Heavy() {
   return bytes;
 }
 
-bool NoDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) { return true; }
+bool NoDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+  return true;
+}
 
 void Load(benchmark::State& state, bool decodeImages) {
   const auto& bytes = Heavy();

@@ -18,8 +18,10 @@ void Merge(C& pending, const C& now) {
     if (!has(pending.added, id) && !has(pending.updated, id)) pending.updated.push_back(id);
   for (uint64_t id : now.removed) {
     std::erase(pending.updated, id);
-    if (has(pending.added, id)) std::erase(pending.added, id);
-    else if (!has(pending.removed, id)) pending.removed.push_back(id);
+    if (has(pending.added, id))
+      std::erase(pending.added, id);
+    else if (!has(pending.removed, id))
+      pending.removed.push_back(id);
   }
 }
 
@@ -40,7 +42,8 @@ ARSimulator::ARSimulator(World world)
       matcher_(std::make_unique<GreyLevelImageMatcher>()) {
   const WorldPose start = SampleCameraPath(scene_->world().cameraPath, 0.0f);
   camera_ = std::make_unique<SimCamera>(scene_->world().device, start, SampleOrientation(scene_->world().device, 0.0f));
-  if (scene_->world().cameraPath.mode == CameraPathMode::Interactive) interactive_ = std::make_unique<InteractiveViewer>(start);
+  if (scene_->world().cameraPath.mode == CameraPathMode::Interactive)
+    interactive_ = std::make_unique<InteractiveViewer>(start);
 }
 
 ARSimulator::~ARSimulator() = default;
@@ -83,7 +86,8 @@ void ARSimulator::Update(float dt) {
     Screen::SetDeviceOrientation(ToScreen(device));
     orientation = FromScreen(Screen::orientation());
     bool portrait = orientation == WorldOrientation::Portrait || orientation == WorldOrientation::PortraitUpsideDown;
-    int lo = std::min(w.device.screenSize.x, w.device.screenSize.y), hi = std::max(w.device.screenSize.x, w.device.screenSize.y);
+    int lo = std::min(w.device.screenSize.x, w.device.screenSize.y),
+        hi = std::max(w.device.screenSize.x, w.device.screenSize.y);
     glm::ivec2 size = portrait ? glm::ivec2(lo, hi) : glm::ivec2(hi, lo);
     if (Screen::width() != size.x || Screen::height() != size.y) Screen::SetSize(size.x, size.y);
     Screen::SetDpi(w.device.dpi);
@@ -101,7 +105,8 @@ void ARSimulator::Update(float dt) {
   camera_ = std::make_unique<SimCamera>(shown, viewer, orientation);
 
   if (!running_) return;
-  if (planeRunning_ && f.planeDetection) Merge(pendingPlanes_, planes_->Step(*camera_, dt, detectHorizontal_, detectVertical_));
+  if (planeRunning_ && f.planeDetection)
+    Merge(pendingPlanes_, planes_->Step(*camera_, dt, detectHorizontal_, detectVertical_));
   if (imageRunning_ && f.imageTracking && matcher_) {
     Merge(pendingImages_, images_->Step(*camera_, library_, *matcher_, [this] { return AcquireFrame().get(); }));
   }

@@ -40,8 +40,9 @@ std::array<JointDef, kHumanJointCount> MakeTable() {
   static const char* fingers[2][4] = {{"LeftHandIndex", "LeftHandMid", "LeftHandPinky", "LeftHandRing"},
                                       {"RightHandIndex", "RightHandMid", "RightHandPinky", "RightHandRing"}};
   static const char* fingerEnds[5] = {"Start", "1", "2", "3", "End"};
-  static const char* thumbs[2][4] = {{"LeftHandThumbStart", "LeftHandThumb1", "LeftHandThumb2", "LeftHandThumbEnd"},
-                                     {"RightHandThumbStart", "RightHandThumb1", "RightHandThumb2", "RightHandThumbEnd"}};
+  static const char* thumbs[2][4] = {
+      {"LeftHandThumbStart", "LeftHandThumb1", "LeftHandThumb2", "LeftHandThumbEnd"},
+      {"RightHandThumbStart", "RightHandThumb1", "RightHandThumb2", "RightHandThumbEnd"}};
   static std::array<std::string, 40> fingerNames;
   for (int side = 0; side < 2; ++side) {
     float s = side == 0 ? -1.0f : 1.0f;
@@ -62,7 +63,8 @@ std::array<JointDef, kHumanJointCount> MakeTable() {
     }
     for (int k = 0; k < 4; ++k) {
       int i = hand + 21 + k;
-      set(i, thumbs[side][k], k == 0 ? hand : i - 1, {s * (0.21f - 0.005f * k), 0.845f - 0.02f * k, 0.04f + 0.012f * k});
+      set(i, thumbs[side][k], k == 0 ? hand : i - 1,
+          {s * (0.21f - 0.005f * k), 0.845f - 0.02f * k, 0.04f + 0.012f * k});
     }
   }
   static const char* neck[4] = {"Neck1", "Neck2", "Neck3", "Neck4"};
@@ -114,7 +116,7 @@ std::vector<HumanJointPose> PoseHumanSkeleton(float height, const std::vector<gl
     int parent = HumanJointParent(i);
     glm::vec3 rest = HumanJointRestPosition(i) * scale;
     j.localRotation = static_cast<size_t>(i) < rotations.size() ? glm::normalize(rotations[static_cast<size_t>(i)])
-                                                               : glm::quat(1, 0, 0, 0);
+                                                                : glm::quat(1, 0, 0, 0);
     if (parent < 0) {
       j.localPosition = rest;
       j.bodyPosition = rest;

@@ -22,7 +22,7 @@ glm::vec3 HumanJointRestPosition(int index);
 struct HumanJointPose {
   glm::vec3 localPosition{0.0f};  // relative to the parent joint
   glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
-  glm::vec3 bodyPosition{0.0f};   // relative to the body's root
+  glm::vec3 bodyPosition{0.0f};  // relative to the body's root
   glm::quat bodyRotation{1.0f, 0.0f, 0.0f, 0.0f};
 };
 

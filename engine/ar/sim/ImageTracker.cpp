@@ -18,13 +18,18 @@ float SampleGrey(const CameraImageFrame& f, glm::vec2 p) {
 float GreyLevelImageMatcher::Correlation(const std::vector<float>& a, const std::vector<float>& b) {
   if (a.size() != b.size() || a.empty()) return 0.0f;
   double ma = 0, mb = 0;
-  for (size_t i = 0; i < a.size(); ++i) { ma += a[i]; mb += b[i]; }
+  for (size_t i = 0; i < a.size(); ++i) {
+    ma += a[i];
+    mb += b[i];
+  }
   ma /= a.size();
   mb /= b.size();
   double sab = 0, saa = 0, sbb = 0;
   for (size_t i = 0; i < a.size(); ++i) {
     double da = a[i] - ma, db = b[i] - mb;
-    sab += da * db; saa += da * da; sbb += db * db;
+    sab += da * db;
+    saa += da * da;
+    sbb += db * db;
   }
   if (saa < 1e-9 || sbb < 1e-9) return 0.0f;
   return static_cast<float>(sab / std::sqrt(saa * sbb));
@@ -32,7 +37,8 @@ float GreyLevelImageMatcher::Correlation(const std::vector<float>& a, const std:
 
 std::vector<float> GreyLevelImageMatcher::Resample(const SimReferenceImage& image, int grid) {
   std::vector<float> out(static_cast<size_t>(grid * grid), 0.0f);
-  if (image.width <= 0 || image.height <= 0 || image.grey.size() < static_cast<size_t>(image.width) * image.height) return out;
+  if (image.width <= 0 || image.height <= 0 || image.grey.size() < static_cast<size_t>(image.width) * image.height)
+    return out;
   // Box filter: average the source pixels under each cell.
   for (int gy = 0; gy < grid; ++gy) {
     int y0 = gy * image.height / grid, y1 = std::max(y0 + 1, (gy + 1) * image.height / grid);
@@ -97,8 +103,12 @@ SimImageChanges ImageTracker::Step(const SimCamera& camera, const std::vector<Si
   const glm::vec2 img(camera.sensor().imageSize);
   // Entries gone from the library take their tracked images with them.
   for (auto it = images_.begin(); it != images_.end();) {
-    bool kept = std::any_of(library.begin(), library.end(), [&](const SimReferenceImage& e) { return e.key == it->referenceKey; });
-    if (kept) { ++it; continue; }
+    bool kept = std::any_of(library.begin(), library.end(),
+                            [&](const SimReferenceImage& e) { return e.key == it->referenceKey; });
+    if (kept) {
+      ++it;
+      continue;
+    }
     changes.removed.push_back(it->id);
     it = images_.erase(it);
   }
@@ -117,8 +127,10 @@ SimImageChanges ImageTracker::Step(const SimCamera& camera, const std::vector<Si
     for (int c = 0; c < 4 && inView; ++c) {
       glm::vec3 corner = p.pose.position + p.pose.rotation * (local[c] * glm::vec3(p.size.x, 0, p.size.y));
       auto px = camera.ProjectToImage(corner);
-      if (!px || px->x < 0 || px->y < 0 || px->x >= img.x || px->y >= img.y) inView = false;
-      else if (!scene_.Visible(eye, corner + n * 1e-3f, w.prints[pi].surface)) inView = false;
+      if (!px || px->x < 0 || px->y < 0 || px->x >= img.x || px->y >= img.y)
+        inView = false;
+      else if (!scene_.Visible(eye, corner + n * 1e-3f, w.prints[pi].surface))
+        inView = false;
       else {
         obs.corners[c] = *px;
         lo = glm::min(lo, *px);
@@ -131,7 +143,8 @@ SimImageChanges ImageTracker::Step(const SimCamera& camera, const std::vector<Si
     int ref = matcher.Match(obs, library);
     if (ref < 0) continue;
     const SimReferenceImage& entry = library[static_cast<size_t>(ref)];
-    auto it = std::find_if(images_.begin(), images_.end(), [&](const SimTrackedImage& t) { return t.referenceKey == entry.key; });
+    auto it = std::find_if(images_.begin(), images_.end(),
+                           [&](const SimTrackedImage& t) { return t.referenceKey == entry.key; });
     if (it != images_.end() && seenNow[static_cast<size_t>(it - images_.begin())]) continue;  // one print per entry
     if (it == images_.end()) {
       SimTrackedImage t;

@@ -14,8 +14,8 @@ namespace engine::sim {
 
 // A reference image as the tracker sees it: the entry's physical size and its picture in grey levels.
 struct SimReferenceImage {
-  std::string key;          // stable identity of the library entry (its guid as text)
-  glm::vec2 size{0.0f};     // metres; the pose of a tracked print scales with size.x
+  std::string key;       // stable identity of the library entry (its guid as text)
+  glm::vec2 size{0.0f};  // metres; the pose of a tracked print scales with size.x
   int width = 0, height = 0;
   std::vector<uint8_t> grey;  // row 0 at the picture's top
 };
@@ -60,8 +60,8 @@ struct SimTrackedImage {
   uint64_t id = 0;
   std::string referenceKey;
   int print = -1;
-  WorldPose pose;            // estimated: the picture in its local X-Z plane, normal +Y
-  glm::vec2 size{0.0f};      // the reference entry's size
+  WorldPose pose;        // estimated: the picture in its local X-Z plane, normal +Y
+  glm::vec2 size{0.0f};  // the reference entry's size
   SimTrackingState state = SimTrackingState::None;
 };
 

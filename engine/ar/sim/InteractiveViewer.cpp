@@ -14,7 +14,8 @@ InteractiveViewer::InteractiveViewer(const WorldPose& start) : position_(start.p
 }
 
 WorldPose InteractiveViewer::pose() const {
-  glm::quat q = glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(pitch_), glm::vec3(1, 0, 0));
+  glm::quat q =
+      glm::angleAxis(glm::radians(yaw_), glm::vec3(0, 1, 0)) * glm::angleAxis(glm::radians(pitch_), glm::vec3(1, 0, 0));
   return {position_, glm::normalize(q)};
 }
 

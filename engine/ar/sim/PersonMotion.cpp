@@ -14,9 +14,15 @@ glm::vec3 ToGlm(const Vector3& v) { return {v.x, v.y, v.z}; }
 
 int HumanJointForMotionJoint(std::string_view name) {
   static constexpr std::pair<std::string_view, std::string_view> kCommon[] = {
-      {"Spine", "Spine1"},           {"Chest", "Spine4"},           {"UpperChest", "Spine6"},
-      {"Neck", "Neck1"},             {"LeftShoulder", "LeftShoulder1"}, {"RightShoulder", "RightShoulder1"},
-      {"LeftForeArm", "LeftForearm"}, {"RightForeArm", "RightForearm"}, {"LeftToeBase", "LeftToes"},
+      {"Spine", "Spine1"},
+      {"Chest", "Spine4"},
+      {"UpperChest", "Spine6"},
+      {"Neck", "Neck1"},
+      {"LeftShoulder", "LeftShoulder1"},
+      {"RightShoulder", "RightShoulder1"},
+      {"LeftForeArm", "LeftForearm"},
+      {"RightForeArm", "RightForearm"},
+      {"LeftToeBase", "LeftToes"},
       {"RightToeBase", "RightToes"},
   };
   for (auto& [from, to] : kCommon)

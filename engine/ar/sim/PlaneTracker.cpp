@@ -81,7 +81,8 @@ SimPlaneChanges PlaneTracker::Step(const SimCamera& camera, float dt, bool detec
     if (glm::dot(n, eye - s.pose.position) <= 0.0f) continue;  // seen from behind
     SimPlaneAlignment align = AlignmentOf(s.pose.rotation);
     bool horizontal = align == SimPlaneAlignment::HorizontalUp || align == SimPlaneAlignment::HorizontalDown;
-    bool wanted = s.detectable && ((horizontal && detectHorizontal) || (align == SimPlaneAlignment::Vertical && detectVertical));
+    bool wanted =
+        s.detectable && ((horizontal && detectHorizontal) || (align == SimPlaneAlignment::Vertical && detectVertical));
     for (int iz = 0; iz < g.nz; ++iz) {
       for (int ix = 0; ix < g.nx; ++ix) {
         glm::vec3 local(-s.size.x * 0.5f + (ix + 0.5f) * g.cell.x, 0.0f, -s.size.y * 0.5f + (iz + 0.5f) * g.cell.y);
@@ -129,7 +130,8 @@ void PlaneTracker::Rebuild(int surface, Grid& g) {
     for (int ix = 0; ix < g.nx; ++ix) {
       if (!g.seen[static_cast<size_t>(iz * g.nx + ix)]) continue;
       float x0 = -s.size.x * 0.5f + ix * g.cell.x, z0 = -s.size.y * 0.5f + iz * g.cell.y;
-      corners.insert(corners.end(), {{x0, z0}, {x0 + g.cell.x, z0}, {x0, z0 + g.cell.y}, {x0 + g.cell.x, z0 + g.cell.y}});
+      corners.insert(corners.end(),
+                     {{x0, z0}, {x0 + g.cell.x, z0}, {x0, z0 + g.cell.y}, {x0 + g.cell.x, z0 + g.cell.y}});
     }
   std::vector<glm::vec2> hull = ConvexHull(std::move(corners));
   glm::vec2 lo(1e30f), hi(-1e30f);
@@ -176,9 +178,12 @@ std::vector<SimPlaneHit> PlaneTracker::Raycast(const Ray& ray, uint32_t mask) co
     glm::vec3 l = glm::inverse(p.pose.rotation) * (hit - p.pose.position);
     glm::vec2 q(l.x, l.z);
     uint32_t type = 0;
-    if ((mask & kPolygon) && Inside(p.boundary, q)) type = kPolygon;
-    else if ((mask & kBounds) && std::fabs(q.x) <= p.size.x * 0.5f && std::fabs(q.y) <= p.size.y * 0.5f) type = kBounds;
-    else if (mask & kInfinity) type = kInfinity;
+    if ((mask & kPolygon) && Inside(p.boundary, q))
+      type = kPolygon;
+    else if ((mask & kBounds) && std::fabs(q.x) <= p.size.x * 0.5f && std::fabs(q.y) <= p.size.y * 0.5f)
+      type = kBounds;
+    else if (mask & kInfinity)
+      type = kInfinity;
     if (type) hits.push_back({p.id, type, t, {hit, p.pose.rotation}});
   }
   if (mask & kEstimated) {
@@ -187,11 +192,13 @@ std::vector<SimPlaneHit> PlaneTracker::Raycast(const Ray& ray, uint32_t mask) co
       const WorldSurface& surf = scene_.world().surfaces[static_cast<size_t>(s->surface)];
       int planeIndex = grids_[static_cast<size_t>(s->surface)].plane;
       uint64_t id = planeIndex >= 0 ? planes_[static_cast<size_t>(planeIndex)].id : 0;
-      bool already = std::any_of(hits.begin(), hits.end(), [&](const SimPlaneHit& h) { return id != 0 && h.plane == id; });
+      bool already =
+          std::any_of(hits.begin(), hits.end(), [&](const SimPlaneHit& h) { return id != 0 && h.plane == id; });
       if (!already) hits.push_back({id, kEstimated, s->distance, {s->point, surf.pose.rotation}});
     }
   }
-  std::stable_sort(hits.begin(), hits.end(), [](const SimPlaneHit& a, const SimPlaneHit& b) { return a.distance < b.distance; });
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const SimPlaneHit& a, const SimPlaneHit& b) { return a.distance < b.distance; });
   return hits;
 }
 

@@ -8,14 +8,20 @@
 
 namespace engine::sim {
 
-enum class SimPlaneAlignment { None = 0, HorizontalUp = 100, HorizontalDown = 101, Vertical = 200, NotAxisAligned = 300 };
+enum class SimPlaneAlignment {
+  None = 0,
+  HorizontalUp = 100,
+  HorizontalDown = 101,
+  Vertical = 200,
+  NotAxisAligned = 300
+};
 
 struct SimPlane {
   uint64_t id = 0;
   int surface = -1;
-  WorldPose pose;                    // centre of the seen part; local +Y the normal
-  glm::vec2 size{0.0f};              // extent of the seen part along local X and Z
-  std::vector<glm::vec2> boundary;   // convex hull in the plane's X-Z coordinates, from its centre, counter-clockwise
+  WorldPose pose;                   // centre of the seen part; local +Y the normal
+  glm::vec2 size{0.0f};             // extent of the seen part along local X and Z
+  std::vector<glm::vec2> boundary;  // convex hull in the plane's X-Z coordinates, from its centre, counter-clockwise
   SimPlaneAlignment alignment = SimPlaneAlignment::None;
 };
 
@@ -27,8 +33,8 @@ struct SimPlaneChanges {
 enum class SimRayMask : uint32_t { WithinPolygon = 1, WithinBounds = 2, WithinInfinity = 4, Estimated = 8 };
 
 struct SimPlaneHit {
-  uint64_t plane = 0;     // 0 for an estimated hit on a surface that is no plane (yet)
-  uint32_t type = 0;      // the tightest SimRayMask bit that matched
+  uint64_t plane = 0;  // 0 for an estimated hit on a surface that is no plane (yet)
+  uint32_t type = 0;   // the tightest SimRayMask bit that matched
   float distance = 0.0f;
   WorldPose pose;
 };
@@ -53,7 +59,9 @@ class PlaneTracker {
   std::vector<SimPlaneHit> Raycast(const Ray& ray, uint32_t mask) const;
 
   // Whether any part of the surface was in view at the last step.
-  bool SurfaceInView(int surface) const { return surface >= 0 && static_cast<size_t>(surface) < grids_.size() && grids_[static_cast<size_t>(surface)].inView; }
+  bool SurfaceInView(int surface) const {
+    return surface >= 0 && static_cast<size_t>(surface) < grids_.size() && grids_[static_cast<size_t>(surface)].inView;
+  }
 
   static SimPlaneAlignment AlignmentOf(const glm::quat& rotation);
   static bool Inside(const std::vector<glm::vec2>& convexPolygon, glm::vec2 p);

@@ -69,7 +69,8 @@ std::shared_ptr<Texture2D> MakeTexture(int w, int h, const uint8_t* rgbaTopFirst
   if (!t->valid()) return nullptr;
   std::span<uint8_t> raw = t->GetRawTextureData();
   const size_t row = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h; ++y) std::memcpy(raw.data() + static_cast<size_t>(h - 1 - y) * row, rgbaTopFirst + y * row, row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(raw.data() + static_cast<size_t>(h - 1 - y) * row, rgbaTopFirst + y * row, row);
   t->setFilterMode(filter);
   t->setWrapMode(TextureWrapMode::Clamp);
   t->Apply(true, true);
@@ -85,7 +86,8 @@ std::shared_ptr<Texture2D> QrTexture(const PrintLayout& p) {
   for (int y = 0; y < size; ++y)
     for (int x = 0; x < size; ++x) {
       int mx = x / k - p.margin, my = y / k - p.margin;
-      bool dark = mx >= 0 && my >= 0 && mx < p.modules && my < p.modules && p.dark[static_cast<size_t>(my * p.modules + mx)];
+      bool dark =
+          mx >= 0 && my >= 0 && mx < p.modules && my < p.modules && p.dark[static_cast<size_t>(my * p.modules + mx)];
       // The grey levels the software source prints with.
       uint8_t g = dark ? 13 : 242;
       uint8_t* d = &px[(static_cast<size_t>(y) * size + x) * 4];
@@ -95,7 +97,9 @@ std::shared_ptr<Texture2D> QrTexture(const PrintLayout& p) {
   return MakeTexture(size, size, px.data(), FilterMode::Trilinear);
 }
 
-glm::mat4 PoseMatrix(const WorldPose& p) { return glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(p.rotation); }
+glm::mat4 PoseMatrix(const WorldPose& p) {
+  return glm::translate(glm::mat4(1.0f), p.position) * glm::mat4_cast(p.rotation);
+}
 
 // Clip space from world space for the sensor: the image's row 0 (its top) lands on the target's row 0, so the
 // read-back rows come out top first without a flip.
@@ -164,12 +168,14 @@ bool RenderedCameraImageSource::Impl::Build(const WorldScene& s) {
   for (size_t i = 0; i < s.prints().size(); ++i) {
     const PrintLayout& p = s.prints()[i];
     auto mat = Material::Create(colourShader);
-    std::shared_ptr<Texture2D> tex = p.modules > 0 ? QrTexture(p)
-                                     : p.picture ? MakeTexture(p.picture->width, p.picture->height, p.picture->rgba.data(),
-                                                               FilterMode::Trilinear)
-                                                 : nullptr;
-    if (tex) mat->SetTexture("_MainTex", tex);
-    else mat->SetColor("_Color", Color(0.8f, 0.8f, 0.8f, 1.0f));
+    std::shared_ptr<Texture2D> tex =
+        p.modules > 0 ? QrTexture(p)
+        : p.picture   ? MakeTexture(p.picture->width, p.picture->height, p.picture->rgba.data(), FilterMode::Trilinear)
+                      : nullptr;
+    if (tex)
+      mat->SetTexture("_MainTex", tex);
+    else
+      mat->SetColor("_Color", Color(0.8f, 0.8f, 0.8f, 1.0f));
     // Just off its surface, each later print a little further, so the later one wins where two overlap.
     WorldPose pose = p.pose;
     pose.position += p.pose.rotation * glm::vec3(0, 0.001f * (1.0f + 0.1f * static_cast<float>(i)), 0);

@@ -28,8 +28,8 @@ SimCamera::SimCamera(const WorldDevice& device, const WorldPose& viewer, WorldOr
 }
 
 Ray SimCamera::ImageRay(float u, float v) const {
-  glm::vec3 d((u - sensor_.principalPoint.x) / sensor_.focalLength.x, -(v - sensor_.principalPoint.y) / sensor_.focalLength.y,
-              1.0f);
+  glm::vec3 d((u - sensor_.principalPoint.x) / sensor_.focalLength.x,
+              -(v - sensor_.principalPoint.y) / sensor_.focalLength.y, 1.0f);
   return {viewer_.position, glm::normalize(sensorRotation_ * d)};
 }
 
@@ -85,8 +85,12 @@ glm::mat4 SimCamera::DisplayMatrix() const {
   };
   glm::vec2 o = uv({0, 0}), ex = uv({1, 0}) - o, ey = uv({0, 1}) - o;
   glm::mat4 m(1.0f);
-  m[0][0] = ex.x; m[1][0] = ey.x; m[2][0] = o.x;
-  m[0][1] = ex.y; m[1][1] = ey.y; m[2][1] = o.y;
+  m[0][0] = ex.x;
+  m[1][0] = ey.x;
+  m[2][0] = o.x;
+  m[0][1] = ex.y;
+  m[1][1] = ey.y;
+  m[2][1] = o.y;
   m[2][2] = 1.0f;
   return m;
 }

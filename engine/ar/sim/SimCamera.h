@@ -37,7 +37,10 @@ class SimCamera {
   // Screen pixel (origin bottom left) to image pixel, through the aspect-filling display of the camera image.
   glm::vec2 ScreenToImage(glm::vec2 screen) const;
   glm::vec2 ImageToScreen(glm::vec2 image) const;
-  Ray ScreenRay(glm::vec2 screen) const { glm::vec2 p = ScreenToImage(screen); return ImageRay(p.x, p.y); }
+  Ray ScreenRay(glm::vec2 screen) const {
+    glm::vec2 p = ScreenToImage(screen);
+    return ImageRay(p.x, p.y);
+  }
 
   // Pixels of the screen per pixel of the image.
   float displayScale() const { return scale_; }

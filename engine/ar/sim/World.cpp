@@ -78,8 +78,9 @@ class Reader {
     }
     const json& j = v_.at(key);
     if (!j.is_number_integer() && !j.is_number_unsigned()) Fail(key, "expected an integer");
-    long long n = j.is_number_unsigned() ? static_cast<long long>(std::min<unsigned long long>(j.get<unsigned long long>(), 1ull << 62))
-                                         : j.get<long long>();
+    long long n = j.is_number_unsigned()
+                      ? static_cast<long long>(std::min<unsigned long long>(j.get<unsigned long long>(), 1ull << 62))
+                      : j.get<long long>();
     if (n < lo || n > hi) Fail(key, "expected an integer from " + std::to_string(lo) + " to " + std::to_string(hi));
     return static_cast<int>(n);
   }
@@ -113,8 +114,14 @@ class Reader {
     }
     return out;
   }
-  glm::vec2 Vec2(const char* key) const { auto a = Numbers(key, 2); return {a[0], a[1]}; }
-  glm::vec3 Vec3(const char* key) const { auto a = Numbers(key, 3); return {a[0], a[1], a[2]}; }
+  glm::vec2 Vec2(const char* key) const {
+    auto a = Numbers(key, 2);
+    return {a[0], a[1]};
+  }
+  glm::vec3 Vec3(const char* key) const {
+    auto a = Numbers(key, 3);
+    return {a[0], a[1], a[2]};
+  }
 
  private:
   const json& v_;
@@ -158,7 +165,8 @@ glm::vec4 ReadColour(const Reader& r, const char* key, glm::vec4 fallback) {
   const char* err = "expected \"#rrggbb\" or an array of 3 or 4 numbers from 0 to 1";
   if (j.is_string()) {
     std::string s = j.get<std::string>();
-    if (s.size() != 7 || s[0] != '#' || !std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+    if (s.size() != 7 || s[0] != '#' ||
+        !std::all_of(s.begin() + 1, s.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
       r.Fail(key, err);
     unsigned v = static_cast<unsigned>(std::stoul(s.substr(1), nullptr, 16));
     return {((v >> 16) & 255) / 255.0f, ((v >> 8) & 255) / 255.0f, (v & 255) / 255.0f, 1.0f};
@@ -222,7 +230,8 @@ void ReadDevice(const Reader& r, WorldDevice& d) {
     }
     if (c.Has("focalLength")) {
       cam.focalLength = c.Vec2("focalLength");
-      if (!(cam.focalLength.x > 1.0f && cam.focalLength.y > 1.0f)) c.Fail("focalLength", "expected two numbers above 1");
+      if (!(cam.focalLength.x > 1.0f && cam.focalLength.y > 1.0f))
+        c.Fail("focalLength", "expected two numbers above 1");
     }
     if (c.Has("principalPoint")) cam.principalPoint = c.Vec2("principalPoint");
     cam.nearClip = c.Positive("near", cam.nearClip);
@@ -346,7 +355,8 @@ World ParseWorld(std::string_view text, std::string baseDirectory) {
     c.Fail("mode", "expected \"path\" or \"interactive\"");
   }
   w.cameraPath.loop = c.Bool("loop", false);
-  for (const Reader& k : c.Array("waypoints", true)) w.cameraPath.waypoints.push_back({k.Number("time"), ReadPose(k, true)});
+  for (const Reader& k : c.Array("waypoints", true))
+    w.cameraPath.waypoints.push_back({k.Number("time"), ReadPose(k, true)});
   if (w.cameraPath.waypoints.empty()) c.Fail("waypoints", "expected at least one waypoint");
   RequireIncreasingTimes(w.cameraPath.waypoints, c, "waypoints");
 

@@ -30,12 +30,12 @@ struct WorldPose {
 // A flat rectangle lying in its local X-Z plane, normal local +Y, centred on its pose.
 struct WorldSurface {
   std::string name;
-  std::string kind;         // free label: "floor", "wall", "table", ...
-  glm::vec2 size{1.0f};     // extent along local X and local Z, metres
+  std::string kind;      // free label: "floor", "wall", "table", ...
+  glm::vec2 size{1.0f};  // extent along local X and local Z, metres
   WorldPose pose;
   glm::vec4 colour{0.5f, 0.5f, 0.5f, 1.0f};
-  std::string texture;      // optional picture file, relative to the world file
-  bool detectable = true;   // whether the platform may turn it into a plane
+  std::string texture;     // optional picture file, relative to the world file
+  bool detectable = true;  // whether the platform may turn it into a plane
 };
 
 enum class PrintKind { QRCode, Picture };
@@ -44,14 +44,14 @@ enum class PrintKind { QRCode, Picture };
 struct WorldPrint {
   std::string name;
   PrintKind kind = PrintKind::QRCode;
-  int surface = -1;              // index into World::surfaces
-  glm::vec2 position{0.0f};      // centre in the surface's local X-Z plane, metres
-  float rotation = 0.0f;         // degrees about the surface normal
-  float width = 0.1f;            // printed width, metres (QR: the symbol without its quiet zone)
-  float height = 0.1f;           // printed height, metres (QR: equal to width)
-  std::string text;              // QR: the encoded text
-  int margin = 4;                // QR: white quiet-zone width in modules, printed around the symbol
-  std::string file;              // picture file, relative to the world file
+  int surface = -1;          // index into World::surfaces
+  glm::vec2 position{0.0f};  // centre in the surface's local X-Z plane, metres
+  float rotation = 0.0f;     // degrees about the surface normal
+  float width = 0.1f;        // printed width, metres (QR: the symbol without its quiet zone)
+  float height = 0.1f;       // printed height, metres (QR: equal to width)
+  std::string text;          // QR: the encoded text
+  int margin = 4;            // QR: white quiet-zone width in modules, printed around the symbol
+  std::string file;          // picture file, relative to the world file
 };
 
 struct WorldPersonKey {
@@ -63,8 +63,8 @@ struct WorldPersonKey {
 struct WorldPerson {
   float height = 1.7f;
   WorldPose pose;
-  std::string motion;                  // BVH file, relative to the world file
-  std::vector<WorldPersonKey> poses;   // root poses over time (in place of `pose` when given)
+  std::string motion;                 // BVH file, relative to the world file
+  std::vector<WorldPersonKey> poses;  // root poses over time (in place of `pose` when given)
   bool loop = true;
   // The fixed body pose: local rotation per joint of the body skeleton (see HumanSkeleton.h), identity where the
   // world gives none; empty when the world gives no pose.
@@ -73,7 +73,13 @@ struct WorldPerson {
   std::shared_ptr<const BvhMotion> motionData;
 };
 
-enum class WorldOrientation { Unknown = 0, Portrait = 1, PortraitUpsideDown = 2, LandscapeLeft = 3, LandscapeRight = 4 };
+enum class WorldOrientation {
+  Unknown = 0,
+  Portrait = 1,
+  PortraitUpsideDown = 2,
+  LandscapeLeft = 3,
+  LandscapeRight = 4
+};
 
 struct WorldOrientationKey {
   float time = 0.0f;
@@ -122,11 +128,11 @@ struct WorldCameraPath {
 
 // How honest the simulated tracking is; the defaults suit a phone.
 struct WorldTracking {
-  float planeCellSize = 0.1f;       // metres per cell of the seen-area grid
-  float cellSeenSeconds = 0.3f;     // a cell counts as seen after this much time in view
-  float planeDelaySeconds = 1.0f;   // a surface must be in view this long before it becomes a plane
-  int planeMinCells = 4;            // seen cells a new plane needs
-  float maxDistance = 6.0f;         // cells farther than this are not seen
+  float planeCellSize = 0.1f;            // metres per cell of the seen-area grid
+  float cellSeenSeconds = 0.3f;          // a cell counts as seen after this much time in view
+  float planeDelaySeconds = 1.0f;        // a surface must be in view this long before it becomes a plane
+  int planeMinCells = 4;                 // seen cells a new plane needs
+  float maxDistance = 6.0f;              // cells farther than this are not seen
   float imageMinScreenFraction = 0.05f;  // a print must span this fraction of the image width to be tracked
 };
 

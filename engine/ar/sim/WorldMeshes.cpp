@@ -75,9 +75,9 @@ std::vector<PersonBox> PersonBoxes(const WorldPerson& person, float t) {
                   glm::scale(glm::mat4(1.0f), glm::vec3(width * k, len, depth * k));
     out.push_back({m, colour});
   };
-  segment(1, 18, 0.32f, 0.20f, shirt);      // torso
-  segment(2, 7, 0.30f, 0.20f, trousers);    // pelvis
-  segment(18, 51, 0.11f, 0.11f, skin);      // neck
+  segment(1, 18, 0.32f, 0.20f, shirt);    // torso
+  segment(2, 7, 0.30f, 0.20f, trousers);  // pelvis
+  segment(18, 51, 0.11f, 0.11f, skin);    // neck
   for (int side = 0; side < 2; ++side) {
     int arm = side == 0 ? 20 : 64, hand = side == 0 ? 22 : 66, leg = side == 0 ? 2 : 7;
     segment(arm - 1, arm, 0.10f, 0.10f, shirt);

@@ -78,7 +78,8 @@ WorldScene::WorldScene(World world) : world_(std::move(world)) {
   for (size_t i = 0; i < world_.surfaces.size(); ++i) {
     const WorldSurface& s = world_.surfaces[i];
     inverse_.push_back(glm::inverse(s.pose.rotation));
-    textures_.push_back(s.texture.empty() ? nullptr : load(s.texture, "world.surfaces[" + std::to_string(i) + "].texture"));
+    textures_.push_back(s.texture.empty() ? nullptr
+                                          : load(s.texture, "world.surfaces[" + std::to_string(i) + "].texture"));
   }
   if (world_.person && !world_.person->motion.empty()) {
     const std::string& file = world_.person->motion;
@@ -101,15 +102,15 @@ WorldScene::WorldScene(World world) : world_(std::move(world)) {
         try {
           code.emplace(qrcodegen::QrCode::encodeText(p.text.c_str(), ecc));
           break;
-        } catch (const std::exception&) {
-        }
+        } catch (const std::exception&) {}
       }
       if (!code) throw WorldError("world.prints[" + std::to_string(i) + "].text: too long for a QR code");
       layout.modules = code->getSize();
       layout.margin = p.margin;
       layout.dark.resize(static_cast<size_t>(layout.modules * layout.modules));
       for (int y = 0; y < layout.modules; ++y)
-        for (int x = 0; x < layout.modules; ++x) layout.dark[static_cast<size_t>(y * layout.modules + x)] = code->getModule(x, y) ? 1 : 0;
+        for (int x = 0; x < layout.modules; ++x)
+          layout.dark[static_cast<size_t>(y * layout.modules + x)] = code->getModule(x, y) ? 1 : 0;
     } else {
       layout.picture = load(p.file, "world.prints[" + std::to_string(i) + "].file");
     }

@@ -13,9 +13,9 @@ namespace engine::sim {
 
 struct SurfaceHit {
   int surface = -1;
-  float distance = 0.0f;     // along the ray, metres
+  float distance = 0.0f;  // along the ray, metres
   glm::vec3 point{0.0f};
-  glm::vec2 local{0.0f};     // in the surface's X-Z plane, from its centre
+  glm::vec2 local{0.0f};  // in the surface's X-Z plane, from its centre
 };
 
 // A picture as the world shows it: RGBA, 8 bits a channel, row 0 the picture's top.
@@ -32,10 +32,10 @@ std::shared_ptr<const WorldImage> LoadWorldImage(const std::string& path);
 
 // A print made ready for sampling: its pose, its extent and, for a QR code, its module grid.
 struct PrintLayout {
-  WorldPose pose;                 // centre; lies in its local X-Z plane, local +Z the picture's up
-  glm::vec2 size{0.0f};           // printed width and height (QR: the symbol without its quiet zone)
-  int modules = 0;                // QR: modules a side
-  std::vector<uint8_t> dark;      // QR: modules, row 0 at the picture's top
+  WorldPose pose;             // centre; lies in its local X-Z plane, local +Z the picture's up
+  glm::vec2 size{0.0f};       // printed width and height (QR: the symbol without its quiet zone)
+  int modules = 0;            // QR: modules a side
+  std::vector<uint8_t> dark;  // QR: modules, row 0 at the picture's top
   int margin = 0;
   std::shared_ptr<const WorldImage> picture;  // picture prints
   // Extent of what is printed, quiet zone included.

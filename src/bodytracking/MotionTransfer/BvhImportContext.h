@@ -22,7 +22,7 @@ class BvhMotionPlayer : public engine::Behaviour {
  public:
   std::shared_ptr<const engine::BvhMotion> motion;
   std::vector<engine::Ref<engine::Transform>> joints;  // in the motion's joint order
-  float unitScale = 1.0f;                               // metres per file unit
+  float unitScale = 1.0f;                              // metres per file unit
   float time = 0.0f;
   bool loop = true;
 

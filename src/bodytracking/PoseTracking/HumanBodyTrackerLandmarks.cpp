@@ -71,11 +71,11 @@ Task<bool> HumanBodyTrackerLandmarks::Setup() {
   if (stopwatch.IsRunning()) co_return true;
   if (!SupportsAsyncGPUReadback()) co_return false;
   inputTexture = Texture2D::Create(_width, _height, TextureFormat::RGBA32, false);
-  _resourceManager = modelSourceDirectory.empty()
-                         ? std::make_shared<ResourceManager>()
-                         : std::make_shared<ResourceManager>(
-                               modelSourceDirectory,
-                               (std::filesystem::path(Paths::temporaryCachePath()) / "pose").string());
+  _resourceManager =
+      modelSourceDirectory.empty()
+          ? std::make_shared<ResourceManager>()
+          : std::make_shared<ResourceManager>(modelSourceDirectory,
+                                              (std::filesystem::path(Paths::temporaryCachePath()) / "pose").string());
   // Kept by the frame: the component may go while a copy runs.
   const std::shared_ptr<ResourceManager> resources = _resourceManager;
   for (const char* model : {"pose_detection.bytes", "pose_landmark_full.bytes"}) {

@@ -49,7 +49,8 @@ SerializableTransformKey::SerializableTransformKey(const Transform* trans, Trans
 SerializableTransformKey::SerializableTransformKey(const SaveIKTransform& saved, const engine::Animator* animator,
                                                    float t)
     : localPosition(saved.localPosition()), localRotation(saved.localRotation()), time(t) {
-  if (animator && saved.parentBone() != HumanBodyBones::LastBone) parent = animator->GetBoneTransform(saved.parentBone());
+  if (animator && saved.parentBone() != HumanBodyBones::LastBone)
+    parent = animator->GetBoneTransform(saved.parentBone());
 }
 
 Vector3 SerializableTransformKey::position() const {

@@ -37,7 +37,8 @@ float Angle::UpdateEase(Phase phase, HalingMethod inhalingMethod, float duration
   float t = Now() - startTime;
   float d = durationTime * durationRate;
   float v;
-  if (t >= d) v = startValue + changeInValue;
+  if (t >= d)
+    v = startValue + changeInValue;
   else if (phase == Phase::Inhaling && inhalingMethod == HalingMethod::EaseOutSine)
     v = easeOutSine(t, startValue, changeInValue, d);
   else
@@ -243,11 +244,12 @@ bool BreathController::RotateBone() {
     float y = s.y.UpdateEase(phase, InhalingMethod, durationRate);
     float z = s.z.UpdateEase(phase, InhalingMethod, durationRate);
     if (Transform* t = s.transform.get()) {
-      if (fresh) t->Rotate(Vector3(x, y, z), engine::Space::Self);
-      else t->Rotate(Vector3(x - px, y - py, z - pz), engine::Space::Self);
+      if (fresh)
+        t->Rotate(Vector3(x, y, z), engine::Space::Self);
+      else
+        t->Rotate(Vector3(x - px, y - py, z - pz), engine::Space::Self);
     }
-    if (s.x.IsFinishEase(durationRate) && s.y.IsFinishEase(durationRate) && s.z.IsFinishEase(durationRate))
-      ++finished;
+    if (s.x.IsFinishEase(durationRate) && s.y.IsFinishEase(durationRate) && s.z.IsFinishEase(durationRate)) ++finished;
   }
   if (ls) ls->setRotation(lsRot);
   if (rs) rs->setRotation(rsRot);

@@ -34,8 +34,8 @@ const std::array<HumanoidHandPose::Weights, HumanoidHandPose::kShapes> HumanoidH
     {0.6f, 1, 1, 0.5f, 0.6f, 1, 1, 0.5f, 0.6f, 1, 1, 0.5f, 0.6f, 1, 1, 0, -1, 1, 1, 0.5f},
     {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 1, 0.5f},
     {0.6f, 1, 1, 0.2f, -0.8f, -0.8f, -0.8f, 1, 0.6f, 1, 1, -1, -0.8f, -0.8f, -0.8f, 1, -1, -1, -1, 0},
-    {0.8f, 0.8f, 0.8f, -0.6f, 0.8f, 0.8f, 0.8f, -0.55f, 0.8f, 0.8f, 0.8f, -0.65f, 0.8f, 0.8f, 0.8f, -1, -1, 0.8f,
-     0.8f, 0.8f},
+    {0.8f, 0.8f,   0.8f, -0.6f, 0.8f, 0.8f, 0.8f, -0.55f, 0.8f, 0.8f,
+     0.8f, -0.65f, 0.8f, 0.8f,  0.8f, -1,   -1,   0.8f,   0.8f, 0.8f},
 }};
 
 HumanoidHandPose::HumanoidHandPose(const HumanoidHandPose& o)
@@ -64,8 +64,9 @@ bool HumanoidHandPose::SetupBoneList() {
     int l = engine::HumanTrait::MuscleIndex(sLeftBoneName[static_cast<size_t>(i)]);
     int r = engine::HumanTrait::MuscleIndex(sRightBoneName[static_cast<size_t>(i)]);
     if (l < 0 || r < 0) {
-      Disable((std::string("the muscle list lacks \"") + (l < 0 ? sLeftBoneName : sRightBoneName)[static_cast<size_t>(i)] +
-               "\"").c_str());
+      Disable((std::string("the muscle list lacks \"") +
+               (l < 0 ? sLeftBoneName : sRightBoneName)[static_cast<size_t>(i)] + "\"")
+                  .c_str());
       return false;
     }
     sLeftBoneIndex[static_cast<size_t>(i)] = l;
@@ -81,7 +82,8 @@ void HumanoidHandPose::Start() {
   if (!handler_->isValid()) Disable("the avatar's bones cannot be posed");
 }
 
-HumanoidHandPose::Weights HumanoidHandPose::UpdateHandShape(const Weights& now, const std::array<Weights, kShapes>& table,
+HumanoidHandPose::Weights HumanoidHandPose::UpdateHandShape(const Weights& now,
+                                                            const std::array<Weights, kShapes>& table,
                                                             HandPose shape) const {
   int row = std::clamp(static_cast<int>(shape), 0, kShapes - 1);
   Weights out;

@@ -11,9 +11,9 @@ using engine::vrm::BlendShapeKey;
 using engine::vrm::BlendShapePreset;
 
 BlendShapeAdjuster::BlendShapeAdjuster() {
-  for (BlendShapePreset p : {BlendShapePreset::Angry, BlendShapePreset::Fun, BlendShapePreset::Joy,
-                             BlendShapePreset::Sorrow, BlendShapePreset::A, BlendShapePreset::I, BlendShapePreset::U,
-                             BlendShapePreset::E, BlendShapePreset::O})
+  for (BlendShapePreset p :
+       {BlendShapePreset::Angry, BlendShapePreset::Fun, BlendShapePreset::Joy, BlendShapePreset::Sorrow,
+        BlendShapePreset::A, BlendShapePreset::I, BlendShapePreset::U, BlendShapePreset::E, BlendShapePreset::O})
     blendTarget.push_back(BlendShapeKey::CreateFromPreset(p));
   blinkInfluence.emplace_back(BlendShapeKey::CreateFromPreset(BlendShapePreset::Joy), 1.0f);
 }

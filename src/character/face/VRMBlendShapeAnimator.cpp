@@ -91,7 +91,8 @@ void VRMBlendShapeAnimator::CopyToProxy() {
 }
 
 bool VRMBlendShapeAnimator::WroteThisFrame(const BlendShapeKey& key) const {
-  if (!vrmShapeAndIndexDic || copiedFrame_ != engine::Time::frameCount() || !relatedSkindMesh || !vrmShape) return false;
+  if (!vrmShapeAndIndexDic || copiedFrame_ != engine::Time::frameCount() || !relatedSkindMesh || !vrmShape)
+    return false;
   for (const auto& e : *vrmShapeAndIndexDic)
     if (e.first == key) return true;
   return false;

@@ -49,10 +49,26 @@ void CharacterBehaviours::RegisterSteps(ActionOrderManager& order, engine::GameO
   engine::Ref<CharacterLookAtController> gaze(model->GetComponent<CharacterLookAtController>());
   engine::Ref<BipedIKAnimation> gesture(model->GetComponent<BipedIKAnimation>());
   engine::Ref<BreathController> breath(model->GetComponent<BreathController>());
-  order.RegisterAction([gaze] { if (gaze) gaze->UpdateIKTarget(); }, Slot::UpdateIKTarget);
-  order.RegisterAction([gesture] { if (gesture) gesture->PostLookAt(); }, Slot::OnSolveLookAt);
-  order.RegisterAction([gaze] { if (gaze) gaze->UpdateEyeLootAt(); }, Slot::EyeLookAt);
-  order.RegisterAction([breath] { if (breath) breath->Breath(); }, Slot::Breath);
+  order.RegisterAction(
+      [gaze] {
+        if (gaze) gaze->UpdateIKTarget();
+      },
+      Slot::UpdateIKTarget);
+  order.RegisterAction(
+      [gesture] {
+        if (gesture) gesture->PostLookAt();
+      },
+      Slot::OnSolveLookAt);
+  order.RegisterAction(
+      [gaze] {
+        if (gaze) gaze->UpdateEyeLootAt();
+      },
+      Slot::EyeLookAt);
+  order.RegisterAction(
+      [breath] {
+        if (breath) breath->Breath();
+      },
+      Slot::Breath);
 }
 
 }  // namespace quillora

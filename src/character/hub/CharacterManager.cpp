@@ -264,10 +264,16 @@ void CharacterManager::ComposeModel(GameObject* model) {
   engine::Ref<AutoBlink> blinkRef(blink);
   engine::Ref<BlendShapeAdjuster> mixerRef(mixer);
   CharacterBehaviours::RegisterSteps(*actionOrderManager, model);
-  actionOrderManager->RegisterAction([blinkRef] { if (blinkRef) blinkRef->Blink(); },
-                                     ActionOrderManager::ActionList::Blink);
-  actionOrderManager->RegisterAction([mixerRef] { if (mixerRef) mixerRef->Adjust(); },
-                                     ActionOrderManager::ActionList::BlendShapeAdjuster);
+  actionOrderManager->RegisterAction(
+      [blinkRef] {
+        if (blinkRef) blinkRef->Blink();
+      },
+      ActionOrderManager::ActionList::Blink);
+  actionOrderManager->RegisterAction(
+      [mixerRef] {
+        if (mixerRef) mixerRef->Adjust();
+      },
+      ActionOrderManager::ActionList::BlendShapeAdjuster);
   auto* fullBody = model->GetComponent<engine::FullBodyBipedIK>();
   engine::IKSolver* lookAt = CharacterBehaviours::LookAtSolver(model);
   if (!lookAt || !fullBody) {

@@ -14,8 +14,9 @@ CharacterManager* CharacterSceneBuilder::Build(const Params& p) {
   CharacterSceneData::Data data = CharacterSceneData::Build(HumanoidBonePaths::BuiltInAvatar(), templates->transform());
 
   auto* order = engine::GameObject::Create("ActionOrderManager", root->transform())->AddComponent<ActionOrderManager>();
-  auto* manpu = engine::GameObject::Create("ManpuResources", root->transform())
-                    ->AddComponentWith<ManpuResources>([&](ManpuResources& r) { r.manpuTemplates = data.manpuTemplates; });
+  auto* manpu =
+      engine::GameObject::Create("ManpuResources", root->transform())
+          ->AddComponentWith<ManpuResources>([&](ManpuResources& r) { r.manpuTemplates = data.manpuTemplates; });
   auto* hub = engine::GameObject::Create("CharacterManager", root->transform())
                   ->AddComponentWith<CharacterManager>([&](CharacterManager& h) {
                     h.manpuResources = manpu;

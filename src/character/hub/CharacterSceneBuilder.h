@@ -13,10 +13,10 @@ class VRMLoader;
 // loader's events.
 struct CharacterSceneBuilder {
   struct Params {
-    engine::Transform* characterAnchor = nullptr;           // the transform the placement moves
+    engine::Transform* characterAnchor = nullptr;  // the transform the placement moves
     CharacterPositionManager* positionManager = nullptr;
     quillora::VRMLoader* loader = nullptr;
-    engine::GameObject* arCamera = nullptr;                 // gets the reactions; the initial gaze target
+    engine::GameObject* arCamera = nullptr;  // gets the reactions; the initial gaze target
   };
   static CharacterManager* Build(const Params& params);
 };

@@ -19,7 +19,8 @@ namespace quillora {
 
 namespace {
 
-engine::Task<void> CaptureAtEndOfFrame(engine::Ref<engine::Camera> camera, int* pending, engine::Ref<ScreecShotCamera> self) {
+engine::Task<void> CaptureAtEndOfFrame(engine::Ref<engine::Camera> camera, int* pending,
+                                       engine::Ref<ScreecShotCamera> self) {
   co_await engine::WaitForEndOfFrame();
   if (self) --*pending;
   std::shared_ptr<engine::RenderTexture> rt = camera ? camera->targetTexture() : nullptr;
@@ -33,7 +34,8 @@ engine::Task<void> CaptureAtEndOfFrame(engine::Ref<engine::Camera> camera, int* 
   tex->ReadPixels(engine::Rect(0, 0, static_cast<float>(rt->width()), static_cast<float>(rt->height())), 0, 0);
   tex->Apply();
   engine::RenderTexture::setActive(previous);
-  const std::string path = ScreecShotCamera::WritePng(ScreecShotCamera::ScreenShotFolder(), std::time(nullptr), tex->EncodeToPNG());
+  const std::string path =
+      ScreecShotCamera::WritePng(ScreecShotCamera::ScreenShotFolder(), std::time(nullptr), tex->EncodeToPNG());
   if (!path.empty()) engine::Debug::Log("ScreecShotCamera: saved " + path);
 }
 

@@ -93,13 +93,13 @@ AnimationClipPtr MakeClip(const std::string& name, const HumanoidBonePaths& bone
 // Arms relaxed at the sides (the avatar is modelled in a T-pose: left arm along -X, right along +X).
 Pose StandingBase() {
   Pose p;
-  p.euler = {{HB::LeftUpperArm, {0, 0, 72}},  {HB::RightUpperArm, {0, 0, -72}},
-             {HB::LeftLowerArm, {0, 12, 0}},  {HB::RightLowerArm, {0, -12, 0}},
-             {HB::LeftShoulder, {0, 0, 0}},   {HB::RightShoulder, {0, 0, 0}},
-             {HB::Spine, {0, 0, 0}},          {HB::Chest, {0, 0, 0}},
-             {HB::Neck, {0, 0, 0}},           {HB::Head, {0, 0, 0}},
-             {HB::LeftUpperLeg, {0, 0, 0}},   {HB::RightUpperLeg, {0, 0, 0}},
-             {HB::LeftLowerLeg, {0, 0, 0}},   {HB::RightLowerLeg, {0, 0, 0}}};
+  p.euler = {{HB::LeftUpperArm, {0, 0, 72}}, {HB::RightUpperArm, {0, 0, -72}},
+             {HB::LeftLowerArm, {0, 12, 0}}, {HB::RightLowerArm, {0, -12, 0}},
+             {HB::LeftShoulder, {0, 0, 0}},  {HB::RightShoulder, {0, 0, 0}},
+             {HB::Spine, {0, 0, 0}},         {HB::Chest, {0, 0, 0}},
+             {HB::Neck, {0, 0, 0}},          {HB::Head, {0, 0, 0}},
+             {HB::LeftUpperLeg, {0, 0, 0}},  {HB::RightUpperLeg, {0, 0, 0}},
+             {HB::LeftLowerLeg, {0, 0, 0}},  {HB::RightLowerLeg, {0, 0, 0}}};
   return p;
 }
 
@@ -132,9 +132,7 @@ std::vector<Key> InitialKeys(const Pose& base, bool standing) {
             {0.6f, base.With({{HB::Spine, {12, 0, 0}}, {HB::Chest, {8, 0, 0}}, {HB::Head, {10, 0, 0}}})},
             {1.4f, base.With({{HB::Spine, {12, 0, 0}}, {HB::Chest, {8, 0, 0}}, {HB::Head, {10, 0, 0}}})},
             {2.4f, base}};
-  return {{0, base.With({{HB::Head, {-10, 0, 0}}})},
-          {0.8f, base.With({{HB::Head, {-6, 10, 0}}})},
-          {1.8f, base}};
+  return {{0, base.With({{HB::Head, {-10, 0, 0}}})}, {0.8f, base.With({{HB::Head, {-6, 10, 0}}})}, {1.8f, base}};
 }
 
 std::vector<Key> LookAroundKeys(const Pose& base) {
@@ -148,8 +146,10 @@ std::vector<Key> LookAroundKeys(const Pose& base) {
 
 std::vector<Key> StretchKeys(const Pose& base) {
   // Both arms up over the head, a lean back, down again.
-  const Pose up = base.With({{HB::LeftUpperArm, {0, 0, -140}}, {HB::RightUpperArm, {0, 0, 140}},
-                             {HB::Spine, {-6, 0, 0}}, {HB::Head, {-8, 0, 0}}});
+  const Pose up = base.With({{HB::LeftUpperArm, {0, 0, -140}},
+                             {HB::RightUpperArm, {0, 0, 140}},
+                             {HB::Spine, {-6, 0, 0}},
+                             {HB::Head, {-8, 0, 0}}});
   return {{0, base}, {1.0f, up}, {2.2f, up.With({{HB::Chest, {-3, 0, 0}}})}, {3.4f, base}};
 }
 
@@ -325,13 +325,14 @@ std::vector<BipedIKTransformListPtr> CharacterSceneData::BuildReactionGestures()
   };
   std::vector<BipedIKTransformListPtr> out;
   // 0 wave: the right hand up beside the head, palm to the front; the elbow out to the side.
-  out.push_back(std::make_shared<BipedIKTransformList>(
-      nullptr, nullptr, save({0.24f, 0.22f, 0.08f}, {0, 0, 80}, HB::UpperChest),
-      save({0.45f, -0.05f, -0.05f}, {0, 0, 0}, HB::UpperChest)));
+  out.push_back(std::make_shared<BipedIKTransformList>(nullptr, nullptr,
+                                                       save({0.24f, 0.22f, 0.08f}, {0, 0, 80}, HB::UpperChest),
+                                                       save({0.45f, -0.05f, -0.05f}, {0, 0, 0}, HB::UpperChest)));
   // 1 both hands on the chest, elbows low and out.
-  out.push_back(std::make_shared<BipedIKTransformList>(
-      save({-0.05f, 0.0f, 0.16f}, {0, -70, 0}, HB::UpperChest), save({-0.30f, -0.20f, 0.05f}, {0, 0, 0}, HB::UpperChest),
-      save({0.05f, 0.0f, 0.16f}, {0, 70, 0}, HB::UpperChest), save({0.30f, -0.20f, 0.05f}, {0, 0, 0}, HB::UpperChest)));
+  out.push_back(std::make_shared<BipedIKTransformList>(save({-0.05f, 0.0f, 0.16f}, {0, -70, 0}, HB::UpperChest),
+                                                       save({-0.30f, -0.20f, 0.05f}, {0, 0, 0}, HB::UpperChest),
+                                                       save({0.05f, 0.0f, 0.16f}, {0, 70, 0}, HB::UpperChest),
+                                                       save({0.30f, -0.20f, 0.05f}, {0, 0, 0}, HB::UpperChest)));
   // 2 shy: hands together low in front, elbows in.
   out.push_back(std::make_shared<BipedIKTransformList>(
       save({-0.04f, 0.08f, 0.22f}, {0, -60, 80}, HB::Hips), save({-0.22f, 0.25f, -0.02f}, {0, 0, 0}, HB::Hips),
@@ -382,7 +383,8 @@ CharacterSceneData::Data CharacterSceneData::Build(const HumanoidBonePaths& bone
   d.reactionClipsForStanding = BuildReactionClips(CharacterMode::StandingMode, bones);
   d.bipedIKTransformLists = BuildReactionGestures();
   if (makeTemplates)
-    for (const char* n : {"ManpuHeart", "ManpuKiraKira"}) d.manpuTemplates.emplace_back(BuildEffectTemplate(n, templateParent));
+    for (const char* n : {"ManpuHeart", "ManpuKiraKira"})
+      d.manpuTemplates.emplace_back(BuildEffectTemplate(n, templateParent));
   return d;
 }
 

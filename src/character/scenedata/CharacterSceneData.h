@@ -27,7 +27,7 @@ class CharacterSceneData {
     std::vector<AnimationClipSettingPtr> animationClipSettings;  // sitting, then standing
     std::vector<engine::AnimationClipPtr> reactionClips;         // sitting reactions
     std::vector<engine::AnimationClipPtr> reactionClipsForStanding;
-    std::vector<BipedIKTransformListPtr> bipedIKTransformLists;  // one per reaction index
+    std::vector<BipedIKTransformListPtr> bipedIKTransformLists;   // one per reaction index
     std::vector<engine::Ref<engine::GameObject>> manpuTemplates;  // "ManpuHeart", "ManpuKiraKira"
   };
 

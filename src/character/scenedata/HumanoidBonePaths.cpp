@@ -53,14 +53,34 @@ HumanoidBonePaths MakeBuiltIn() {
     const std::string lr = l ? "Left" : "Right";
     auto pick = [l](HB a, HB b) { return l ? a : b; };
     auto keep = [](std::string n) { return n; };
-    defs.push_back({pick(HB::LeftShoulder, HB::RightShoulder), HB::UpperChest, keep(lr + "Shoulder"), {s * 0.025f, 1.20f, 0}});
-    defs.push_back({pick(HB::LeftUpperArm, HB::RightUpperArm), pick(HB::LeftShoulder, HB::RightShoulder), keep(lr + "UpperArm"), {s * 0.13f, 1.20f, 0}});
-    defs.push_back({pick(HB::LeftLowerArm, HB::RightLowerArm), pick(HB::LeftUpperArm, HB::RightUpperArm), keep(lr + "LowerArm"), {s * 0.36f, 1.20f, 0}});
-    defs.push_back({pick(HB::LeftHand, HB::RightHand), pick(HB::LeftLowerArm, HB::RightLowerArm), keep(lr + "Hand"), {s * 0.57f, 1.20f, 0}});
-    defs.push_back({pick(HB::LeftUpperLeg, HB::RightUpperLeg), HB::Hips, keep(lr + "UpperLeg"), {s * 0.085f, 0.78f, 0}});
-    defs.push_back({pick(HB::LeftLowerLeg, HB::RightLowerLeg), pick(HB::LeftUpperLeg, HB::RightUpperLeg), keep(lr + "LowerLeg"), {s * 0.085f, 0.44f, -0.005f}});
-    defs.push_back({pick(HB::LeftFoot, HB::RightFoot), pick(HB::LeftLowerLeg, HB::RightLowerLeg), keep(lr + "Foot"), {s * 0.085f, 0.075f, -0.02f}});
-    defs.push_back({pick(HB::LeftToes, HB::RightToes), pick(HB::LeftFoot, HB::RightFoot), keep(lr + "Toes"), {s * 0.085f, 0.02f, 0.09f}});
+    defs.push_back(
+        {pick(HB::LeftShoulder, HB::RightShoulder), HB::UpperChest, keep(lr + "Shoulder"), {s * 0.025f, 1.20f, 0}});
+    defs.push_back({pick(HB::LeftUpperArm, HB::RightUpperArm),
+                    pick(HB::LeftShoulder, HB::RightShoulder),
+                    keep(lr + "UpperArm"),
+                    {s * 0.13f, 1.20f, 0}});
+    defs.push_back({pick(HB::LeftLowerArm, HB::RightLowerArm),
+                    pick(HB::LeftUpperArm, HB::RightUpperArm),
+                    keep(lr + "LowerArm"),
+                    {s * 0.36f, 1.20f, 0}});
+    defs.push_back({pick(HB::LeftHand, HB::RightHand),
+                    pick(HB::LeftLowerArm, HB::RightLowerArm),
+                    keep(lr + "Hand"),
+                    {s * 0.57f, 1.20f, 0}});
+    defs.push_back(
+        {pick(HB::LeftUpperLeg, HB::RightUpperLeg), HB::Hips, keep(lr + "UpperLeg"), {s * 0.085f, 0.78f, 0}});
+    defs.push_back({pick(HB::LeftLowerLeg, HB::RightLowerLeg),
+                    pick(HB::LeftUpperLeg, HB::RightUpperLeg),
+                    keep(lr + "LowerLeg"),
+                    {s * 0.085f, 0.44f, -0.005f}});
+    defs.push_back({pick(HB::LeftFoot, HB::RightFoot),
+                    pick(HB::LeftLowerLeg, HB::RightLowerLeg),
+                    keep(lr + "Foot"),
+                    {s * 0.085f, 0.075f, -0.02f}});
+    defs.push_back({pick(HB::LeftToes, HB::RightToes),
+                    pick(HB::LeftFoot, HB::RightFoot),
+                    keep(lr + "Toes"),
+                    {s * 0.085f, 0.02f, 0.09f}});
   }
   HumanoidBonePaths out;
   for (const Def& d : defs) {

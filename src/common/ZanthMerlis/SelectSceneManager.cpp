@@ -33,7 +33,8 @@ void SelectSceneManager::startScene() {
     return;
   }
   const std::string sceneName = caption->text();
-  if (!Loader() || !Loader()(sceneName)) engine::Debug::LogError("SelectSceneManager: no scene named \"" + sceneName + "\"");
+  if (!Loader() || !Loader()(sceneName))
+    engine::Debug::LogError("SelectSceneManager: no scene named \"" + sceneName + "\"");
 }
 
 }  // namespace ZanthMerlis

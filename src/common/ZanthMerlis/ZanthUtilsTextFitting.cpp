@@ -18,7 +18,9 @@ engine::Text& Require(engine::Text* t) {
 }
 
 const char* Name(engine::HorizontalWrapMode m) { return m == engine::HorizontalWrapMode::Wrap ? "Wrap" : "Overflow"; }
-const char* Name(engine::VerticalWrapMode m) { return m == engine::VerticalWrapMode::Truncate ? "Truncate" : "Overflow"; }
+const char* Name(engine::VerticalWrapMode m) {
+  return m == engine::VerticalWrapMode::Truncate ? "Truncate" : "Overflow";
+}
 const char* Name(engine::FontStyle s) {
   switch (s) {
     case engine::FontStyle::Normal: return "Normal";
@@ -29,8 +31,8 @@ const char* Name(engine::FontStyle s) {
   return "Normal";
 }
 const char* Name(engine::TextAnchor a) {
-  static const char* names[] = {"UpperLeft",  "UpperCenter",  "UpperRight", "MiddleLeft", "MiddleCenter",
-                                "MiddleRight", "LowerLeft", "LowerCenter", "LowerRight"};
+  static const char* names[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
+                                "MiddleRight", "LowerLeft",   "LowerCenter", "LowerRight"};
   int i = static_cast<int>(a);
   return i >= 0 && i < 9 ? names[i] : "UpperLeft";
 }

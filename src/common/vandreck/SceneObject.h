@@ -11,9 +11,9 @@ class SceneObject {
   std::string m_SceneName;
 
   SceneObject() = default;
-  SceneObject(std::string sceneName) : m_SceneName(std::move(sceneName)) {}  // NOLINT: converts from a name
+  SceneObject(std::string sceneName) : m_SceneName(std::move(sceneName)) {}        // NOLINT: converts from a name
   SceneObject(const char* sceneName) : m_SceneName(sceneName ? sceneName : "") {}  // NOLINT
-  operator const std::string&() const { return m_SceneName; }  // NOLINT: converts to the name
+  operator const std::string&() const { return m_SceneName; }                      // NOLINT: converts to the name
 };
 
 }  // namespace vandreck

@@ -61,16 +61,24 @@ inline Humanoid MakeHumanoid(const char* rootName = "Character", Transform* pare
   for (int side = 0; side < 2; ++side) {
     float s = side == 0 ? -1.0f : 1.0f;
     bool L = side == 0;
-    Transform* sh = add(L ? B::LeftShoulder : B::RightShoulder, L ? "LeftShoulder" : "RightShoulder", upper, {s * 0.05f, 0.05f, 0});
-    Transform* ua = add(L ? B::LeftUpperArm : B::RightUpperArm, L ? "LeftUpperArm" : "RightUpperArm", sh, {s * 0.1f, 0, 0});
-    Transform* la = add(L ? B::LeftLowerArm : B::RightLowerArm, L ? "LeftLowerArm" : "RightLowerArm", ua, {s * 0.3f, 0, 0});
+    Transform* sh =
+        add(L ? B::LeftShoulder : B::RightShoulder, L ? "LeftShoulder" : "RightShoulder", upper, {s * 0.05f, 0.05f, 0});
+    Transform* ua =
+        add(L ? B::LeftUpperArm : B::RightUpperArm, L ? "LeftUpperArm" : "RightUpperArm", sh, {s * 0.1f, 0, 0});
+    Transform* la =
+        add(L ? B::LeftLowerArm : B::RightLowerArm, L ? "LeftLowerArm" : "RightLowerArm", ua, {s * 0.3f, 0, 0});
     Transform* hand = add(L ? B::LeftHand : B::RightHand, L ? "LeftHand" : "RightHand", la, {s * 0.25f, 0, 0});
-    Transform* i1 = add(L ? B::LeftIndexProximal : B::RightIndexProximal, L ? "LeftIndex1" : "RightIndex1", hand, {s * 0.08f, 0, 0.02f});
-    Transform* i2 = add(L ? B::LeftIndexIntermediate : B::RightIndexIntermediate, L ? "LeftIndex2" : "RightIndex2", i1, {s * 0.03f, 0, 0});
+    Transform* i1 = add(L ? B::LeftIndexProximal : B::RightIndexProximal, L ? "LeftIndex1" : "RightIndex1", hand,
+                        {s * 0.08f, 0, 0.02f});
+    Transform* i2 = add(L ? B::LeftIndexIntermediate : B::RightIndexIntermediate, L ? "LeftIndex2" : "RightIndex2", i1,
+                        {s * 0.03f, 0, 0});
     add(L ? B::LeftIndexDistal : B::RightIndexDistal, L ? "LeftIndex3" : "RightIndex3", i2, {s * 0.02f, 0, 0});
-    add(L ? B::LeftThumbProximal : B::RightThumbProximal, L ? "LeftThumb1" : "RightThumb1", hand, {s * 0.02f, 0, 0.04f});
-    Transform* ul = add(L ? B::LeftUpperLeg : B::RightUpperLeg, L ? "LeftUpperLeg" : "RightUpperLeg", hips, {s * 0.1f, -0.05f, 0});
-    Transform* ll = add(L ? B::LeftLowerLeg : B::RightLowerLeg, L ? "LeftLowerLeg" : "RightLowerLeg", ul, {0, -0.45f, 0});
+    add(L ? B::LeftThumbProximal : B::RightThumbProximal, L ? "LeftThumb1" : "RightThumb1", hand,
+        {s * 0.02f, 0, 0.04f});
+    Transform* ul =
+        add(L ? B::LeftUpperLeg : B::RightUpperLeg, L ? "LeftUpperLeg" : "RightUpperLeg", hips, {s * 0.1f, -0.05f, 0});
+    Transform* ll =
+        add(L ? B::LeftLowerLeg : B::RightLowerLeg, L ? "LeftLowerLeg" : "RightLowerLeg", ul, {0, -0.45f, 0});
     Transform* ft = add(L ? B::LeftFoot : B::RightFoot, L ? "LeftFoot" : "RightFoot", ll, {0, -0.45f, 0});
     add(L ? B::LeftToes : B::RightToes, L ? "LeftToes" : "RightToes", ft, {0, -0.05f, 0.12f});
   }

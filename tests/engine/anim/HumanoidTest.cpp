@@ -15,12 +15,14 @@ TEST_F(AnimTest, MuscleListHasTheHandPoseNamesOnTheirBones) {
   for (const char* side : {"Left", "Right"})
     for (const char* finger : {"Index", "Little", "Middle", "Ring", "Thumb"}) {
       for (int j = 1; j <= 3; ++j)
-        EXPECT_GE(HumanTrait::MuscleIndex(std::string(side) + " " + finger + " " + std::to_string(j) + " Stretched"), 0);
+        EXPECT_GE(HumanTrait::MuscleIndex(std::string(side) + " " + finger + " " + std::to_string(j) + " Stretched"),
+                  0);
       EXPECT_GE(HumanTrait::MuscleIndex(std::string(side) + " " + finger + " Spread"), 0);
     }
   EXPECT_EQ(HumanTrait::BoneFromMuscle(HumanTrait::MuscleIndex("Left Index 2 Stretched")),
             static_cast<int>(B::LeftIndexIntermediate));
-  EXPECT_EQ(HumanTrait::BoneFromMuscle(HumanTrait::MuscleIndex("Right Forearm Stretch")), static_cast<int>(B::RightLowerArm));
+  EXPECT_EQ(HumanTrait::BoneFromMuscle(HumanTrait::MuscleIndex("Right Forearm Stretch")),
+            static_cast<int>(B::RightLowerArm));
   EXPECT_EQ(HumanTrait::MuscleIndex("LeftHand.Index.Spread"), -1);
   EXPECT_EQ(HumanTrait::MuscleName(HumanTrait::MuscleIndex("Spine Front-Back")), "Spine Front-Back");
   // Every muscle name is distinct.
@@ -172,7 +174,9 @@ HumanPoseTransfer* FollowSource(const Humanoid& src, const Humanoid& dst) {
   return transfer;
 }
 
-Vector3 InRoot(const Humanoid& h, B bone) { return h.root->transform()->InverseTransformPoint(h.Get(bone)->position()); }
+Vector3 InRoot(const Humanoid& h, B bone) {
+  return h.root->transform()->InverseTransformPoint(h.Get(bone)->position());
+}
 
 // A source skeleton taller or shorter than the target moves her hips in her own size: at rest her feet stay on the
 // floor, and the source's hips moving up and sideways move hers by the amount scaled by the hips heights' ratio.

@@ -32,8 +32,10 @@ std::string PersonWorld(const std::string& features, const std::string& camera =
     "person": {"height": 1.8, "position": [0, 0, 3], "rotation": [0, 180, 0],
                "pose": {"LeftArm": [0, 0, -90], "Head": [10, 0, 0]}},
     "device": {"screen": {"width": 480, "height": 640}, "camera": {"imageSize": [320, 240]},
-               "features": {)" + features + R"(}},
-    "camera": {"mode": ")" + camera + R"(", "waypoints": [
+               "features": {)" +
+         features + R"(}},
+    "camera": {"mode": ")" +
+         camera + R"(", "waypoints": [
       {"time": 0, "position": [0, 1.2, 0], "rotation": [0, 0, 0]},
       {"time": 0.99, "position": [0, 1.2, 0], "rotation": [0, 0, 0]},
       {"time": 1.0, "position": [0, 1.2, 0], "rotation": [0, 180, 0]}]}
@@ -68,11 +70,23 @@ class SimFixture : public ::testing::Test {
 
 TEST(HumanSkeleton, NinetyOneJointsInThePlatformsOrderWithParentsFirst) {
   ASSERT_EQ(sim::kHumanJointCount, 91);
-  const std::pair<int, const char*> named[] = {{0, "Root"}, {1, "Hips"}, {6, "LeftToesEnd"}, {12, "Spine1"},
-                                               {18, "Spine7"}, {22, "LeftHand"}, {23, "LeftHandIndexStart"},
-                                               {32, "LeftHandMidEnd"}, {42, "LeftHandRingEnd"}, {46, "LeftHandThumbEnd"},
-                                               {47, "Neck1"}, {51, "Head"}, {58, "Nose"}, {62, "RightEyeball"},
-                                               {66, "RightHand"}, {86, "RightHandRingEnd"}, {90, "RightHandThumbEnd"}};
+  const std::pair<int, const char*> named[] = {{0, "Root"},
+                                               {1, "Hips"},
+                                               {6, "LeftToesEnd"},
+                                               {12, "Spine1"},
+                                               {18, "Spine7"},
+                                               {22, "LeftHand"},
+                                               {23, "LeftHandIndexStart"},
+                                               {32, "LeftHandMidEnd"},
+                                               {42, "LeftHandRingEnd"},
+                                               {46, "LeftHandThumbEnd"},
+                                               {47, "Neck1"},
+                                               {51, "Head"},
+                                               {58, "Nose"},
+                                               {62, "RightEyeball"},
+                                               {66, "RightHand"},
+                                               {86, "RightHandRingEnd"},
+                                               {90, "RightHandThumbEnd"}};
   for (auto [i, name] : named) {
     EXPECT_STREQ(sim::HumanJointName(i), name);
     EXPECT_EQ(sim::HumanJointIndex(name), i);

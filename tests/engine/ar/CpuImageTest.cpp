@@ -15,7 +15,8 @@ namespace {
 std::shared_ptr<std::vector<uint8_t>> Picture(int w, int h) {
   auto px = std::make_shared<std::vector<uint8_t>>();
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) px->insert(px->end(), {uint8_t(10 * x), uint8_t(100 + 10 * y), uint8_t(7), uint8_t(200 + x + y)});
+    for (int x = 0; x < w; ++x)
+      px->insert(px->end(), {uint8_t(10 * x), uint8_t(100 + 10 * y), uint8_t(7), uint8_t(200 + x + y)});
   return px;
 }
 
@@ -30,11 +31,15 @@ TEST(CpuImage, ConvertsToEachFormatWithMirrors) {
   auto px = Picture(w, h);
   XRCpuImage image = ImageOf(px, w, h);
   using T = XRCpuImage::Transformation;
-  struct Case { TextureFormat format; T transform; int bpp; };
+  struct Case {
+    TextureFormat format;
+    T transform;
+    int bpp;
+  };
   const Case cases[] = {
-      {TextureFormat::RGBA32, T::None, 4},          {TextureFormat::RGB24, T::MirrorX, 3},
-      {TextureFormat::RGB24, T::MirrorY, 3},        {TextureFormat::RGB24, T::MirrorX | T::MirrorY, 3},
-      {TextureFormat::R8, T::MirrorX, 1},           {TextureFormat::RGBA32, T::MirrorX | T::MirrorY, 4},
+      {TextureFormat::RGBA32, T::None, 4},   {TextureFormat::RGB24, T::MirrorX, 3},
+      {TextureFormat::RGB24, T::MirrorY, 3}, {TextureFormat::RGB24, T::MirrorX | T::MirrorY, 3},
+      {TextureFormat::R8, T::MirrorX, 1},    {TextureFormat::RGBA32, T::MirrorX | T::MirrorY, 4},
   };
   for (const Case& c : cases) {
     XRCpuImage::ConversionParams p(image, c.format, c.transform);
@@ -51,7 +56,8 @@ TEST(CpuImage, ConvertsToEachFormatWithMirrors) {
         if (c.bpp == 1) {
           EXPECT_EQ(d[0], uint8_t((77u * s[0] + 150u * s[1] + 29u * s[2] + 128u) >> 8));
         } else {
-          for (int k = 0; k < c.bpp; ++k) EXPECT_EQ(d[k], s[k]) << "pixel " << x << "," << y << " format " << int(c.format);
+          for (int k = 0; k < c.bpp; ++k)
+            EXPECT_EQ(d[k], s[k]) << "pixel " << x << "," << y << " format " << int(c.format);
         }
       }
   }
@@ -67,7 +73,8 @@ TEST(CpuImage, WideRowsTakeTheFastPathCorrectly) {
   image.Convert(p, out.data(), out.size());
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      for (int k = 0; k < 3; ++k) ASSERT_EQ(out[size_t((y * w + x) * 3 + k)], (*px)[size_t(((h - 1 - y) * w + x) * 4 + k)]);
+      for (int k = 0; k < 3; ++k)
+        ASSERT_EQ(out[size_t((y * w + x) * 3 + k)], (*px)[size_t(((h - 1 - y) * w + x) * 4 + k)]);
 }
 
 TEST(CpuImage, SubRectangleAndDownsampling) {
@@ -101,7 +108,8 @@ TEST(CpuImage, RefusesUnusableRequests) {
   EXPECT_THROW(image.GetConvertedDataSize(larger), std::invalid_argument);
   XRCpuImage::ConversionParams floatOut(image, TextureFormat::RGBAFloat);
   EXPECT_THROW(image.GetConvertedDataSize(floatOut), std::invalid_argument);
-  EXPECT_THROW(XRCpuImage(px, std::span<const uint8_t>(px->data(), 10), 4, 4, 16, XRCpuImage::Format::RGBA32, 0), std::invalid_argument);
+  EXPECT_THROW(XRCpuImage(px, std::span<const uint8_t>(px->data(), 10), 4, 4, 16, XRCpuImage::Format::RGBA32, 0),
+               std::invalid_argument);
 
   XRCpuImage moved = std::move(image);
   EXPECT_FALSE(image.valid());

@@ -28,7 +28,8 @@ inline std::string PersonWorld(const std::string& features) {
                  {"name": "wall", "size": [8, 4], "position": [0, 2, 8], "rotation": [-90, 0, 0], "colour": "#c0c0c0"}],
     "person": {"height": 1.8, "position": [0, 0, 3], "rotation": [0, 180, 0], "pose": {"LeftArm": [0, 0, -60]}},
     "device": {"screen": {"width": 480, "height": 640}, "camera": {"imageSize": [640, 480], "horizontalFov": 70},
-               "features": {)" + features + R"(}},
+               "features": {)" +
+         features + R"(}},
     "camera": {"waypoints": [{"time": 0, "position": [0, 1.2, 0], "rotation": [0, 0, 0]}]}
   })";
 }
@@ -71,7 +72,8 @@ inline OcclusionRun RunOcclusion(const std::shared_ptr<sim::ARSimulator>& device
 // The camera pixel an occlusion texel samples (texture row 0 the picture's bottom).
 inline glm::ivec2 CameraPixel(int tx, int ty, int w, int h, int sw, int sh) {
   int y = h - 1 - ty;
-  return {std::min(sw - 1, static_cast<int>((tx + 0.5f) * sw / w)), std::min(sh - 1, static_cast<int>((y + 0.5f) * sh / h))};
+  return {std::min(sw - 1, static_cast<int>((tx + 0.5f) * sw / w)),
+          std::min(sh - 1, static_cast<int>((y + 0.5f) * sh / h))};
 }
 
 inline float Red(const Texture2D& t, int x, int y) { return t.GetPixel(x, y).r; }

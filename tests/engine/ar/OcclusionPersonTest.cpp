@@ -145,10 +145,18 @@ TEST(PersonMotion, CommonMotionJointNamesDriveTheBodyJoints) {
     const char* motion;
     const char* body;  // null: ignored
   };
-  const Case cases[] = {{"Hips", "Hips"},           {"Spine", "Spine1"},        {"Chest", "Spine4"},
-                        {"Neck", "Neck1"},          {"Head", "Head"},           {"LeftShoulder", "LeftShoulder1"},
-                        {"RightForeArm", "RightForearm"}, {"LeftUpLeg", "LeftUpLeg"}, {"RightFoot", "RightFoot"},
-                        {"LeftToeBase", "LeftToes"}, {"Root", nullptr},         {"Tail", nullptr},
+  const Case cases[] = {{"Hips", "Hips"},
+                        {"Spine", "Spine1"},
+                        {"Chest", "Spine4"},
+                        {"Neck", "Neck1"},
+                        {"Head", "Head"},
+                        {"LeftShoulder", "LeftShoulder1"},
+                        {"RightForeArm", "RightForearm"},
+                        {"LeftUpLeg", "LeftUpLeg"},
+                        {"RightFoot", "RightFoot"},
+                        {"LeftToeBase", "LeftToes"},
+                        {"Root", nullptr},
+                        {"Tail", nullptr},
                         {"hips", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.motion);
@@ -225,8 +233,8 @@ TEST_F(MotionFile, BodyJointsMoveWithTheMotion) {
   EXPECT_NEAR(body->transform()->position().z, 3.0f, 0.01f);
   PlayerLoop::Step(59, 1.0f / 60.0f);  // t = 1 s: the last frame
   Vector3 up = body->joints()[static_cast<size_t>(hand)].anchorPose.position;
-  EXPECT_NEAR(up.y, 1.44f, 0.02f);   // level with the shoulder (the hand hangs a little outward at rest)
-  EXPECT_LT(up.x, down.x - 0.3f);    // out to the left side
+  EXPECT_NEAR(up.y, 1.44f, 0.02f);  // level with the shoulder (the hand hangs a little outward at rest)
+  EXPECT_LT(up.x, down.x - 0.3f);   // out to the left side
   // Root travel: 20 units forward in the file, whose hips stand 95 high, is 0.2 m along the person's facing.
   EXPECT_NEAR(body->transform()->position().z, 3.0f - 0.2f, 0.01f);
   // The unknown joint changed nothing: the legs still stand straight.

@@ -33,7 +33,8 @@ std::string TestWorld(const std::string& features = "") {
     "prints": [{"name": "code", "kind": "qr", "surface": "floor", "position": [0, 0], "width": 0.3,
                 "text": "https://example.test/m.glb", "margin": 2}],
     "device": {"screen": {"width": 480, "height": 640}, "orientation": [{"time": 0, "orientation": "Portrait"}],
-               "camera": {"imageSize": [320, 240], "horizontalFov": 60}, "features": {)" + features + R"(}},
+               "camera": {"imageSize": [320, 240], "horizontalFov": 60}, "features": {)" +
+         features + R"(}},
     "camera": {"waypoints": [
       {"time": 0, "position": [0, 1.5, 0], "rotation": [-10, 0, 0]},
       {"time": 1.99, "position": [0, 1.5, 0], "rotation": [-10, 0, 0]},
@@ -77,7 +78,8 @@ std::vector<uint8_t> QrPixels(const std::string& text, int scale, int& size) {
   size = code.getSize() * scale;
   std::vector<uint8_t> px(static_cast<size_t>(size * size));
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) px[static_cast<size_t>((size - 1 - y) * size + x)] = code.getModule(x / scale, y / scale) ? 10 : 245;
+    for (int x = 0; x < size; ++x)
+      px[static_cast<size_t>((size - 1 - y) * size + x)] = code.getModule(x / scale, y / scale) ? 10 : 245;
   return px;
 }
 
@@ -127,7 +129,9 @@ TEST_F(ARSimulatorTest, SessionResetClearsPlanes) {
   EXPECT_EQ(planes->trackableCount(), 0u);
   EXPECT_EQ(removed, before);
   std::vector<ARRaycastHit> hits;
-  EXPECT_FALSE(raycast->Raycast(Centre(), hits, TrackableType::PlaneWithinPolygon | TrackableType::PlaneWithinBounds | TrackableType::PlaneWithinInfinity));
+  EXPECT_FALSE(raycast->Raycast(
+      Centre(), hits,
+      TrackableType::PlaneWithinPolygon | TrackableType::PlaneWithinBounds | TrackableType::PlaneWithinInfinity));
 }
 
 TEST_F(ARSimulatorTest, AutoFocusIsReportedOneFrameLater) {
@@ -216,8 +220,8 @@ class ARTrackedImageTest : public ARSimulatorTest {
     images->setReferenceLibrary(library);
     int size = 0;
     std::vector<uint8_t> px = QrPixels("https://example.test/m.glb", 4, size);
-    AddReferenceImageJobState job =
-        library->ScheduleAddImageWithValidationJob(px, {size, size}, TextureFormat::R8, "QRCodeImage:test", libraryWidth);
+    AddReferenceImageJobState job = library->ScheduleAddImageWithValidationJob(px, {size, size}, TextureFormat::R8,
+                                                                               "QRCodeImage:test", libraryWidth);
     EXPECT_EQ(job.status(), AddReferenceImageJobStatus::Pending);
     int reports = 0;
     images->trackedImagesChanged += [&](const ARTrackedImagesChangedEventArgs&) { ++reports; };
@@ -254,9 +258,12 @@ TEST_F(ARTrackedImageTest, OnlyAMatchingPictureIsTracked) {
   std::vector<uint8_t> other = QrPixels("https://example.test/another-model.glb", 4, size);
   library->ScheduleAddImageWithValidationJob(other, {size, size}, TextureFormat::R8, "other", 0.3f);
   std::vector<uint8_t> flat(64 * 64, 128);
-  AddReferenceImageJobState bad = library->ScheduleAddImageWithValidationJob(flat, {64, 64}, TextureFormat::R8, "flat", 0.3f);
-  EXPECT_THROW(library->ScheduleAddImageWithValidationJob(other, {size, size}, TextureFormat::R8, "w", 0.0f), std::invalid_argument);
-  EXPECT_THROW(library->ScheduleAddImageWithValidationJob(other, {size, size}, TextureFormat::R8, "", 0.3f), std::invalid_argument);
+  AddReferenceImageJobState bad =
+      library->ScheduleAddImageWithValidationJob(flat, {64, 64}, TextureFormat::R8, "flat", 0.3f);
+  EXPECT_THROW(library->ScheduleAddImageWithValidationJob(other, {size, size}, TextureFormat::R8, "w", 0.0f),
+               std::invalid_argument);
+  EXPECT_THROW(library->ScheduleAddImageWithValidationJob(other, {size, size}, TextureFormat::R8, "", 0.3f),
+               std::invalid_argument);
   StepSeconds(2.5f);
   EXPECT_EQ(bad.status(), AddReferenceImageJobStatus::ErrorInvalidImage);
   EXPECT_EQ(library->count(), 1);

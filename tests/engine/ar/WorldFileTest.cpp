@@ -10,7 +10,10 @@ using namespace engine::sim;
 
 namespace {
 
-std::string RoomPath() { return std::string(std::getenv("QUILLORA_SOURCE_DIR") ? std::getenv("QUILLORA_SOURCE_DIR") : ".") + "/assets/worlds/room.json"; }
+std::string RoomPath() {
+  return std::string(std::getenv("QUILLORA_SOURCE_DIR") ? std::getenv("QUILLORA_SOURCE_DIR") : ".") +
+         "/assets/worlds/room.json";
+}
 
 std::string Minimal(const std::string& surfaces, const std::string& extra = "") {
   return R"({"surfaces": )" + surfaces + extra + R"(, "camera": {"waypoints": [{"time": 0, "position": [0, 1, 0]}]}})";
@@ -37,7 +40,8 @@ TEST(WorldFile, DefaultRoomHasWhatTheAppNeeds) {
 }
 
 TEST(WorldFile, UnknownFieldsAreIgnoredAndDefaultsApply) {
-  World w = ParseWorld(Minimal(R"([{"name": "f", "size": [2, 3], "position": [0, 0, 0], "shininess": 7}])", R"(, "weather": "rain")"));
+  World w = ParseWorld(
+      Minimal(R"([{"name": "f", "size": [2, 3], "position": [0, 0, 0], "shininess": 7}])", R"(, "weather": "rain")"));
   ASSERT_EQ(w.surfaces.size(), 1u);
   EXPECT_EQ(w.surfaces[0].size, glm::vec2(2, 3));
   EXPECT_TRUE(w.device.features.autoFocus);
@@ -46,29 +50,41 @@ TEST(WorldFile, UnknownFieldsAreIgnoredAndDefaultsApply) {
 
 TEST(WorldFile, ErrorsNameTheField) {
   const std::string floor = R"({"name": "floor", "size": [2, 2], "position": [0, 0, 0]})";
-  struct Case { std::string json; std::string message; };
+  struct Case {
+    std::string json;
+    std::string message;
+  };
   const Case cases[] = {
       {"{", "world: not valid JSON"},
       {"[1]", "world: expected an object"},
       {R"({"camera": {"waypoints": [{"time": 0, "position": [0,0,0]}]}})", "world.surfaces: missing"},
-      {Minimal("[" + floor + R"(, {"name": "w", "size": [1, 1], "position": [0,0,0]}, {"name": "t", "size": [1], "position": [0,0,0]}])"),
+      {Minimal(
+           "[" + floor +
+           R"(, {"name": "w", "size": [1, 1], "position": [0,0,0]}, {"name": "t", "size": [1], "position": [0,0,0]}])"),
        "world.surfaces[2].size: expected an array of 2 numbers"},
       {Minimal("[" + floor + "," + floor + "]"), "world.surfaces[1].name: another surface"},
       {Minimal(R"([{"name": "f", "size": [1, 1]}])"), "world.surfaces[0].position: missing"},
-      {Minimal(R"([{"name": "f", "size": [0, 1], "position": [0,0,0]}])"), "world.surfaces[0].size: expected two sizes above 0"},
-      {Minimal("[" + floor + "]", R"(, "prints": [{"name": "p", "kind": "qr", "surface": "ceiling", "width": 0.1, "text": "x"}])"),
+      {Minimal(R"([{"name": "f", "size": [0, 1], "position": [0,0,0]}])"),
+       "world.surfaces[0].size: expected two sizes above 0"},
+      {Minimal("[" + floor + "]",
+               R"(, "prints": [{"name": "p", "kind": "qr", "surface": "ceiling", "width": 0.1, "text": "x"}])"),
        "world.prints[0].surface: no surface is named \"ceiling\""},
-      {Minimal("[" + floor + "]", R"(, "prints": [{"name": "p", "kind": "qr", "surface": "floor", "width": -1, "text": "x"}])"),
+      {Minimal("[" + floor + "]",
+               R"(, "prints": [{"name": "p", "kind": "qr", "surface": "floor", "width": -1, "text": "x"}])"),
        "world.prints[0].width: expected a positive number"},
       {Minimal("[" + floor + "]", R"(, "prints": [{"name": "p", "kind": "gif", "surface": "floor", "width": 1}])"),
        "world.prints[0].kind"},
-      {Minimal("[" + floor + "]", R"(, "device": {"camera": {"imageSize": [100000, 10]}})"), "world.device.camera.imageSize"},
-      {Minimal("[" + floor + "]", R"(, "device": {"features": {"meshing": "yes"}})"), "world.device.features.meshing: expected true or false"},
+      {Minimal("[" + floor + "]", R"(, "device": {"camera": {"imageSize": [100000, 10]}})"),
+       "world.device.camera.imageSize"},
+      {Minimal("[" + floor + "]", R"(, "device": {"features": {"meshing": "yes"}})"),
+       "world.device.features.meshing: expected true or false"},
       {Minimal("[" + floor + "]", R"(, "device": {"orientation": [{"time": 0, "orientation": "Sideways"}]})"),
        "world.device.orientation[0].orientation"},
-      {R"({"surfaces": [)" + floor + R"(], "camera": {"waypoints": [{"time": 1, "position": [0,0,0]}, {"time": 1, "position": [0,0,0]}]}})",
+      {R"({"surfaces": [)" + floor +
+           R"(], "camera": {"waypoints": [{"time": 1, "position": [0,0,0]}, {"time": 1, "position": [0,0,0]}]}})",
        "world.camera.waypoints[1].time"},
-      {R"({"surfaces": [)" + floor + R"(], "camera": {"waypoints": []}})", "world.camera.waypoints: expected at least one"},
+      {R"({"surfaces": [)" + floor + R"(], "camera": {"waypoints": []}})",
+       "world.camera.waypoints: expected at least one"},
       {Minimal(R"([{"name": "f", "size": [1, 1], "position": [0, 0, 1e300]}])"), "world.surfaces[0].position"},
   };
   for (const Case& c : cases) {
@@ -76,7 +92,8 @@ TEST(WorldFile, ErrorsNameTheField) {
       ParseWorld(c.json);
       ADD_FAILURE() << "accepted: " << c.json;
     } catch (const WorldError& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << "got \"" << e.what() << "\" for " << c.json;
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << "got \"" << e.what() << "\" for " << c.json;
     }
   }
 }
@@ -89,8 +106,7 @@ TEST(WorldFile, EveryTruncationOfTheRoomFailsCleanly) {
   for (size_t n = 0; n < text.size(); n += 7) {
     try {
       ParseWorld(text.substr(0, n));
-    } catch (const WorldError&) {
-    }
+    } catch (const WorldError&) {}
   }
   EXPECT_THROW(LoadWorldFile("/nonexistent/world.json"), WorldError);
 }

@@ -72,8 +72,8 @@ TEST_F(CoreTest, ExecutionOrderThenCreationOrder) {
   GameObject::Create()->AddComponent<Ordered<-10>>("early");
   g->AddComponent<Ordered<0>>("zero2");
   PlayerLoop::Step();
-  EXPECT_EQ(journal, (Journal{"early.Start", "zero1.Start", "zero2.Start", "late.Start", "early", "zero1", "zero2",
-                              "late"}));
+  EXPECT_EQ(journal,
+            (Journal{"early.Start", "zero1.Start", "zero2.Start", "late.Start", "early", "zero1", "zero2", "late"}));
 }
 
 namespace {
@@ -133,15 +133,16 @@ TEST_F(CoreTest, FramePhasesRunInOrder) {
     std::string n = name;
     ids.push_back(AddLoopHook(point, 0, [n] { journal.push_back(n); }));
   }
-  ids.push_back(AddLoopHook(LoopHook::ARUpdate, -1, [] { journal.push_back("time=" + std::to_string(Time::frameCount())); }));
+  ids.push_back(
+      AddLoopHook(LoopHook::ARUpdate, -1, [] { journal.push_back("time=" + std::to_string(Time::frameCount())); }));
   GameObject* g = GameObject::Create();
   g->AddComponent<Recorder>("c");
   Destroy(g);
   journal.clear();
   PlayerLoop::Step();
   for (LoopHookId id : ids) RemoveLoopHook(id);
-  EXPECT_EQ(journal, (Journal{"time=1", "AR", "c.Start", "c.Update", "Tasks", "Anim", "c.LateUpdate", "LookAt",
-                              "FBIK", "Layout", "Render", "EOF", "c.OnDisable", "c.OnDestroy"}));
+  EXPECT_EQ(journal, (Journal{"time=1", "AR", "c.Start", "c.Update", "Tasks", "Anim", "c.LateUpdate", "LookAt", "FBIK",
+                              "Layout", "Render", "EOF", "c.OnDisable", "c.OnDestroy"}));
 }
 
 namespace {
@@ -207,8 +208,8 @@ TEST_F(CoreTest, ListChangesDuringUpdateTakeEffectAtOnce) {
   s->toKill = c;
   journal.clear();
   PlayerLoop::Step();
-  EXPECT_EQ(journal, (Journal{"a.Start", "b.Start", "c.Start", "a.OnDisable", "c.OnDisable", "c.OnDestroy",
-                              "b.Update", "b.LateUpdate"}));
+  EXPECT_EQ(journal, (Journal{"a.Start", "b.Start", "c.Start", "a.OnDisable", "c.OnDisable", "c.OnDestroy", "b.Update",
+                              "b.LateUpdate"}));
   journal.clear();
   a->setEnabled(true);
   PlayerLoop::Step();

@@ -21,7 +21,8 @@ using hubtest::HubSimFixture;
 class HubClient : public HubSimFixture {
  protected:
   // The whole browser sign-in by pasted code; the result the SDK reported.
-  std::optional<bool> SignIn(const std::string& user = "1001", bool pasteWholeRedirect = false, std::string state = {}) {
+  std::optional<bool> SignIn(const std::string& user = "1001", bool pasteWholeRedirect = false,
+                             std::string state = {}) {
     sim->SetBrowserUser(user);
     InitSdk();
     auto browser = BrowserAuthorize::GenerateInstance(config);
@@ -131,7 +132,8 @@ TEST_F(HubClient, RefusedCodeAndUnopenableBrowserEndTheSignIn) {
 TEST_F(HubClient, ListsFollowNextLinksUpToTheCount) {
   ASSERT_TRUE(SignIn().value_or(false));
   sim->ClearRequests();
-  auto own = Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetAccountCharacterModels(100, ok, err); });
+  auto own =
+      Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetAccountCharacterModels(100, ok, err); });
   ASSERT_TRUE(own.value);
   std::vector<std::string> ids;
   for (auto& m : *own.value) ids.push_back(m->id);
@@ -159,9 +161,7 @@ TEST_F(HubClient, UnauthorizedRefreshesOnceThenSignsOutWhenRefused) {
 
   // Two calls meet the expired token together: one refresh serves both.
   sim->ExpireAccessTokens();
-  auto a = Call<Account>([](auto ok, auto err) {
-    HubApi::GetAccount(ok, err);
-  });
+  auto a = Call<Account>([](auto ok, auto err) { HubApi::GetAccount(ok, err); });
   EXPECT_TRUE(a.value);
   sim->ExpireAccessTokens();
   Outcome<Account> first, second;
@@ -210,7 +210,8 @@ TEST_F(HubClient, ExpiredStoredSignInIsRenewedBeforeUse) {
   OAuthClient::SetClockForTests([&] { return now; });
   now += 7200;  // past expires_in
   std::optional<bool> ok;
-  Authentication::Instance().AuthorizeWithExistAccount([&](bool r) { ok = r; }, [](const HttpRequestFailedException&) {});
+  Authentication::Instance().AuthorizeWithExistAccount([&](bool r) { ok = r; },
+                                                       [](const HttpRequestFailedException&) {});
   ASSERT_TRUE(nettest::RunUntil([&] { return ok.has_value(); }));
   EXPECT_TRUE(*ok);
   EXPECT_EQ(sim->refreshGrants(), 1);
@@ -226,9 +227,10 @@ TEST_F(HubClient, RateLimitAndMalformedRecordsAreReported) {
   EXPECT_TRUE(Authentication::Instance().IsAuthorized());  // a limit is no reason to sign out
   sim->SetRateLimited(false);
 
-  for (const char* body : {"{not json", "[1,2]", R"({"data":[{"id":"1"}]})", R"({"data":[{"id":7,"character":{"user":{"name":"x"}}}]})",
-                           R"({"data":[{"id":"1","is_hearted":"yes","character":{"user":{"id":"1"}}}]})",
-                           R"({"data":[],"_links":{"next":"x"}})"}) {
+  for (const char* body :
+       {"{not json", "[1,2]", R"({"data":[{"id":"1"}]})", R"({"data":[{"id":7,"character":{"user":{"name":"x"}}}]})",
+        R"({"data":[{"id":"1","is_hearted":"yes","character":{"user":{"id":"1"}}}]})",
+        R"({"data":[],"_links":{"next":"x"}})"}) {
     sim->SetNextApiBody(200, body);
     auto bad = Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetHearts(10, ok, err); });
     ASSERT_TRUE(bad.error) << body;
@@ -237,7 +239,8 @@ TEST_F(HubClient, RateLimitAndMalformedRecordsAreReported) {
 }
 
 TEST(HubRecords, ParsersTakeTheProtocolShapes) {
-  auto env = Records::ParseEnvelope(R"({"data":{"user_detail":{"user":{"id":"5","name":"N","icon":{"is_default_image":false,
+  auto env =
+      Records::ParseEnvelope(R"({"data":{"user_detail":{"user":{"id":"5","name":"N","icon":{"is_default_image":false,
       "sq50":{"url":"https://i/50.png","url2x":null,"width":50,"height":50}}}}},"error":null,"_links":{"next":{"href":"/api/x?max_id=3"}}})");
   Account a = Records::ParseAccount(env.data);
   EXPECT_EQ(a.user_detail.user.id, "5");
@@ -252,15 +255,17 @@ TEST(HubRecords, ParsersTakeTheProtocolShapes) {
   EXPECT_EQ(m->latest_character_model_version->original_file_size, 12);
   EXPECT_FALSE(m->portrait_image.sq300);
 
-  auto err = Records::ParseEnvelope(R"({"data":null,"error":{"code":"COMMON_NOT_FOUND","message":"m","details":{"k":1}}})");
+  auto err =
+      Records::ParseEnvelope(R"({"data":null,"error":{"code":"COMMON_NOT_FOUND","message":"m","details":{"k":1}}})");
   ASSERT_TRUE(err.error);
   EXPECT_EQ(err.error->code, "COMMON_NOT_FOUND");
   EXPECT_EQ(err.error->details["k"], 1);
 
-  for (const char* bad : {R"({"id":"1"})", R"({"id":[],"character":{"user":{"id":"1"}}})",
-                          R"({"id":"1","character":{"user":{"id":"1"}},"portrait_image":{"sq300":{"width":3}}})",
-                          R"({"id":"1","character":{"user":{"id":"1"}},"latest_character_model_version":{"original_file_size":-5}})",
-                          R"({"id":"1","character":{"user":{"id":"1"}},"tags":{}})"}) {
+  for (const char* bad :
+       {R"({"id":"1"})", R"({"id":[],"character":{"user":{"id":"1"}}})",
+        R"({"id":"1","character":{"user":{"id":"1"}},"portrait_image":{"sq300":{"width":3}}})",
+        R"({"id":"1","character":{"user":{"id":"1"}},"latest_character_model_version":{"original_file_size":-5}})",
+        R"({"id":"1","character":{"user":{"id":"1"}},"tags":{}})"}) {
     EXPECT_THROW(Records::ParseCharacterModel(nlohmann::json::parse(bad)), RecordFormatException) << bad;
   }
 }
@@ -342,7 +347,8 @@ TEST_F(HubClient, OversizeModelDownloadIsCutOff) {
   config = SDKConfiguration::LoadFromFile(SDKConfiguration::DefaultPath());
   config.apiConfig.maxModelBytes = 4096;
   ASSERT_TRUE(SignIn().value_or(false));
-  auto list = Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetAccountCharacterModels(1, ok, err); });
+  auto list =
+      Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetAccountCharacterModels(1, ok, err); });
   ASSERT_TRUE(list.value && !list.value->empty());
   HubModelDeserializer d;
   d.SetCache(ModelCache(Paths::temporaryCachePath() + "/hubcache-oversize"));
@@ -379,7 +385,8 @@ TEST(HubConfig, MissingSecretOrPlainHttpIsRefusedWithoutEchoingValues) {
       EXPECT_EQ(std::string(e.what()).find("s3cr3t"), std::string::npos);
     }
   }
-  EXPECT_EQ(Pkce::ChallengeS256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(Pkce::ChallengeS256("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
+            "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
 }
 
 }  // namespace

@@ -93,7 +93,8 @@ TEST_F(IKTest, BendGoalChoosesTheElbowPlane) {
   ik->solver.rightHandEffector.positionWeight = 1;
   for (Vector3 side : {Vector3::up, Vector3::down, Vector3::back}) {
     ik->solver.FixTransforms();
-    ik->solver.rightArmChain.bendConstraint.bendGoal = Target("bend", shoulder->position() + Vector3(0.2f, 0, 0) + side);
+    ik->solver.rightArmChain.bendConstraint.bendGoal =
+        Target("bend", shoulder->position() + Vector3(0.2f, 0, 0) + side);
     ik->solver.rightArmChain.bendConstraint.weight = 1;
     ik->solver.Update();
     Vector3 off = Vector3::ProjectOnPlane(elbow->position() - shoulder->position(), Vector3::right);
@@ -157,10 +158,10 @@ TEST_F(IKTest, LookAtTurnsTheHeadTowardTheTargetWithinTheClamp) {
     float clamp, weight, expectedAngle;  // between head forward and the direction to the target
   };
   const Case cases[] = {
-      {{1, 0, 1}, 0, 1, 0},          // 45 degrees to the right, no clamp: faces it
-      {{1, 0, 1}, 0, 0.5f, 22.5f},   // half weight: halfway
-      {{1, 0, -1}, 0.5f, 1, 45},     // 135 degrees away, at most 90 allowed
-      {{0, 1, 0.001f}, 0, 1, 0},     // straight above: finite and facing it
+      {{1, 0, 1}, 0, 1, 0},         // 45 degrees to the right, no clamp: faces it
+      {{1, 0, 1}, 0, 0.5f, 22.5f},  // half weight: halfway
+      {{1, 0, -1}, 0.5f, 1, 45},    // 135 degrees away, at most 90 allowed
+      {{0, 1, 0.001f}, 0, 1, 0},    // straight above: finite and facing it
   };
   for (const Case& c : cases) {
     s.FixTransforms();

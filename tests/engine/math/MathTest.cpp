@@ -66,8 +66,8 @@ TEST(QuaternionTest, EulerAppliesZThenXThenY) {
 }
 
 TEST(QuaternionTest, EulerAnglesRoundTrip) {
-  const Vector3 angles[] = {{0, 0, 0},      {10, 20, 30},   {350, 10, 200}, {-30, -45, -60},
-                            {89, 45, 10},   {90, 30, 0},    {270, 10, 0},   {45, 180, 90}, {0, 359.5f, 0}};
+  const Vector3 angles[] = {{0, 0, 0},   {10, 20, 30}, {350, 10, 200}, {-30, -45, -60}, {89, 45, 10},
+                            {90, 30, 0}, {270, 10, 0}, {45, 180, 90},  {0, 359.5f, 0}};
   for (const Vector3& e : angles) {
     Quaternion q = Quaternion::Euler(e);
     Vector3 back = q.eulerAngles();
@@ -179,13 +179,26 @@ TEST(MathfTest, KnownValues) {
   struct Case {
     float got, want;
   } cases[] = {
-      {Mathf::Repeat(-1, 3), 2},          {Mathf::Repeat(7.5f, 2.5f), 0},   {Mathf::PingPong(3, 2), 1},
-      {Mathf::PingPong(5, 2), 1},         {Mathf::DeltaAngle(10, 350), -20}, {Mathf::DeltaAngle(350, 10), 20},
-      {Mathf::DeltaAngle(0, 180), 180},   {Mathf::InverseLerp(2, 2, 5), 0},  {Mathf::InverseLerp(0, 10, 2.5f), 0.25f},
-      {Mathf::InverseLerp(0, 10, 20), 1}, {Mathf::Lerp(0, 10, -1), 0},       {Mathf::LerpUnclamped(0, 10, -1), -10},
-      {Mathf::Clamp01(1.5f), 1},          {Mathf::Clamp(5.0f, 1.0f, 3.0f), 3},        {Mathf::MoveTowards(0, 10, 4), 4},
-      {Mathf::MoveTowards(9, 10, 4), 10}, {Mathf::SmoothStep(0, 1, 0.5f), 0.5f}, {Mathf::SmoothStep(0, 1, 0.25f), 0.15625f},
-      {Mathf::Sign(0), 1},                {Mathf::LerpAngle(350, 10, 0.5f), 360},
+      {Mathf::Repeat(-1, 3), 2},
+      {Mathf::Repeat(7.5f, 2.5f), 0},
+      {Mathf::PingPong(3, 2), 1},
+      {Mathf::PingPong(5, 2), 1},
+      {Mathf::DeltaAngle(10, 350), -20},
+      {Mathf::DeltaAngle(350, 10), 20},
+      {Mathf::DeltaAngle(0, 180), 180},
+      {Mathf::InverseLerp(2, 2, 5), 0},
+      {Mathf::InverseLerp(0, 10, 2.5f), 0.25f},
+      {Mathf::InverseLerp(0, 10, 20), 1},
+      {Mathf::Lerp(0, 10, -1), 0},
+      {Mathf::LerpUnclamped(0, 10, -1), -10},
+      {Mathf::Clamp01(1.5f), 1},
+      {Mathf::Clamp(5.0f, 1.0f, 3.0f), 3},
+      {Mathf::MoveTowards(0, 10, 4), 4},
+      {Mathf::MoveTowards(9, 10, 4), 10},
+      {Mathf::SmoothStep(0, 1, 0.5f), 0.5f},
+      {Mathf::SmoothStep(0, 1, 0.25f), 0.15625f},
+      {Mathf::Sign(0), 1},
+      {Mathf::LerpAngle(350, 10, 0.5f), 360},
   };
   for (size_t i = 0; i < std::size(cases); ++i) EXPECT_NEAR(cases[i].got, cases[i].want, 1e-5f) << "case " << i;
   EXPECT_TRUE(Mathf::Approximately(1.0f, 1.0f + 1e-7f));

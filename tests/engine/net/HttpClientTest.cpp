@@ -37,7 +37,9 @@ class Latch {
 class HttpClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.Get("/bytes", [](const httplib::Request&, httplib::Response& res) { res.set_content(std::string(300000, 'a'), "application/octet-stream"); });
+    server.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(300000, 'a'), "application/octet-stream");
+    });
     server.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
       res.set_content(req.get_header_value("Content-Type") + "|" + req.body, "text/plain");
     });
@@ -86,10 +88,18 @@ TEST(HttpUrlPolicy, HttpsOrLoopbackOnly) {
     const char* url;
     bool allowed;
   } cases[] = {
-      {"https://hub.vroid.com/api", true},  {"http://127.0.0.1:8080/x", true}, {"http://localhost/x", true},
-      {"http://[::1]:9/x", true},           {"http://127.1.2.3/", true},       {"http://hub.vroid.com/api", false},
-      {"http://127.0.0.1.evil.com/", false}, {"ftp://127.0.0.1/", false},      {"file:///etc/passwd", false},
-      {"https://user:pw@host/", false},     {"not a url", false},              {"http://localhost.evil/", false},
+      {"https://hub.vroid.com/api", true},
+      {"http://127.0.0.1:8080/x", true},
+      {"http://localhost/x", true},
+      {"http://[::1]:9/x", true},
+      {"http://127.1.2.3/", true},
+      {"http://hub.vroid.com/api", false},
+      {"http://127.0.0.1.evil.com/", false},
+      {"ftp://127.0.0.1/", false},
+      {"file:///etc/passwd", false},
+      {"https://user:pw@host/", false},
+      {"not a url", false},
+      {"http://localhost.evil/", false},
   };
   for (const auto& c : cases) EXPECT_EQ(HttpClient::IsAllowedUrl(c.url), c.allowed) << c.url;
   EXPECT_EQ(HttpClient::Resolve("https://a.b:1/api/x?y", "/api/next?max_id=3"), "https://a.b:1/api/next?max_id=3");
@@ -163,12 +173,15 @@ TEST_F(HttpClientTest, OversizeResponseIsCutOff) {
 TEST_F(HttpClientTest, CancellationEndsTheTransfer) {
   CancellationTokenSource cts;
   int reports = 0;
-  auto task = HttpClient::GetBytesAsync(base + "/held", [&](uint64_t, uint64_t) {
-    if (++reports == 1) {
-      cts.Cancel();
-      release.Open();
-    }
-  }, cts.Token());
+  auto task = HttpClient::GetBytesAsync(
+      base + "/held",
+      [&](uint64_t, uint64_t) {
+        if (++reports == 1) {
+          cts.Cancel();
+          release.Open();
+        }
+      },
+      cts.Token());
   ASSERT_TRUE(nettest::RunUntilDone(task));
   EXPECT_TRUE(task.IsCanceled());
 

@@ -43,18 +43,30 @@ struct LocaleCase {
 
 TEST(SystemLanguageTest, LocaleNamesMapToTheEngineNumbering) {
   const LocaleCase cases[] = {
-      {"ja_JP.UTF-8", SystemLanguage::Japanese},   {"en_US.UTF-8", SystemLanguage::English},
-      {"en", SystemLanguage::English},             {"de_DE@euro", SystemLanguage::German},
-      {"pt-BR", SystemLanguage::Portuguese},       {"fr_CA.utf8", SystemLanguage::French},
-      {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified}, {"zh-Hans", SystemLanguage::ChineseSimplified},
-      {"zh_TW", SystemLanguage::ChineseTraditional},      {"zh_Hant_HK", SystemLanguage::ChineseTraditional},
-      {"zh", SystemLanguage::Chinese},             {"nb_NO", SystemLanguage::Norwegian},
-      {"nn_NO", SystemLanguage::Norwegian},        {"he_IL", SystemLanguage::Hebrew},
-      {"iw", SystemLanguage::Hebrew},              {"sr_RS", SystemLanguage::SerboCroatian},
-      {"hr_HR", SystemLanguage::SerboCroatian},    {"eu_ES", SystemLanguage::Basque},
-      {"fo_FO", SystemLanguage::Faroese},          {"KO_kr", SystemLanguage::Korean},
-      {"C", SystemLanguage::English},              {"POSIX", SystemLanguage::English},
-      {"C.UTF-8", SystemLanguage::English},        {"tlh_QO", SystemLanguage::Unknown},
+      {"ja_JP.UTF-8", SystemLanguage::Japanese},
+      {"en_US.UTF-8", SystemLanguage::English},
+      {"en", SystemLanguage::English},
+      {"de_DE@euro", SystemLanguage::German},
+      {"pt-BR", SystemLanguage::Portuguese},
+      {"fr_CA.utf8", SystemLanguage::French},
+      {"zh_CN.UTF-8", SystemLanguage::ChineseSimplified},
+      {"zh-Hans", SystemLanguage::ChineseSimplified},
+      {"zh_TW", SystemLanguage::ChineseTraditional},
+      {"zh_Hant_HK", SystemLanguage::ChineseTraditional},
+      {"zh", SystemLanguage::Chinese},
+      {"nb_NO", SystemLanguage::Norwegian},
+      {"nn_NO", SystemLanguage::Norwegian},
+      {"he_IL", SystemLanguage::Hebrew},
+      {"iw", SystemLanguage::Hebrew},
+      {"sr_RS", SystemLanguage::SerboCroatian},
+      {"hr_HR", SystemLanguage::SerboCroatian},
+      {"eu_ES", SystemLanguage::Basque},
+      {"fo_FO", SystemLanguage::Faroese},
+      {"KO_kr", SystemLanguage::Korean},
+      {"C", SystemLanguage::English},
+      {"POSIX", SystemLanguage::English},
+      {"C.UTF-8", SystemLanguage::English},
+      {"tlh_QO", SystemLanguage::Unknown},
       {"", SystemLanguage::Unknown},
   };
   for (const auto& c : cases) {
@@ -106,9 +118,20 @@ TEST(SystemLanguageTest, OptionTextParsesNamesAndLocales) {
 TEST_F(ApplicationTest, OpenUrlHandsOnlyHttpAndHttpsToTheLauncher) {
   const char* accepted[] = {"https://hub.vroid.com/en/models", "http://example.com", "HTTPS://EXAMPLE.COM/a?b=c"};
   const char* refused[] = {
-      "file:///etc/passwd", "FILE:/etc/passwd", "-e", "--help", "javascript:alert(1)", "ftp://example.com",
-      "mailto:a@b.c",       "",                 "https://", "http:///etc/passwd", "https://a b",
-      "https://a\nb",       "httpsx://a",       " https://example.com",
+      "file:///etc/passwd",
+      "FILE:/etc/passwd",
+      "-e",
+      "--help",
+      "javascript:alert(1)",
+      "ftp://example.com",
+      "mailto:a@b.c",
+      "",
+      "https://",
+      "http:///etc/passwd",
+      "https://a b",
+      "https://a\nb",
+      "httpsx://a",
+      " https://example.com",
   };
   LogCapture log;
   for (const char* url : accepted) EXPECT_TRUE(Application::OpenURL(url)) << url;

@@ -56,9 +56,15 @@ TEST_F(GalleryTest, RefusesNamesThatLeaveTheAlbum) {
     const char* album;
     const char* name;
   };
-  const Case cases[] = {{"Quillora", "../escape.png"}, {"Quillora", "a/b.png"},  {"Quillora", ".."},
-                        {"Quillora", "."},             {"Quillora", ""},         {"..", "x.png"},
-                        {"a/b", "x.png"},              {"Quillora", "a\\b.png"}, {"Quillora", "x..png"}};
+  const Case cases[] = {{"Quillora", "../escape.png"},
+                        {"Quillora", "a/b.png"},
+                        {"Quillora", ".."},
+                        {"Quillora", "."},
+                        {"Quillora", ""},
+                        {"..", "x.png"},
+                        {"a/b", "x.png"},
+                        {"Quillora", "a\\b.png"},
+                        {"Quillora", "x..png"}};
   LogCapture log;
   for (const auto& c : cases) {
     auto r = Save("x", c.album, c.name);

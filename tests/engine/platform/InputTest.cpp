@@ -29,9 +29,9 @@ KeyFrame Space() {
   return {Input::GetKey(KeyCode::Space), Input::GetKeyDown(KeyCode::Space), Input::GetKeyUp(KeyCode::Space)};
 }
 
-#define EXPECT_KEY(frame, h, d, u)  \
-  do {                              \
-    KeyFrame f_ = (frame);          \
+#define EXPECT_KEY(frame, h, d, u)   \
+  do {                               \
+    KeyFrame f_ = (frame);           \
     EXPECT_EQ(f_.held, h) << "held"; \
     EXPECT_EQ(f_.down, d) << "down"; \
     EXPECT_EQ(f_.up, u) << "up";     \

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 // A fresh, empty folder below the process's private test root, named after the running test.
 inline fs::path FreshDir(const std::string& tag = "") {
   const char* root = std::getenv("QUILLORA_TEST_ROOT");
-  fs::path base = root ? fs::path(root) : fs::temp_directory_path() / ("quillora-platform-" + std::to_string(::getpid()));
+  fs::path base =
+      root ? fs::path(root) : fs::temp_directory_path() / ("quillora-platform-" + std::to_string(::getpid()));
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
   for (char& c : name) {

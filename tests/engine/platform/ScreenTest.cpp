@@ -18,7 +18,9 @@ TEST_F(ScreenTest, DesktopOrientationFollowsTheWindowAspect) {
     int w, h;
     SO expected;
   };
-  const Case cases[] = {{1080, 1920, SO::Portrait}, {1920, 1080, SO::LandscapeLeft}, {800, 800, SO::LandscapeLeft},
+  const Case cases[] = {{1080, 1920, SO::Portrait},
+                        {1920, 1080, SO::LandscapeLeft},
+                        {800, 800, SO::LandscapeLeft},
                         {600, 601, SO::Portrait}};
   for (const auto& c : cases) {
     Screen::SetSize(c.w, c.h);

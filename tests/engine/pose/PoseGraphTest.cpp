@@ -91,7 +91,8 @@ TEST_F(PoseGraphTest, ConfigFaultsNameTheirLine) {
   const std::pair<const char*, const char*> cases[] = {
       {"", "no node"},
       {"input_stream \"x\"", "line 1: expected ':'"},
-      {"input_stream: \"x\"\nnode {\n  calculator: \"Add\"\n  input_stream: \"A:y\"\n}\n", "\"y\" is read but never produced"},
+      {"input_stream: \"x\"\nnode {\n  calculator: \"Add\"\n  input_stream: \"A:y\"\n}\n",
+       "\"y\" is read but never produced"},
       {"node {\n  calculator: \"Add\"\n", "line 1: node not closed"},
       {"node {\n  input_stream: \"A:a\"\n}", "node without a calculator"},
       {"input_stream: \"a\nnode {}", "line 1: unterminated string"},
@@ -195,7 +196,8 @@ TEST_F(PoseGraphTest, PoseGraphStartsOnlyWithItsSidePacketsAndModels) {
       {"not prepared", std::make_shared<ResourceManager>(good, good + "/c2"), PoseSidePackets(), StatusCode::NotFound,
        "model file not found"},
       {"bad model", Prepared(bad), PoseSidePackets(), StatusCode::InvalidArgument, "not a pose model file"},
-      {"missing side packet", Prepared(good), missing, StatusCode::InvalidArgument, "missing side packet \"smooth_landmarks\""},
+      {"missing side packet", Prepared(good), missing, StatusCode::InvalidArgument,
+       "missing side packet \"smooth_landmarks\""},
       {"wrong type", Prepared(good), wrongType, StatusCode::InvalidArgument, "MODEL_COMPLEXITY is not an int"},
       {"complexity", Prepared(good), complexity, StatusCode::InvalidArgument, "model complexity 7"},
   };

@@ -29,8 +29,10 @@ std::string PersonWorld(bool withPerson = true, const std::string& orientation =
   return R"({
     "surfaces": [{"name": "floor", "size": [6, 8], "position": [0, 0, 2], "colour": "#806040"},
                  {"name": "wall", "size": [6, 3], "position": [0, 1.5, 5], "rotation": [-90, 0, 0], "colour": "#d0d0c0"}],
-    )" + person + R"(
-    "device": {"screen": )" + std::string(portrait ? R"({"width": 480, "height": 640})" : R"({"width": 640, "height": 480})") +
+    )" + person +
+         R"(
+    "device": {"screen": )" +
+         std::string(portrait ? R"({"width": 480, "height": 640})" : R"({"width": 640, "height": 480})") +
          R"(, "orientation": [{"time": 0, "orientation": ")" + orientation + R"("}],
                "camera": {"imageSize": [320, 240], "horizontalFov": 70}},
     "camera": {"waypoints": [{"time": 0, "position": [0, 1.0, 0], "rotation": [0, 0, 0]},
@@ -70,7 +72,8 @@ class SimulatedPoseTest : public ::testing::Test {
   glm::vec3 Joint(const char* name) {
     sim::WorldPose root;
     auto joints = sim::PersonJoints(*device->world().person, static_cast<float>(device->timestamp()), &root);
-    const glm::vec3 w = root.position + root.rotation * joints[static_cast<size_t>(sim::HumanJointIndex(name))].bodyPosition;
+    const glm::vec3 w =
+        root.position + root.rotation * joints[static_cast<size_t>(sim::HumanJointIndex(name))].bodyPosition;
     return glm::inverse(device->camera().sensorRotation()) * (w - device->camera().viewer().position);
   }
   glm::vec3 Hips() { return 0.5f * (Joint("LeftUpLeg") + Joint("RightUpLeg")); }
@@ -97,7 +100,7 @@ TEST_F(SimulatedPoseTest, UprightPictureGivesTheSkeletonInPictureAxes) {
     glm::vec3 r = Joint(joint) - hips;
     return glm::vec3(r.x, -r.y, r.z);
   };
-  const std::pair<int, const char*> named[] = {{11, "LeftArm"}, {12, "RightArm"}, {15, "LeftHand"}, {16, "RightHand"},
+  const std::pair<int, const char*> named[] = {{11, "LeftArm"},   {12, "RightArm"}, {15, "LeftHand"}, {16, "RightHand"},
                                                {23, "LeftUpLeg"}, {26, "RightLeg"}, {27, "LeftFoot"}, {0, "Nose"}};
   for (auto [i, joint] : named) EXPECT_LT(glm::distance(Of(w[static_cast<size_t>(i)]), expected(joint)), 1e-4f) << i;
   EXPECT_NEAR(w[23].x + w[24].x, 0.0f, 1e-5f);
@@ -132,7 +135,9 @@ TEST_F(SimulatedPoseTest, UpsideDownPictureReadsAsTheMirroredBody) {
   // The side packets that turn the picture upright first give the upright reading back.
   auto upright = EstimateSimulatedPose(*device, Frame(true), PoseInputFlips{false, true});
   ASSERT_TRUE(upright);
-  EXPECT_LT(glm::distance(Of(upright->worldLandmarks.landmark[11]), Of(EstimateSimulatedPose(*device, Frame(false))->worldLandmarks.landmark[11])), 1e-5f);
+  EXPECT_LT(glm::distance(Of(upright->worldLandmarks.landmark[11]),
+                          Of(EstimateSimulatedPose(*device, Frame(false))->worldLandmarks.landmark[11])),
+            1e-5f);
 }
 
 // The tracker hands the model the camera picture bottom row first with the rotation of the screen orientation; the
@@ -192,7 +197,8 @@ TEST_F(SimulatedPoseTest, NoPersonNoForeignPictureNoPose) {
   for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>((i * 2654435761u) >> 13);
   EXPECT_FALSE(EstimateSimulatedPose(*device, ImageFrame(ImageFormat::SRGBA, 160, 120, 640, noise)));
   // A frame whose bytes do not fit its size is refused, not read past its end.
-  EXPECT_FALSE(EstimateSimulatedPose(*device, ImageFrame(ImageFormat::SRGBA, 160, 120, 640, std::vector<uint8_t>(100))));
+  EXPECT_FALSE(
+      EstimateSimulatedPose(*device, ImageFrame(ImageFormat::SRGBA, 160, 120, 640, std::vector<uint8_t>(100))));
   // The camera turned away from the person.
   PlayerLoop::Step(60);
   EXPECT_FALSE(EstimateSimulatedPose(*device, Frame(false)));

@@ -12,9 +12,9 @@
 #include "engine/qr/ReedSolomon.h"
 
 using namespace engine::qr;
-using qrtest::Options;
 using qrcodegen::QrCode;
 using qrcodegen::QrSegment;
+using qrtest::Options;
 
 namespace {
 
@@ -102,13 +102,18 @@ TEST(QrMatrixTest, SegmentModesAreListedInOrderWithTheTerminator) {
   for (int i = 0; i < 26; ++i) kanjiBits.push_back(i % 3 == 0);  // two 13-bit characters
   std::vector<ModeCase> cases = {
       {"numeric", {QrSegment::makeNumeric("0123456789")}, {SegmentMode::Numeric, SegmentMode::Terminator}},
-      {"alphanumeric", {QrSegment::makeAlphanumeric("HTTPS://A.B/C")}, {SegmentMode::Alphanumeric, SegmentMode::Terminator}},
+      {"alphanumeric",
+       {QrSegment::makeAlphanumeric("HTTPS://A.B/C")},
+       {SegmentMode::Alphanumeric, SegmentMode::Terminator}},
       {"byte", {QrSegment::makeBytes({'h', 't', 't', 'p'})}, {SegmentMode::Byte, SegmentMode::Terminator}},
-      {"eci then byte", {QrSegment::makeEci(26), QrSegment::makeBytes({'a', 'b'})},
+      {"eci then byte",
+       {QrSegment::makeEci(26), QrSegment::makeBytes({'a', 'b'})},
        {SegmentMode::ECI, SegmentMode::Byte, SegmentMode::Terminator}},
-      {"two-byte eci", {QrSegment::makeEci(900), QrSegment::makeBytes({'a'})},
+      {"two-byte eci",
+       {QrSegment::makeEci(900), QrSegment::makeBytes({'a'})},
        {SegmentMode::ECI, SegmentMode::Byte, SegmentMode::Terminator}},
-      {"numeric then byte", {QrSegment::makeNumeric("12345"), QrSegment::makeBytes({'x', 'y'})},
+      {"numeric then byte",
+       {QrSegment::makeNumeric("12345"), QrSegment::makeBytes({'x', 'y'})},
        {SegmentMode::Numeric, SegmentMode::Byte, SegmentMode::Terminator}},
       {"kanji", {QrSegment(QrSegment::Mode::KANJI, 2, kanjiBits)}, {SegmentMode::Kanji, SegmentMode::Terminator}},
   };
@@ -159,7 +164,8 @@ TEST(QrMatrixTest, ReedSolomonCorrectsUpToHalfTheEccCountAndRefusesMore) {
     std::vector<int> positions(26);
     for (int i = 0; i < 26; ++i) positions[static_cast<size_t>(i)] = i;
     std::shuffle(positions.begin(), positions.end(), rng);
-    for (int i = 0; i < k; ++i) block[static_cast<size_t>(positions[static_cast<size_t>(i)])] = static_cast<uint8_t>(1 + rng() % 255);
+    for (int i = 0; i < k; ++i)
+      block[static_cast<size_t>(positions[static_cast<size_t>(i)])] = static_cast<uint8_t>(1 + rng() % 255);
     int fixed = ReedSolomonCorrect(block, 16);
     if (k <= 8) {
       EXPECT_EQ(fixed, k) << "trial " << trial;

@@ -40,7 +40,8 @@ TEST(QrReaderTest, RendersOfManyParametersAreReportedExactly) {
       {"HTTPS://EXAMPLE.TEST/C.GLB", 4, ErrorCorrectionLevel::H, 7, SegmentMode::Alphanumeric, 4},
       {"https://example.test/a-rather-long-path/for/a/version-seven/code/model.glb", 7, ErrorCorrectionLevel::M, 1,
        SegmentMode::Byte, 4},
-      {"https://example.test/version/ten/" + std::string(60, 'x') + ".glb", 10, ErrorCorrectionLevel::Q, 6, SegmentMode::Byte, 3},
+      {"https://example.test/version/ten/" + std::string(60, 'x') + ".glb", 10, ErrorCorrectionLevel::Q, 6,
+       SegmentMode::Byte, 3},
   };
   for (const RenderCase& c : cases) {
     SCOPED_TRACE(c.text);
@@ -131,11 +132,13 @@ TEST(QrReaderTest, ColourLayoutsGiveTheSameResultsAndNothingIsFoundInAnEmptyPict
 
 TEST(QrReaderTest, TwoSymbolsInOnePictureAreBothReported) {
   QrGreyImage a = QrWriter::Render(QrWriter::Encode("https://example.test/one.glb"), 4, 4);
-  QrGreyImage b = QrWriter::Render(QrWriter::Encode("https://example.test/two.glb", Options(0, ErrorCorrectionLevel::H, -1)), 4, 4);
+  QrGreyImage b =
+      QrWriter::Render(QrWriter::Encode("https://example.test/two.glb", Options(0, ErrorCorrectionLevel::H, -1)), 4, 4);
   QrGreyImage canvas = qrtest::Pad(a, a.width + b.width + 40, std::max(a.height, b.height) + 20, 10, 10, 255);
   for (int y = 0; y < b.height; ++y)
     for (int x = 0; x < b.width; ++x)
-      canvas.pixels[static_cast<size_t>((y + 10) * canvas.width + a.width + 30 + x)] = b.pixels[static_cast<size_t>(y * b.width + x)];
+      canvas.pixels[static_cast<size_t>((y + 10) * canvas.width + a.width + 30 + x)] =
+          b.pixels[static_cast<size_t>(y * b.width + x)];
   auto found = QrReader::Read(canvas.view());
   ASSERT_EQ(found.size(), 2u);
   std::vector<std::string> texts{found[0].text, found[1].text};
@@ -153,7 +156,8 @@ TEST(QrReaderTest, UpsideDownRowsReadAsTheMirrorImage) {
     QrGreyImage flipped = img;
     for (int y = 0; y < img.height; ++y)
       for (int x = 0; x < img.width; ++x)
-        flipped.pixels[static_cast<size_t>(y * img.width + x)] = img.pixels[static_cast<size_t>((img.height - 1 - y) * img.width + x)];
+        flipped.pixels[static_cast<size_t>(y * img.width + x)] =
+            img.pixels[static_cast<size_t>((img.height - 1 - y) * img.width + x)];
     auto found = QrReader::Read(flipped.view());
     ASSERT_EQ(found.size(), 1u) << "mask " << mask;
     EXPECT_EQ(found[0].mask, mask);

@@ -15,7 +15,8 @@ inline engine::qr::QrGreyImage MirrorX(const engine::qr::QrGreyImage& in) {
   engine::qr::QrGreyImage out = in;
   for (int y = 0; y < in.height; ++y)
     for (int x = 0; x < in.width; ++x)
-      out.pixels[static_cast<size_t>(y * in.width + x)] = in.pixels[static_cast<size_t>(y * in.width + (in.width - 1 - x))];
+      out.pixels[static_cast<size_t>(y * in.width + x)] =
+          in.pixels[static_cast<size_t>(y * in.width + (in.width - 1 - x))];
   return out;
 }
 
@@ -27,12 +28,14 @@ inline engine::qr::QrGreyImage TurnClockwise(const engine::qr::QrGreyImage& in) 
   out.pixels.assign(in.pixels.size(), 0);
   for (int y = 0; y < in.height; ++y)
     for (int x = 0; x < in.width; ++x)
-      out.pixels[static_cast<size_t>(x * out.width + (in.height - 1 - y))] = in.pixels[static_cast<size_t>(y * in.width + x)];
+      out.pixels[static_cast<size_t>(x * out.width + (in.height - 1 - y))] =
+          in.pixels[static_cast<size_t>(y * in.width + x)];
   return out;
 }
 
 // A larger light canvas with the picture pasted at (ox, oy).
-inline engine::qr::QrGreyImage Pad(const engine::qr::QrGreyImage& in, int w, int h, int ox, int oy, uint8_t background = 200) {
+inline engine::qr::QrGreyImage Pad(const engine::qr::QrGreyImage& in, int w, int h, int ox, int oy,
+                                   uint8_t background = 200) {
   engine::qr::QrGreyImage out;
   out.width = w;
   out.height = h;
@@ -55,7 +58,8 @@ inline std::vector<uint8_t> ToColour(const engine::qr::QrGreyImage& in, int chan
 
 namespace qrtest {
 
-inline engine::qr::QrEncodeOptions Options(int version, std::optional<engine::qr::ErrorCorrectionLevel> level, int mask) {
+inline engine::qr::QrEncodeOptions Options(int version, std::optional<engine::qr::ErrorCorrectionLevel> level,
+                                           int mask) {
   engine::qr::QrEncodeOptions o;
   o.version = version;
   o.level = level;

@@ -22,8 +22,7 @@ TEST(QrWriterTest, ForcedParametersAreWrittenAndNothingIsChosenBehindTheCallersB
       // No level: L, and a short text is not raised to a better level.
       {"https://example.test/x.glb", {}, 2, ErrorCorrectionLevel::L, SegmentMode::Byte},
       {"12345", Options(6, ErrorCorrectionLevel::H, 4), 6, ErrorCorrectionLevel::H, SegmentMode::Numeric},
-      {"HELLO WORLD", Options(0, ErrorCorrectionLevel::Q, 9), 1, ErrorCorrectionLevel::Q,
-       SegmentMode::Alphanumeric},
+      {"HELLO WORLD", Options(0, ErrorCorrectionLevel::Q, 9), 1, ErrorCorrectionLevel::Q, SegmentMode::Alphanumeric},
       {"hello", Options(40, ErrorCorrectionLevel::M, 1), 40, ErrorCorrectionLevel::M, SegmentMode::Byte},
   };
   for (const Case& c : cases) {

@@ -36,9 +36,21 @@ TEST_F(BadInput, MeshErrorsAreLoggedOnceAndTheMeshIsSkipped) {
     std::function<void(Mesh&)> spoil;
     const char* message;
   } cases[] = {
-      {"index past the vertex count", [](Mesh& m) { m.SetTriangles({0, 1, 7}); }, "out of range"},
-      {"negative index", [](Mesh& m) { m.SetTriangles({0, -1, 2}); }, "out of range"},
-      {"attribute count mismatch", [](Mesh& m) { m.SetUVs(0, {{0, 0}}); }, "UVs"},
+      {"index past the vertex count",
+       [](Mesh& m) {
+         m.SetTriangles({0, 1, 7});
+       },
+       "out of range"},
+      {"negative index",
+       [](Mesh& m) {
+         m.SetTriangles({0, -1, 2});
+       },
+       "out of range"},
+      {"attribute count mismatch",
+       [](Mesh& m) {
+         m.SetUVs(0, {{0, 0}});
+       },
+       "UVs"},
   };
   for (const Case& c : cases) {
     LogCapture log;

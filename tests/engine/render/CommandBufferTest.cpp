@@ -91,8 +91,10 @@ TEST_F(CommandBuffers, BlitsToAndFromTheCameraTargetKeepToTheCamerasViewport) {
     for (int y = 0; y < H; ++y)
       for (int x = 0; x < W; ++x) {
         Color32 p = At(*img, static_cast<float>(x), static_cast<float>(y));
-        if (x < W / 2) untouched += p == kBlue;
-        else halvedGreen += std::abs(p.g - 128) <= 2 && p.r < 3 && p.b < 3;
+        if (x < W / 2)
+          untouched += p == kBlue;
+        else
+          halvedGreen += std::abs(p.g - 128) <= 2 && p.r < 3 && p.b < 3;
       }
     EXPECT_EQ(untouched, W / 2 * H);
     // The temporary held the camera's half (not the whole target), put back unstretched: green up to the

@@ -36,7 +36,8 @@ std::vector<uint8_t> Checker(int w, int h) {
     for (int x = 0; x < w; ++x) {
       const uint8_t v = (x + y) % 2 ? 255 : 0;
       uint8_t* p = &px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
-      p[0] = v, p[1] = static_cast<uint8_t>(255 - v), p[2] = static_cast<uint8_t>(x * 20), p[3] = static_cast<uint8_t>(y * 30 + 15);
+      p[0] = v, p[1] = static_cast<uint8_t>(255 - v), p[2] = static_cast<uint8_t>(x * 20),
+      p[3] = static_cast<uint8_t>(y * 30 + 15);
     }
   return px;
 }
@@ -70,15 +71,15 @@ TEST(MipChainTest, MatchesWhatGlGenerates) {
     for (size_t l = 0; l < chain.size(); ++l) {
       const auto gpu = ReadLevel(*generated, static_cast<int>(l) + 1);
       ASSERT_EQ(gpu.size(), chain[l].size());
-      for (size_t i = 0; i < gpu.size(); ++i) ASSERT_NEAR(gpu[i], chain[l][i], 1) << w << "x" << h << " level " << l + 1 << " byte " << i;
+      for (size_t i = 0; i < gpu.size(); ++i)
+        ASSERT_NEAR(gpu[i], chain[l][i], 1) << w << "x" << h << " level " << l + 1 << " byte " << i;
     }
   }
 }
 
 TEST(MipChainTest, OddSizesHalveDownToOnePixelAndClampAtTheEdge) {
   std::vector<uint8_t> px = {10, 20, 30, 40, 50,  // R8, 5×3, bottom row first
-                             60, 70, 80, 90, 100,
-                             110, 120, 130, 140, 150};
+                             60, 70, 80, 90, 100, 110, 120, 130, 140, 150};
   const auto chain = Texture2D::BuildMipChain(px, 5, 3, TextureFormat::R8);
   ASSERT_EQ(chain.size(), 2u);
   EXPECT_EQ(chain[0], (std::vector<uint8_t>{40, 60}));  // 2×1 from rows 0–1
@@ -177,7 +178,8 @@ TEST(MipChainTest, RowUploadAveragesTheChainFromStreamedRows) {
     const auto chain = Texture2D::BuildMipChain(px, w, h, TextureFormat::RGBA32);
     ASSERT_EQ(tex->mipmapCount(), static_cast<int>(chain.size()) + 1);
     EXPECT_EQ(ReadLevel(*tex, 0), px);
-    for (size_t l = 0; l < chain.size(); ++l) EXPECT_EQ(ReadLevel(*tex, static_cast<int>(l) + 1), chain[l]) << "level " << l + 1;
+    for (size_t l = 0; l < chain.size(); ++l)
+      EXPECT_EQ(ReadLevel(*tex, static_cast<int>(l) + 1), chain[l]) << "level " << l + 1;
   }
 }
 

@@ -74,12 +74,16 @@ std::vector<uint8_t> WritePng(const PngSpec& s, const std::vector<uint8_t>& rows
   Chunk(out, "tEXt", {'a', 0, 'b'});
   const size_t part = (z.size() + static_cast<size_t>(s.idatParts) - 1) / static_cast<size_t>(s.idatParts);
   for (size_t at = 0; at < z.size(); at += part)
-    Chunk(out, "IDAT", std::vector<uint8_t>(z.begin() + static_cast<long>(at), z.begin() + static_cast<long>(std::min(z.size(), at + part))));
+    Chunk(out, "IDAT",
+          std::vector<uint8_t>(z.begin() + static_cast<long>(at),
+                               z.begin() + static_cast<long>(std::min(z.size(), at + part))));
   Chunk(out, "IEND", {});
   return out;
 }
 
-size_t SamplesPerPixel(uint8_t colorType) { return colorType == 0 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : colorType == 6 ? 4 : 1; }
+size_t SamplesPerPixel(uint8_t colorType) {
+  return colorType == 0 ? 1 : colorType == 4 ? 2 : colorType == 2 ? 3 : colorType == 6 ? 4 : 1;
+}
 
 // Smooth ramps plus noise, so every predictor has something to predict and every byte value turns up.
 std::vector<uint8_t> Samples(const PngSpec& s, uint32_t seed) {
@@ -87,8 +91,10 @@ std::vector<uint8_t> Samples(const PngSpec& s, uint32_t seed) {
   const size_t spp = SamplesPerPixel(s.colorType);
   std::vector<uint8_t> v(static_cast<size_t>(s.width) * static_cast<size_t>(s.height) * spp);
   for (size_t i = 0; i < v.size(); ++i) {
-    if (s.colorType == 3) v[i] = static_cast<uint8_t>(rng() % (s.plte.size() / 3));
-    else v[i] = static_cast<uint8_t>((i * 7 / spp) + (rng() % 5 == 0 ? rng() : 0));
+    if (s.colorType == 3)
+      v[i] = static_cast<uint8_t>(rng() % (s.plte.size() / 3));
+    else
+      v[i] = static_cast<uint8_t>((i * 7 / spp) + (rng() % 5 == 0 ? rng() : 0));
   }
   return v;
 }
@@ -101,7 +107,8 @@ std::vector<uint8_t> StbPixels(const std::vector<uint8_t>& png, int channels, in
   outChannels = channels ? channels : n;
   const size_t row = static_cast<size_t>(w) * static_cast<size_t>(outChannels);
   std::vector<uint8_t> v(row * static_cast<size_t>(h));
-  for (int y = 0; y < h; ++y) std::memcpy(v.data() + static_cast<size_t>(h - 1 - y) * row, p + static_cast<size_t>(y) * row, row);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(v.data() + static_cast<size_t>(h - 1 - y) * row, p + static_cast<size_t>(y) * row, row);
   stbi_image_free(p);
   return v;
 }
@@ -119,7 +126,8 @@ PngStatus Streamed(const std::vector<uint8_t>& png, PngPixels& out, std::string*
       [&](const uint8_t* rows, int top, int n) {
         EXPECT_EQ(top, next);
         const size_t row = static_cast<size_t>(out.width) * 4;
-        std::memcpy(out.pixels.data() + static_cast<size_t>(out.height - top - n) * row, rows, static_cast<size_t>(n) * row);
+        std::memcpy(out.pixels.data() + static_cast<size_t>(out.height - top - n) * row, rows,
+                    static_cast<size_t>(n) * row);
         next += n, ++count;
       },
       error);
@@ -172,20 +180,19 @@ TEST_P(PngDecoderMatchesStb, ForBothChannelRequests) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, PngDecoderMatchesStb,
-    ::testing::Values(Case{"RgbaEveryFilter", 6, {0, 1, 2, 3, 4}, 37, 23, 1, false, false},
-                      Case{"RgbaPaethOnly", 6, {4}, 64, 64, 1, false, false},
-                      Case{"RgbEveryFilter", 2, {4, 3, 2, 1, 0}, 33, 17, 1, false, false},
-                      Case{"GreyEveryFilter", 0, {1, 4, 3, 0, 2}, 19, 11, 1, false, false},
-                      Case{"GreyAlphaEveryFilter", 4, {3, 4, 1, 2, 0}, 21, 9, 1, false, false},
-                      Case{"Palette", 3, {0, 1, 2, 3, 4}, 25, 13, 1, true, false},
-                      Case{"PaletteWithAlpha", 3, {4, 2}, 25, 13, 1, true, true},
-                      Case{"SplitAcrossIdatChunks", 6, {4, 1}, 40, 30, 5, false, false},
-                      Case{"OnePixel", 6, {4}, 1, 1, 1, false, false},
-                      Case{"RgbaManyStrips", 6, {0, 1, 2, 3, 4}, 300, 700, 3, false, false},
-                      Case{"RgbManyStrips", 2, {4, 1}, 500, 600, 1, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, PngDecoderMatchesStb,
+                         ::testing::Values(Case{"RgbaEveryFilter", 6, {0, 1, 2, 3, 4}, 37, 23, 1, false, false},
+                                           Case{"RgbaPaethOnly", 6, {4}, 64, 64, 1, false, false},
+                                           Case{"RgbEveryFilter", 2, {4, 3, 2, 1, 0}, 33, 17, 1, false, false},
+                                           Case{"GreyEveryFilter", 0, {1, 4, 3, 0, 2}, 19, 11, 1, false, false},
+                                           Case{"GreyAlphaEveryFilter", 4, {3, 4, 1, 2, 0}, 21, 9, 1, false, false},
+                                           Case{"Palette", 3, {0, 1, 2, 3, 4}, 25, 13, 1, true, false},
+                                           Case{"PaletteWithAlpha", 3, {4, 2}, 25, 13, 1, true, true},
+                                           Case{"SplitAcrossIdatChunks", 6, {4, 1}, 40, 30, 5, false, false},
+                                           Case{"OnePixel", 6, {4}, 1, 1, 1, false, false},
+                                           Case{"RgbaManyStrips", 6, {0, 1, 2, 3, 4}, 300, 700, 3, false, false},
+                                           Case{"RgbManyStrips", 2, {4, 1}, 500, 600, 1, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PngDecoderTest, RefusesBrokenFilesAndLeavesOtherKindsToStb) {
   PngSpec s;
@@ -256,7 +263,9 @@ TEST(PngDecoderTest, RefusesBrokenFilesAndLeavesOtherKindsToStb) {
   }
   // The streamed decode stops where the caller refuses the size.
   bool rowsCame = false;
-  EXPECT_EQ(PngDecoder::DecodeRows(WritePng(s, rows, 4), 4096, [](int, int) { return false; }, [&](const uint8_t*, int, int) { rowsCame = true; }),
+  EXPECT_EQ(PngDecoder::DecodeRows(
+                WritePng(s, rows, 4), 4096, [](int, int) { return false; },
+                [&](const uint8_t*, int, int) { rowsCame = true; }),
             PngStatus::NotHandled);
   EXPECT_FALSE(rowsCame);
   // A 16-bit file still decodes through the general path.

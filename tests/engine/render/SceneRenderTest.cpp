@@ -37,7 +37,7 @@ TEST_F(SceneRender, TexturedQuadLandsWhereTheProjectionSays) {
     Vector3 local;
     Color32 want;
   } probes[] = {{{-0.5f, -0.5f, 0}, kRed}, {{0.5f, -0.5f, 0}, kGreen}, {{-0.5f, 0.5f, 0}, kBlue},
-                {{0.5f, 0.5f, 0}, kWhite}, {{-1.6f, 0, 0}, kBlack}, {{0, 1.6f, 0}, kBlack}};
+                {{0.5f, 0.5f, 0}, kWhite}, {{-1.6f, 0, 0}, kBlack},    {{0, 1.6f, 0}, kBlack}};
   for (const Probe& p : probes) {
     Vector3 s = camera->WorldToScreenPoint(quad->transform()->TransformPoint(p.local));
     ExpectColor(At(*img, s.x, s.y), p.want, 2, "probe");
@@ -69,7 +69,8 @@ TEST_F(SceneRender, TextureUploadedOffTheMainThreadDrawsOnTheMainContext) {
   const struct {
     Vector3 local;
     Color32 want;
-  } probes[] = {{{-0.5f, -0.5f, 0}, kRed}, {{0.5f, -0.5f, 0}, kGreen}, {{-0.5f, 0.5f, 0}, kBlue}, {{0.5f, 0.5f, 0}, kWhite}};
+  } probes[] = {
+      {{-0.5f, -0.5f, 0}, kRed}, {{0.5f, -0.5f, 0}, kGreen}, {{-0.5f, 0.5f, 0}, kBlue}, {{0.5f, 0.5f, 0}, kWhite}};
   for (const auto& p : probes) {
     Vector3 s = camera->WorldToScreenPoint(quad->transform()->TransformPoint(p.local));
     ExpectColor(At(*img, s.x, s.y), p.want, 2, "probe");

@@ -63,7 +63,7 @@ TEST_F(Skinning, BoneRotationMovesVerticesWhereTheBindPoseSays) {
 
 TEST_F(Skinning, BoneIndexPastTheBoneCountIsReportedAndNotDrawn) {
   LogCapture log;
-  MakeRig(2);  // two bones only
+  MakeRig(2);                                                   // two bones only
   AddMesh(Quad(0.3f, 0.3f), Unlit(Color::red), {-1.5f, 0, 5});  // still drawn
   auto img = RenderAndRead();
   img = RenderAndRead();

@@ -114,10 +114,11 @@ TEST(Texture2DTest, LoadImageRejectsGarbageAndKeepsTheTexture) {
 // A PNG whose chunk claims more bytes than the file holds is refused before the decoder sees it: the decoder
 // would first grow its buffer to the claimed size (gigabytes from a 77-byte file).
 TEST(ImageCodecTest, ChunkLongerThanTheFileIsRefusedBeforeDecoding) {
-  const uint8_t hostile[] = {
-      0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 3, 0, 0, 0, 17, 8, 0, 0, 0, 0,
-      0x73, 0x43, 0xea, 0x63, 0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x00, 0x00, 0x00, 0x00,  // empty IDAT, CRC bytes
-      0x50, 0, 0, 0, 'I', 'D', 'A', 'T', 0x78, 0x9c, 0x63, 0x82};                      // claims 1.3 GB
+  const uint8_t hostile[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0,    0,    0,    13,
+                             'I',  'H', 'D', 'R', 0,    0,    0,    3,    0,    0,    0,    17,
+                             8,    0,   0,   0,   0,    0x73, 0x43, 0xea, 0x63, 0,    0,    0,
+                             0,    'I', 'D', 'A', 'T',  0x00, 0x00, 0x00, 0x00,  // empty IDAT, CRC bytes
+                             0x50, 0,   0,   0,   'I',  'D',  'A',  'T',  0x78, 0x9c, 0x63, 0x82};  // claims 1.3 GB
   EXPECT_FALSE(ImageCodec::ChunksFitInput(hostile));
   EXPECT_FALSE(ImageCodec::Decode(hostile).has_value());
   // The same claim in a last chunk cut short before its CRC.

@@ -59,8 +59,8 @@ TEST_F(FrameAwaitTest, ResumptionPointsRunInTheirOrderWithinAFrame) {
   Frames(2);
 
   std::vector<Event> expected = {
-      {1, "posted"},    {1, "yield"},          {1, "waitUntil"},   {1, "endOfFrame"},
-      {2, "nextFrame"}, {2, "delay"},          {2, "nextEndOfFrame"}, {3, "delayFrame2"},
+      {1, "posted"},    {1, "yield"}, {1, "waitUntil"},      {1, "endOfFrame"},
+      {2, "nextFrame"}, {2, "delay"}, {2, "nextEndOfFrame"}, {3, "delayFrame2"},
   };
   EXPECT_EQ(log, expected);
   for (auto& t : tasks) EXPECT_TRUE(t.IsCompletedSuccessfully());
@@ -82,11 +82,12 @@ TEST_F(FrameAwaitTest, DelayFollowsTheScaledOrUnscaledClock) {
     int expectedFrame;  // -1: still waiting after 20 frames
   };
   const Case cases[] = {
-      {1.0f, false, 0.3, 3}, {0.5f, false, 0.3, 6}, {0.5f, true, 0.3, 3}, {2.0f, false, 0.3, 2},
+      {1.0f, false, 0.3, 3},  {0.5f, false, 0.3, 6}, {0.5f, true, 0.3, 3},  {2.0f, false, 0.3, 2},
       {0.0f, false, 0.2, -1}, {0.0f, true, 0.2, 2},  {1.0f, false, 0.0, 1}, {1.0f, false, -1.0, 1},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "scale " << c.timeScale << " unscaled " << c.ignoreTimeScale << " s " << c.seconds);
+    SCOPED_TRACE(testing::Message() << "scale " << c.timeScale << " unscaled " << c.ignoreTimeScale << " s "
+                                    << c.seconds);
     Time::Reset();
     Time::setTimeScale(c.timeScale);
     int resumed = -1;
@@ -124,9 +125,9 @@ TEST_F(FrameAwaitTest, WaitUntilAndWaitWhileCheckOncePerFrameAtTaskUpdate) {
   bool ready = false;
   std::vector<Event> log;
   Task<> until = Mark(&log, "until", WaitUntil([&] {
-                        ++checks;
-                        return ready;
-                      }));
+    ++checks;
+    return ready;
+  }));
   Task<> whileNot = Mark(&log, "while", WaitWhile([&] { return !ready; }));
   EXPECT_EQ(checks, 0) << "the first check is at the next TaskUpdate";
   Frames(2);
@@ -145,9 +146,7 @@ TEST_F(FrameAwaitTest, WaitUntilAndWaitWhileCheckOncePerFrameAtTaskUpdate) {
 // token fires during the wait (well before it would have ended on its own).
 TEST_F(FrameAwaitTest, EveryFrameAwaitableHonoursItsToken) {
   using Factory = std::function<Task<>(CancellationToken)>;
-  auto wrap = [](auto make) -> Factory {
-    return [make](CancellationToken t) -> Task<> { co_await make(t); };
-  };
+  auto wrap = [](auto make) -> Factory { return [make](CancellationToken t) -> Task<> { co_await make(t); }; };
   const std::vector<std::pair<std::string, Factory>> awaitables = {
       {"NextFrame", wrap([](CancellationToken t) { return NextFrame(t); })},
       {"NextFrame(EndOfFrame)", wrap([](CancellationToken t) { return NextFrame(LoopHook::EndOfFrame, t); })},
@@ -186,7 +185,8 @@ TEST_F(FrameAwaitTest, CancelledDelaysLeaveNoLiveEntriesAmongOthers) {
   std::vector<Event> log;
   std::vector<CancellationTokenSource> sources(600);
   std::vector<Task<>> tasks;
-  for (int i = 0; i < 600; ++i) tasks.push_back(Mark(&log, std::to_string(i), Delay(1.0 + i * 0.001, sources[i].Token())));
+  for (int i = 0; i < 600; ++i)
+    tasks.push_back(Mark(&log, std::to_string(i), Delay(1.0 + i * 0.001, sources[i].Token())));
   for (int i = 0; i < 600; i += 2) sources[i].Cancel();
   Frame();
   EXPECT_EQ(TaskScheduler::PendingCount(), 300u);

@@ -173,8 +173,7 @@ TEST_F(CoreTest, CompletionSourceRaceAcrossThreadsHasOneWinnerAndResumesOnce) {
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i) {
       threads.emplace_back([&, i] {
-        while (!go.load()) {
-        }
+        while (!go.load()) {}
         bool won = (i % 3 == 0)   ? src.TrySetResult(i)
                    : (i % 3 == 1) ? src.TrySetException(std::runtime_error("x"))
                                   : src.TrySetCanceled();

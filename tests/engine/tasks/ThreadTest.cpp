@@ -91,7 +91,12 @@ TEST_F(ThreadTest, RunOnThreadPoolReturnsResultsAndFailuresOnTheMainThread) {
 TEST_F(ThreadTest, PostToMainThreadFromAWorkerRunsAtTaskUpdate) {
   std::atomic<bool> ran{false};
   std::thread::id ranOn;
-  ThreadPool::Post([&] { PostToMainThread([&] { ranOn = std::this_thread::get_id(); ran = true; }); });
+  ThreadPool::Post([&] {
+    PostToMainThread([&] {
+      ranOn = std::this_thread::get_id();
+      ran = true;
+    });
+  });
   ASSERT_TRUE(TaskScheduler::WaitForMainThreadWork(5s));
   EXPECT_FALSE(ran.load());
   Frame();

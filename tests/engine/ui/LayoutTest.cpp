@@ -50,9 +50,27 @@ TEST_F(LayoutTest, HorizontalGroupTable) {
       // Force expand counts a as flexible 1 too: spare 170 split 85/85 (a flex max(0,1), b flex 1).
       {"force", {0, 0, 0, 0}, 10, true, false, true, true, TextAnchor::UpperLeft, {0, 80, 135, 20}, {145, 80, 155, 20}},
       // Padding shrinks the space; force expand height fills the inner height.
-      {"padding", {5, 15, 10, 20}, 0, false, true, true, true, TextAnchor::UpperLeft, {5, 20, 50, 70}, {55, 20, 230, 70}},
+      {"padding",
+       {5, 15, 10, 20},
+       0,
+       false,
+       true,
+       true,
+       true,
+       TextAnchor::UpperLeft,
+       {5, 20, 50, 70},
+       {55, 20, 230, 70}},
       // Children keep their own sizes (10 × 10); with nothing flexible the row of 20 is centred.
-      {"nocontrol", {0, 0, 0, 0}, 0, false, false, false, false, TextAnchor::MiddleCenter, {140, 45, 10, 10}, {150, 45, 10, 10}},
+      {"nocontrol",
+       {0, 0, 0, 0},
+       0,
+       false,
+       false,
+       false,
+       false,
+       TextAnchor::MiddleCenter,
+       {140, 45, 10, 10},
+       {150, 45, 10, 10}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

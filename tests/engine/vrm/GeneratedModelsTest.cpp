@@ -80,12 +80,19 @@ TEST_F(Tessaline, HumanoidMapsEveryBoneToItsNode) {
 }
 
 TEST_F(Tessaline, EveryPresetGroupBindsItsOwnMorphTarget) {
-  const std::vector<std::pair<std::string, BlendShapePreset>> presets = {
-      {"Neutral", BlendShapePreset::Neutral}, {"A", BlendShapePreset::A},           {"I", BlendShapePreset::I},
-      {"U", BlendShapePreset::U},             {"E", BlendShapePreset::E},           {"O", BlendShapePreset::O},
-      {"Blink", BlendShapePreset::Blink},     {"Joy", BlendShapePreset::Joy},       {"Angry", BlendShapePreset::Angry},
-      {"Sorrow", BlendShapePreset::Sorrow},   {"Fun", BlendShapePreset::Fun},       {"Blink_L", BlendShapePreset::Blink_L},
-      {"Blink_R", BlendShapePreset::Blink_R}};
+  const std::vector<std::pair<std::string, BlendShapePreset>> presets = {{"Neutral", BlendShapePreset::Neutral},
+                                                                         {"A", BlendShapePreset::A},
+                                                                         {"I", BlendShapePreset::I},
+                                                                         {"U", BlendShapePreset::U},
+                                                                         {"E", BlendShapePreset::E},
+                                                                         {"O", BlendShapePreset::O},
+                                                                         {"Blink", BlendShapePreset::Blink},
+                                                                         {"Joy", BlendShapePreset::Joy},
+                                                                         {"Angry", BlendShapePreset::Angry},
+                                                                         {"Sorrow", BlendShapePreset::Sorrow},
+                                                                         {"Fun", BlendShapePreset::Fun},
+                                                                         {"Blink_L", BlendShapePreset::Blink_L},
+                                                                         {"Blink_R", BlendShapePreset::Blink_R}};
   ASSERT_EQ(vrm_->blendShapeGroups.size(), presets.size());
   for (size_t i = 0; i < presets.size(); ++i) {
     const VrmBlendShapeGroup& g = vrm_->blendShapeGroups[i];
@@ -99,7 +106,8 @@ TEST_F(Tessaline, EveryPresetGroupBindsItsOwnMorphTarget) {
     // Every expression moves something.
     float moved = 0.0f;
     for (const auto& p : face.primitives)
-      for (const auto& d : p.targets[static_cast<size_t>(g.binds[0].index)].positions) moved = std::max(moved, glm::length(d));
+      for (const auto& d : p.targets[static_cast<size_t>(g.binds[0].index)].positions)
+        moved = std::max(moved, glm::length(d));
     EXPECT_GT(moved, 0.001f) << g.name;
   }
 }
@@ -174,16 +182,19 @@ struct Terms {
 };
 
 TEST(UsageTermVariants, EveryCombinationReadsBackItsTerms) {
-  const std::pair<const char*, AllowedUser> users[] = {{"OnlyAuthor", AllowedUser::OnlyAuthor},
-                                                       {"ExplicitlyLicensedPerson", AllowedUser::ExplicitlyLicensedPerson},
-                                                       {"Everyone", AllowedUser::Everyone}};
-  const std::pair<const char*, UssageLicense> usages[] = {{"Disallow", UssageLicense::Disallow}, {"Allow", UssageLicense::Allow}};
+  const std::pair<const char*, AllowedUser> users[] = {
+      {"OnlyAuthor", AllowedUser::OnlyAuthor},
+      {"ExplicitlyLicensedPerson", AllowedUser::ExplicitlyLicensedPerson},
+      {"Everyone", AllowedUser::Everyone}};
+  const std::pair<const char*, UssageLicense> usages[] = {{"Disallow", UssageLicense::Disallow},
+                                                          {"Allow", UssageLicense::Allow}};
   int files = 0;
   for (const auto& u : users)
     for (const auto& v : usages)
       for (const auto& s : usages)
         for (const auto& c : usages) {
-          const std::string name = std::string("terms-") + u.first + "-" + v.first + "-" + s.first + "-" + c.first + ".vrm";
+          const std::string name =
+              std::string("terms-") + u.first + "-" + v.first + "-" + s.first + "-" + c.first + ".vrm";
           SCOPED_TRACE(name);
           const auto bytes = ReadFile(TestModel(name));
           const GltfDocument doc = Parse(bytes);

@@ -12,9 +12,9 @@
 #include "tests/engine/vrm/VrmTestSupport.h"
 
 using namespace engine::vrm;
+using nlohmann::json;
 using vrmtest::ExpectFormatError;
 using vrmtest::MiniGltf;
-using nlohmann::json;
 
 namespace {
 
@@ -26,8 +26,12 @@ std::vector<uint8_t> Png(int w, int h, const std::function<uint32_t(int, int)>& 
       rgba.insert(rgba.end(), {uint8_t(p >> 24), uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)});
     }
   std::vector<uint8_t> out;
-  stbi_write_png_to_func([](void* c, void* d, int n) { auto* v = static_cast<std::vector<uint8_t>*>(c); v->insert(v->end(), (uint8_t*)d, (uint8_t*)d + n); },
-                         &out, w, h, 4, rgba.data(), w * 4);
+  stbi_write_png_to_func(
+      [](void* c, void* d, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(c);
+        v->insert(v->end(), (uint8_t*)d, (uint8_t*)d + n);
+      },
+      &out, w, h, 4, rgba.data(), w * 4);
   return out;
 }
 
@@ -48,8 +52,16 @@ TEST(GltfParse, ExternalUrisAreRefusedNamingTheUri) {
   };
   const Case cases[] = {
       {"buffer file", [](MiniGltf& g) { g.j["extraBuffer"] = true; }, "external URI refused: \"secret.bin\""},
-      {"image path", [](MiniGltf& g) { g.j["images"] = {{{"uri", "../textures/skin.png"}}}; }, "external URI refused: \"../textures/skin.png\""},
-      {"image http", [](MiniGltf& g) { g.j["images"] = {{{"uri", "http://example.com/a.png"}}}; }, "external URI refused: \"http://example.com/a.png\""},
+      {"image path",
+       [](MiniGltf& g) {
+         g.j["images"] = {{{"uri", "../textures/skin.png"}}};
+       },
+       "external URI refused: \"../textures/skin.png\""},
+      {"image http",
+       [](MiniGltf& g) {
+         g.j["images"] = {{{"uri", "http://example.com/a.png"}}};
+       },
+       "external URI refused: \"http://example.com/a.png\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -73,21 +85,41 @@ TEST(GltfParse, StructuralFaultsAreNamed) {
     const char* fragment;
   };
   const Case cases[] = {
-      {"node cycle", [](MiniGltf& g) { g.j["nodes"] = {{{"children", {1}}}, {{"children", {0}}}}; g.j["scenes"] = json::array(); },
+      {"node cycle",
+       [](MiniGltf& g) {
+         g.j["nodes"] = {{{"children", {1}}}, {{"children", {0}}}};
+         g.j["scenes"] = json::array();
+       },
        "the node hierarchy has a cycle"},
-      {"two parents", [](MiniGltf& g) { g.j["nodes"] = {{{"children", {2}}}, {{"children", {2}}}, json::object()}; g.j["scenes"] = {{{"nodes", {0, 1}}}}; },
+      {"two parents",
+       [](MiniGltf& g) {
+         g.j["nodes"] = {{{"children", {2}}}, {{"children", {2}}}, json::object()};
+         g.j["scenes"] = {{{"nodes", {0, 1}}}};
+       },
        "child 2 already has parent 0"},
       {"missing child", [](MiniGltf& g) { g.j["nodes"][0]["children"] = {7}; }, "node 0: child 7 does not exist"},
-      {"missing material", [](MiniGltf& g) { g.j["meshes"][0]["primitives"][0]["material"] = 3; }, "material 3 does not exist"},
-      {"accessor past view", [](MiniGltf& g) { g.j["accessors"][0]["count"] = 4; }, "accessor 0: byte range 0..48 exceeds buffer view 0 (length 36)"},
+      {"missing material", [](MiniGltf& g) { g.j["meshes"][0]["primitives"][0]["material"] = 3; },
+       "material 3 does not exist"},
+      {"accessor past view", [](MiniGltf& g) { g.j["accessors"][0]["count"] = 4; },
+       "accessor 0: byte range 0..48 exceeds buffer view 0 (length 36)"},
       {"huge count", [](MiniGltf& g) { g.j["accessors"][0]["count"] = 4000000000u; }, "accessor 0"},
       {"view past buffer", [](MiniGltf& g) { g.j["bufferViews"][1]["byteLength"] = 400; }, "buffer view 1: byte range"},
-      {"stride below element", [](MiniGltf& g) { g.j["bufferViews"][0]["byteStride"] = 8; }, "smaller than its element"},
-      {"position type", [](MiniGltf& g) { g.j["accessors"][0]["type"] = "VEC2"; }, "attribute POSITION has an invalid type"},
-      {"index past vertices", [](MiniGltf& g) { g.View(std::vector<uint16_t>{0, 1, 9}); g.j["accessors"][1]["bufferView"] = 2; },
+      {"stride below element", [](MiniGltf& g) { g.j["bufferViews"][0]["byteStride"] = 8; },
+       "smaller than its element"},
+      {"position type", [](MiniGltf& g) { g.j["accessors"][0]["type"] = "VEC2"; },
+       "attribute POSITION has an invalid type"},
+      {"index past vertices",
+       [](MiniGltf& g) {
+         g.View(std::vector<uint16_t>{0, 1, 9});
+         g.j["accessors"][1]["bufferView"] = 2;
+       },
        "index 9 in accessor 1 is out of range (vertex count 3)"},
       {"scene root", [](MiniGltf& g) { g.j["scenes"][0]["nodes"] = {5}; }, "scene 0: node 5 does not exist"},
-      {"texture image", [](MiniGltf& g) { g.j["textures"] = {{{"source", 2}}}; }, "texture 0: image 2 does not exist"},
+      {"texture image",
+       [](MiniGltf& g) {
+         g.j["textures"] = {{{"source", 2}}};
+       },
+       "texture 0: image 2 does not exist"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,8 +184,13 @@ TEST(GltfUnpackTest, InterleavedNormalisedAndSparseDataUnpack) {
   // A morph target with no buffer view and one sparse element: vertex 2 moves by (0, 0, 0.5).
   const int sIdx = g.View(std::vector<uint16_t>{2, 0});
   const int sVal = g.View(std::vector<float>{0, 0, 0.5f});
-  json target = {{"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
-                 {"sparse", {{"count", 1}, {"indices", {{"bufferView", sIdx}, {"componentType", 5123}}}, {"values", {{"bufferView", sVal}}}}}};
+  json target = {{"componentType", 5126},
+                 {"count", 3},
+                 {"type", "VEC3"},
+                 {"sparse",
+                  {{"count", 1},
+                   {"indices", {{"bufferView", sIdx}, {"componentType", 5123}}},
+                   {"values", {{"bufferView", sVal}}}}}};
   g.j["accessors"].push_back(target);
   g.j["meshes"][0]["primitives"][0]["targets"] = {{{"POSITION", static_cast<int>(g.j["accessors"].size() - 1)}}};
   g.j["meshes"][0]["extras"] = {{"targetNames", {"Blink"}}};
@@ -176,8 +213,13 @@ TEST(GltfUnpackTest, SparseIndexPastCountIsRefused) {
   MiniGltf g = MiniGltf::Triangle();
   const int sIdx = g.View(std::vector<uint16_t>{3, 0});
   const int sVal = g.View(std::vector<float>{0, 0, 0.5f});
-  g.j["accessors"].push_back({{"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
-                              {"sparse", {{"count", 1}, {"indices", {{"bufferView", sIdx}, {"componentType", 5123}}}, {"values", {{"bufferView", sVal}}}}}});
+  g.j["accessors"].push_back({{"componentType", 5126},
+                              {"count", 3},
+                              {"type", "VEC3"},
+                              {"sparse",
+                               {{"count", 1},
+                                {"indices", {{"bufferView", sIdx}, {"componentType", 5123}}},
+                                {"values", {{"bufferView", sVal}}}}}});
   ExpectFormatError([&] { Parse(g.Bytes()); }, "sparse index 3 exceeds count 3");
 }
 
@@ -190,7 +232,7 @@ TEST(GltfImageTest, DecodeFlipsRowsSoRowZeroIsTheBottom) {
   const DecodedImage img = DecodeImage(doc, 0);
   ASSERT_EQ(img.width, 2);
   ASSERT_EQ(img.height, 2);
-  EXPECT_EQ(img.rgba[0], 0);    // row 0: blue
+  EXPECT_EQ(img.rgba[0], 0);  // row 0: blue
   EXPECT_EQ(img.rgba[2], 255);
   EXPECT_EQ(img.rgba[8], 255);  // row 1: red
   EXPECT_EQ(img.rgba[10], 0);
@@ -203,7 +245,8 @@ TEST(GltfImageTest, OversizedAndBrokenImagesAreRefusedBeforeDecoding) {
   const uint8_t be[4] = {uint8_t(big >> 24), uint8_t(big >> 16), uint8_t(big >> 8), uint8_t(big)};
   std::memcpy(&png[16], be, 4);
   std::memcpy(&png[20], be, 4);
-  ExpectFormatError([&] { DecodeImageBytes(png, "image 4"); }, "image 4: size 9000x9000 exceeds the limit of 8192x8192");
+  ExpectFormatError([&] { DecodeImageBytes(png, "image 4"); },
+                    "image 4: size 9000x9000 exceeds the limit of 8192x8192");
   const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a'};
   ExpectFormatError([&] { DecodeImageBytes(gif, "image 1"); }, "image 1: not a PNG or JPEG image");
   auto cut = Png(4, 4, [](int x, int y) { return uint32_t(x * 0x10203040 + y); });
@@ -224,8 +267,9 @@ TEST(GltfImageTest, DataUriImagesDecode) {
 json MinimalVrm() {
   json bones = json::array();
   int node = 0;
-  for (const char* b : {"hips", "spine", "head", "leftUpperLeg", "leftLowerLeg", "leftFoot", "rightUpperLeg", "rightLowerLeg",
-                        "rightFoot", "leftUpperArm", "leftLowerArm", "leftHand", "rightUpperArm", "rightLowerArm", "rightHand"})
+  for (const char* b :
+       {"hips", "spine", "head", "leftUpperLeg", "leftLowerLeg", "leftFoot", "rightUpperLeg", "rightLowerLeg",
+        "rightFoot", "leftUpperArm", "leftLowerArm", "leftHand", "rightUpperArm", "rightLowerArm", "rightHand"})
     bones.push_back({{"bone", b}, {"node", node++}});
   return {{"meta", {{"title", "Mini"}}}, {"humanoid", {{"humanBones", bones}}}};
 }
@@ -264,18 +308,41 @@ TEST(VrmExtensionTest, BadReferencesAreNamed) {
   };
   const Case cases[] = {
       {"no extension", [](json& v) { v = nullptr; }, "extensions.VRM is missing"},
-      {"bone node", [](json& v) { v["humanoid"]["humanBones"][3]["node"] = 99; }, "bone leftUpperLeg refers to node 99, which does not exist"},
-      {"bone twice", [](json& v) { v["humanoid"]["humanBones"].push_back({{"bone", "hips"}, {"node", 14}}); }, "bone hips is listed twice"},
-      {"node twice", [](json& v) { v["humanoid"]["humanBones"].push_back({{"bone", "chest"}, {"node", 0}}); }, "node 0 is both hips and chest"},
+      {"bone node", [](json& v) { v["humanoid"]["humanBones"][3]["node"] = 99; },
+       "bone leftUpperLeg refers to node 99, which does not exist"},
+      {"bone twice",
+       [](json& v) {
+         v["humanoid"]["humanBones"].push_back({{"bone", "hips"}, {"node", 14}});
+       },
+       "bone hips is listed twice"},
+      {"node twice",
+       [](json& v) {
+         v["humanoid"]["humanBones"].push_back({{"bone", "chest"}, {"node", 0}});
+       },
+       "node 0 is both hips and chest"},
       {"required bone", [](json& v) { v["humanoid"]["humanBones"].erase(14); }, "required bone rightHand is missing"},
-      {"bind mesh", [](json& v) { v["blendShapeMaster"]["blendShapeGroups"] = {{{"name", "Joy"}, {"presetName", "joy"}, {"binds", {{{"mesh", 4}, {"index", 0}}}}}}; },
+      {"bind mesh",
+       [](json& v) {
+         v["blendShapeMaster"]["blendShapeGroups"] = {
+             {{"name", "Joy"}, {"presetName", "joy"}, {"binds", {{{"mesh", 4}, {"index", 0}}}}}};
+       },
        "(Joy) bind 0: mesh 4 does not exist"},
-      {"bind target", [](json& v) { v["blendShapeMaster"]["blendShapeGroups"] = {{{"name", "A"}, {"binds", {{{"mesh", 0}, {"index", 0}}}}}}; },
+      {"bind target",
+       [](json& v) {
+         v["blendShapeMaster"]["blendShapeGroups"] = {{{"name", "A"}, {"binds", {{{"mesh", 0}, {"index", 0}}}}}};
+       },
        "morph target 0 exceeds the 0 targets of mesh 0"},
       {"thumbnail", [](json& v) { v["meta"]["texture"] = 2; }, "thumbnail texture 2 does not exist"},
       {"title type", [](json& v) { v["meta"]["title"] = 5; }, "VRM meta: title is not a string"},
-      {"first person", [](json& v) { v["firstPerson"] = {{"firstPersonBone", 40}}; }, "firstPersonBone 40 does not exist"},
-      {"mtoon texture", [](json& v) { v["materialProperties"] = {{{"name", "m"}, {"textureProperties", {{"_MainTex", 0}}}}}; },
+      {"first person",
+       [](json& v) {
+         v["firstPerson"] = {{"firstPersonBone", 40}};
+       },
+       "firstPersonBone 40 does not exist"},
+      {"mtoon texture",
+       [](json& v) {
+         v["materialProperties"] = {{{"name", "m"}, {"textureProperties", {{"_MainTex", 0}}}}};
+       },
        "texture property _MainTex does not name an existing texture"},
   };
   for (const Case& c : cases) {

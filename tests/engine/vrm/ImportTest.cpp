@@ -117,9 +117,14 @@ TEST_F(TessalineImport, EyeLookAtTurnsBothEyesTowardThePoint) {
   auto* humanoid = root->GetComponent<VRMHumanoid>();
   ASSERT_TRUE(look && root->GetComponent<VRMLookAtBoneApplyer>());
   look->UpdateType = UpdateType::None;
-  Transform* eyes[2] = {humanoid->GetBoneTransform(HumanBodyBones::LeftEye), humanoid->GetBoneTransform(HumanBodyBones::RightEye)};
+  Transform* eyes[2] = {humanoid->GetBoneTransform(HumanBodyBones::LeftEye),
+                        humanoid->GetBoneTransform(HumanBodyBones::RightEye)};
   const Vector3 head = humanoid->GetBoneTransform(HumanBodyBones::Head)->position();
-  struct Case { const char* name; Vector3 offset; float sx, sy; };
+  struct Case {
+    const char* name;
+    Vector3 offset;
+    float sx, sy;
+  };
   for (const Case& c : {Case{"right", {1, 0, 1}, 1, 0}, Case{"left", {-1, 0, 1}, -1, 0}, Case{"up", {0, 0.8f, 1}, 0, 1},
                         Case{"down", {0, -0.8f, 1}, 0, -1}}) {
     look->LookWorldPosition(head + c.offset);
@@ -261,7 +266,10 @@ TEST_F(ImportFixture, ParseAndLoadMatchesParseThenLoadAndFaultsClean) {
   reference->Dispose();
 
   const int before = Scene::active().rootCount();
-  struct Case { const char* file; const char* fragment; };
+  struct Case {
+    const char* file;
+    const char* fragment;
+  };
   for (const Case& c : {Case{"broken-image-data.vrm", "image"}, Case{"broken-bin-chunk-length.vrm", "BIN"}}) {
     SCOPED_TRACE(c.file);
     auto bad = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::TestModel(c.file)));

@@ -66,7 +66,9 @@ struct MiniGltf {
   // One triangle: positions, indices, a node and a scene.
   static MiniGltf Triangle() {
     MiniGltf g;
-    g.j = {{"asset", {{"version", "2.0"}}}, {"bufferViews", nlohmann::json::array()}, {"accessors", nlohmann::json::array()}};
+    g.j = {{"asset", {{"version", "2.0"}}},
+           {"bufferViews", nlohmann::json::array()},
+           {"accessors", nlohmann::json::array()}};
     const int pos = g.Accessor(g.View(std::vector<float>{0, 0, 0, 1, 0, 0, 0, 1, 0}), 5126, 3, "VEC3");
     g.j["accessors"][pos]["min"] = {0, 0, 0};
     g.j["accessors"][pos]["max"] = {1, 1, 0};
@@ -82,7 +84,8 @@ struct MiniGltf {
     nlohmann::json out = j;
     std::vector<uint8_t> padded = bin;
     while (padded.size() % 4) padded.push_back(0);
-    out["buffers"] = {{{"byteLength", padded.size()}, {"uri", "data:application/octet-stream;base64," + Base64(padded)}}};
+    out["buffers"] = {
+        {{"byteLength", padded.size()}, {"uri", "data:application/octet-stream;base64," + Base64(padded)}}};
     const std::string s = out.dump();
     return std::vector<uint8_t>(s.begin(), s.end());
   }
@@ -95,7 +98,8 @@ void ExpectFormatError(F&& f, const std::string& fragment) {
     f();
     ADD_FAILURE() << "no exception; expected one naming \"" << fragment << "\"";
   } catch (const engine::vrm::VrmFormatException& e) {
-    EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << "message: " << e.what() << "\nexpected: " << fragment;
+    EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos)
+        << "message: " << e.what() << "\nexpected: " << fragment;
   }
 }
 

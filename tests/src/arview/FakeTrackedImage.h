@@ -16,9 +16,7 @@ class FakeTrackedImage : public IManagedTrackedImage {
       : name_(std::move(name)), size_(size), object_(engine::GameObject::Create("image")) {}
 
   std::optional<std::string> imageName() const override { return finished_ ? std::nullopt : std::optional(name_); }
-  engine::Transform* imageTransform() const override {
-    return finished_ || !object_ ? nullptr : object_->transform();
-  }
+  engine::Transform* imageTransform() const override { return finished_ || !object_ ? nullptr : object_->transform(); }
   bool isValid() const override { return valid && !finished_; }
   engine::Vector2 imageSize() const override { return size_; }
   float lastUpdatedTime() const override { return time; }

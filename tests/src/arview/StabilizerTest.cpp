@@ -37,9 +37,10 @@ TEST_P(LINQExtensionTable, MedianVarianceAndDeviation) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LINQExtensionTable,
-                         ::testing::Values(StatsCase{{7.0f}, 7.0f, 0.0f},                    // one value
+                         ::testing::Values(StatsCase{{7.0f}, 7.0f, 0.0f},                     // one value
                                            StatsCase{{3.0f, 1.0f, 2.0f}, 2.0f, 2.0f / 3.0f},  // odd, unsorted
-                                           StatsCase{{4.0f, 1.0f, 3.0f, 2.0f}, 2.5f, 1.25f},  // even: mean of middle two
+                                           StatsCase{
+                                               {4.0f, 1.0f, 3.0f, 2.0f}, 2.5f, 1.25f},  // even: mean of middle two
                                            StatsCase{{5.0f, -1.0f, 5.0f, 5.0f}, 5.0f, 6.75f},  // duplicates
                                            StatsCase{{-2.0f, -4.0f}, -3.0f, 1.0f}));
 

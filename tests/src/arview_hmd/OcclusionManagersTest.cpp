@@ -37,7 +37,8 @@ std::shared_ptr<sim::ARSimulator> StartRoom(const std::string& features = "") {
       {"name": "floor", "size": [4, 4], "position": [0, 0, 1], "colour": "#806040"},
       {"name": "wall", "size": [4, 3], "position": [0, 1.5, 2], "rotation": [-90, 0, 0], "colour": "#c0c0c0"}],
     "device": {"screen": {"width": 480, "height": 640}, "orientation": [{"time": 0, "orientation": "Portrait"}],
-               "camera": {"imageSize": [64, 48], "horizontalFov": 90}, "features": {)" + features + R"(}},
+               "camera": {"imageSize": [64, 48], "horizontalFov": 90}, "features": {)" +
+                                                                   features + R"(}},
     "camera": {"waypoints": [{"time": 0, "position": [0, 1.5, 0], "rotation": [30, 0, 0]}]},
     "tracking": {"planeDelaySeconds": 0.2, "cellSeenSeconds": 0.1}
   })"));
@@ -54,7 +55,8 @@ class DepthOcclusionManagerTest : public ::testing::Test {
     GameObject* go = GameObject::Create("AR");
     go->AddComponent<ARSession>();
     occlusion = go->AddComponent<AROcclusionManager>();
-    manager = go->AddComponentWith<DepthOcclusionManager>([&](DepthOcclusionManager& m) { m.arOcclusionManager = occlusion; });
+    manager = go->AddComponentWith<DepthOcclusionManager>(
+        [&](DepthOcclusionManager& m) { m.arOcclusionManager = occlusion; });
   }
   void TearDown() override { PlayerLoop::Reset(); }
   AROcclusionManager* occlusion = nullptr;

@@ -18,7 +18,8 @@ GameObject* MakeSkeletonTemplate(const char* name = "SkeletonTemplate") {
   std::vector<Transform*> joints(91);
   for (int i = 0; i < 91; ++i) {
     const int parent = sim::HumanJointParent(i);
-    GameObject* j = GameObject::Create(sim::HumanJointName(i), parent < 0 ? root->transform() : joints[static_cast<size_t>(parent)]);
+    GameObject* j = GameObject::Create(sim::HumanJointName(i),
+                                       parent < 0 ? root->transform() : joints[static_cast<size_t>(parent)]);
     joints[static_cast<size_t>(i)] = j->transform();
   }
   root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = joints[0]; });

@@ -45,8 +45,10 @@ inline std::string PersonWorld(const std::string& features = "", const std::stri
     "surfaces": [{"name": "floor", "size": [6, 8], "position": [0, 0, 2], "colour": "#806040"},
                  {"name": "wall", "size": [6, 3], "position": [0, 1.5, 5], "rotation": [-90, 0, 0], "colour": "#d0d0c0"}],
     "person": {"height": 1.7, "position": [0, 0, 2.5], "rotation": [0, 180, 0], "pose": {"LeftArm": [0, 0, -90]}},
-    "device": {"screen": {"width": 640, "height": 480}, "orientation": [{"time": 0, "orientation": ")" + orientation + R"("}],
-               "camera": {"imageSize": [320, 240], "horizontalFov": 70}, "features": {)" + features + R"(}},
+    "device": {"screen": {"width": 640, "height": 480}, "orientation": [{"time": 0, "orientation": ")" +
+         orientation + R"("}],
+               "camera": {"imageSize": [320, 240], "horizontalFov": 70}, "features": {)" +
+         features + R"(}},
     "camera": {"waypoints": [{"time": 0, "position": [0.2, 1.0, 0], "rotation": [0, 10, 0]}]}
   })";
 }
@@ -119,8 +121,8 @@ class TrackerTest : public ::testing::Test {
     proxy.root->transform()->setPosition({0.2f, 0.0f, 2.0f});
     proxy.root->transform()->setRotation(Quaternion::AngleAxis(190.0f, Vector3::up));
     ik = proxy.root->AddComponentWith<FullBodyBipedIK>([&](FullBodyBipedIK& k) {
-      BipedReferences refs = BipedReferences::FromHumanBones(
-          proxy.root->transform(), [this](HumanBodyBones b) { return proxy.Get(b); });
+      BipedReferences refs =
+          BipedReferences::FromHumanBones(proxy.root->transform(), [this](HumanBodyBones b) { return proxy.Get(b); });
       EXPECT_TRUE(refs.isFilled());
       k.SetReferences(refs, nullptr);
     });
@@ -138,12 +140,13 @@ class TrackerTest : public ::testing::Test {
   HumanBodyTrackerLandmarks* MakeTracker(const std::string& config = posetest::kPoseGraphConfig,
                                          bool validModels = true) {
     models = posetest::MakeModelFolder(validModels ? "tracker-models" : "tracker-bad-models", validModels);
-    return GameObject::Create("PoseTracking")->AddComponentWith<HumanBodyTrackerLandmarks>([&](HumanBodyTrackerLandmarks& t) {
-      t._configAsset = config;
-      t.modelSourceDirectory = models;
-      t.modelRoot = markerRoot;
-      t.arCameraImageContainer = container;
-    });
+    return GameObject::Create("PoseTracking")
+        ->AddComponentWith<HumanBodyTrackerLandmarks>([&](HumanBodyTrackerLandmarks& t) {
+          t._configAsset = config;
+          t.modelSourceDirectory = models;
+          t.modelRoot = markerRoot;
+          t.arCameraImageContainer = container;
+        });
   }
 
   // Frames until the tracker's set-up has ended (the model copies run on workers).
@@ -162,7 +165,8 @@ class TrackerTest : public ::testing::Test {
     sim::WorldPose root;
     auto joints = sim::PersonJoints(*device->world().person, static_cast<float>(device->timestamp()), &root);
     auto sensor = [&](const char* name) {
-      glm::vec3 w = root.position + root.rotation * joints[static_cast<size_t>(sim::HumanJointIndex(name))].bodyPosition;
+      glm::vec3 w =
+          root.position + root.rotation * joints[static_cast<size_t>(sim::HumanJointIndex(name))].bodyPosition;
       return glm::inverse(device->camera().sensorRotation()) * (w - device->camera().viewer().position);
     };
     return sensor(joint) - 0.5f * (sensor("LeftUpLeg") + sensor("RightUpLeg"));

@@ -199,28 +199,30 @@ class ExternalMotion : public hub_test::HubTest {
       j.jointTemplate = jointTemplate;
     });
     const std::string models = posetest::MakeModelFolder("panel-models");
-    tracker = GameObject::Create("PoseTracking")->AddComponentWith<HumanBodyTrackerLandmarks>([&](HumanBodyTrackerLandmarks& t) {
-      t._configAsset = trackerReady ? bodytest::ScriptedConfig() : std::string();
-      t.modelSourceDirectory = models;
-    });
-    return GameObject::Create("ExternalMoationManager")->AddComponentWith<ExternalMoationManager>([&](ExternalMoationManager& m) {
-      m.motionSelecter = dropdown;
-      m.characterManager = hub;
-      m.arHumanBodyManager = bodies;
-      m.toggleLimitation = Ref<ICaptureModeToggleLimitation>(limitation);
-      m.captureDisableToggle = disable;
-      m.captureMethodToggleLandmarks = landmarks;
-      m.captureMethodToggleARBody = arBody;
-      m.captureButton = capture;
-      m.showPoseButton = show;
-      m.stopPoseButton = stop;
-      m.humanBodyTracker = bodyTracker;
-      m.landmarksBodyTracker = tracker;
-      m.jointPositioner = markers;
-      m.controlledRobot = controlled.root;
-      m.controlledRobotLandmarksTrans = landmarkProxy.root->transform();
-      m.motionSearchDirectory = folder;
-    });
+    tracker = GameObject::Create("PoseTracking")
+                  ->AddComponentWith<HumanBodyTrackerLandmarks>([&](HumanBodyTrackerLandmarks& t) {
+                    t._configAsset = trackerReady ? bodytest::ScriptedConfig() : std::string();
+                    t.modelSourceDirectory = models;
+                  });
+    return GameObject::Create("ExternalMoationManager")
+        ->AddComponentWith<ExternalMoationManager>([&](ExternalMoationManager& m) {
+          m.motionSelecter = dropdown;
+          m.characterManager = hub;
+          m.arHumanBodyManager = bodies;
+          m.toggleLimitation = Ref<ICaptureModeToggleLimitation>(limitation);
+          m.captureDisableToggle = disable;
+          m.captureMethodToggleLandmarks = landmarks;
+          m.captureMethodToggleARBody = arBody;
+          m.captureButton = capture;
+          m.showPoseButton = show;
+          m.stopPoseButton = stop;
+          m.humanBodyTracker = bodyTracker;
+          m.landmarksBodyTracker = tracker;
+          m.jointPositioner = markers;
+          m.controlledRobot = controlled.root;
+          m.controlledRobotLandmarksTrans = landmarkProxy.root->transform();
+          m.motionSearchDirectory = folder;
+        });
   }
   // The character loaded and shown at the pointer's hit.
   void ShowCharacter() {
@@ -337,10 +339,12 @@ TEST_F(ExternalMotion, MotionFileDrivesTheCharactersBones) {
   ASSERT_TRUE(source);
   const float sourceBend = Quaternion::Angle(Quaternion::identity, source->localRotation());
   EXPECT_GT(sourceBend, 5.0f);
-  const float characterBend = Quaternion::Angle(Quaternion::identity, model.Get(HumanBodyBones::Spine)->localRotation());
+  const float characterBend =
+      Quaternion::Angle(Quaternion::identity, model.Get(HumanBodyBones::Spine)->localRotation());
   EXPECT_NEAR(characterBend, sourceBend, 1.5f);
   // Same direction of bending: forward about the right axis.
-  const Vector3 a = source->localRotation() * Vector3::up, b = model.Get(HumanBodyBones::Spine)->localRotation() * Vector3::up;
+  const Vector3 a = source->localRotation() * Vector3::up,
+                b = model.Get(HumanBodyBones::Spine)->localRotation() * Vector3::up;
   EXPECT_GT(Vector3::Dot(a, b), 0.99f);
 
   // A broken file is logged and changes nothing.
@@ -364,7 +368,8 @@ TEST_F(ExternalMotion, LandmarkCaptureLandsAtTheAnchorAndShowsOnTheCharacter) {
   UntilTrackerSetUp();
   landmarks->setIsOn(true);
   // The landmark proxy as the markers left it.
-  landmarkProxy.root->transform()->SetLocalPositionAndRotation({0.3f, 1.1f, 2.5f}, Quaternion::AngleAxis(160, Vector3::up));
+  landmarkProxy.root->transform()->SetLocalPositionAndRotation({0.3f, 1.1f, 2.5f},
+                                                               Quaternion::AngleAxis(160, Vector3::up));
   landmarkProxy.Get(HumanBodyBones::LeftUpperArm)->setLocalRotation(Quaternion::AngleAxis(-50, Vector3::forward));
   landmarkProxy.Get(HumanBodyBones::RightLowerLeg)->setLocalRotation(Quaternion::AngleAxis(40, Vector3::right));
   anchor->transform()->SetPositionAndRotation({1.0f, 0.4f, 3.0f}, Quaternion::AngleAxis(30, Vector3::up));
@@ -377,7 +382,8 @@ TEST_F(ExternalMotion, LandmarkCaptureLandsAtTheAnchorAndShowsOnTheCharacter) {
   EXPECT_EQ(panel->xrHumanBodyPosition, Vector3(0.3f, 1.1f, 2.5f));
   // Upright anchor: the proxy's root ends at the captured pose, its parent at the anchor's height, turned as it.
   EXPECT_LT(Vector3::Distance(controlled.root->transform()->position(), {0.3f, 1.1f, 2.5f}), 1e-4f);
-  EXPECT_LT(Quaternion::Angle(controlled.root->transform()->rotation(), Quaternion::AngleAxis(160, Vector3::up)), 0.05f);
+  EXPECT_LT(Quaternion::Angle(controlled.root->transform()->rotation(), Quaternion::AngleAxis(160, Vector3::up)),
+            0.05f);
   EXPECT_LT(Vector3::Distance(robotParent->transform()->position(), {0.3f, 0.4f, 2.5f}), 1e-4f);
   EXPECT_LT(Quaternion::Angle(robotParent->transform()->rotation(), Quaternion::AngleAxis(30, Vector3::up)), 0.05f);
   EXPECT_TRUE(show->interactable());
@@ -390,7 +396,8 @@ TEST_F(ExternalMotion, LandmarkCaptureLandsAtTheAnchorAndShowsOnTheCharacter) {
   PlayerLoop::Step(2);
   // The character takes the captured arm.
   EXPECT_LT(Quaternion::Angle(model.Get(HumanBodyBones::LeftUpperArm)->localRotation(),
-                              controlled.Get(HumanBodyBones::LeftUpperArm)->localRotation()), 2.0f);
+                              controlled.Get(HumanBodyBones::LeftUpperArm)->localRotation()),
+            2.0f);
   panel->StopPose();
   EXPECT_FALSE(hub->IsExternalAnimationMode());
   EXPECT_FALSE(stop->interactable());
@@ -416,7 +423,8 @@ TEST_F(ExternalMotion, ARBodyCaptureCopiesTheTrackedJoints) {
     for (int i = 0; i < 91; ++i) {
       const int p = sim::HumanJointParent(i);
       bones[static_cast<size_t>(i)] =
-          GameObject::Create(sim::HumanJointName(i), p < 0 ? root->transform() : bones[static_cast<size_t>(p)])->transform();
+          GameObject::Create(sim::HumanJointName(i), p < 0 ? root->transform() : bones[static_cast<size_t>(p)])
+              ->transform();
     }
     root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = bones[0]; });
     return root;
@@ -438,16 +446,17 @@ TEST_F(ExternalMotion, ARBodyCaptureCopiesTheTrackedJoints) {
       t.setHumanBodyManager(bodies);
       t.setSkeletonTemplate(tmpl);
     });
-    panel = GameObject::Create("ExternalMoationManager")->AddComponentWith<ExternalMoationManager>([&](ExternalMoationManager& m) {
-      m.characterManager = hub;
-      m.arHumanBodyManager = bodies;
-      m.captureMethodToggleARBody = arBody;
-      m.captureButton = capture;
-      m.showPoseButton = show;
-      m.humanBodyTracker = bodyTracker;
-      m.controlledRobot = robot;
-      m.motionSearchDirectory = folder;
-    });
+    panel = GameObject::Create("ExternalMoationManager")
+                ->AddComponentWith<ExternalMoationManager>([&](ExternalMoationManager& m) {
+                  m.characterManager = hub;
+                  m.arHumanBodyManager = bodies;
+                  m.captureMethodToggleARBody = arBody;
+                  m.captureButton = capture;
+                  m.showPoseButton = show;
+                  m.humanBodyTracker = bodyTracker;
+                  m.controlledRobot = robot;
+                  m.motionSearchDirectory = folder;
+                });
   }
   arBody->setIsOn(true);
   PlayerLoop::Step(3);
@@ -460,7 +469,8 @@ TEST_F(ExternalMotion, ARBodyCaptureCopiesTheTrackedJoints) {
   ASSERT_TRUE(own);
   for (int i : {20, 21, 22, 51}) {
     EXPECT_EQ(own->boneMapping[static_cast<size_t>(i)]->localRotation(),
-              (*panel->xrHumanBodyJoints)[static_cast<size_t>(i)].localPose.rotation) << i;
+              (*panel->xrHumanBodyJoints)[static_cast<size_t>(i)].localPose.rotation)
+        << i;
   }
   EXPECT_TRUE(show->interactable());
 }

@@ -15,15 +15,20 @@ TEST_F(Markers, OneMarkerPerLandmarkWithTwelveBoundToTheSolver) {
   EXPECT_EQ(markerRoot->transform()->GetChild(32)->name(), "RightFootIndex");
   const IKSolverFullBodyBiped& s = ik->solver;
   const std::pair<BodyLandmark, const Ref<Transform>*> effectors[] = {
-      {BodyLandmark::LeftShoulder, &s.leftShoulderEffector.target}, {BodyLandmark::RightShoulder, &s.rightShoulderEffector.target},
-      {BodyLandmark::LeftWrist, &s.leftHandEffector.target},        {BodyLandmark::RightWrist, &s.rightHandEffector.target},
-      {BodyLandmark::LeftHip, &s.leftThighEffector.target},         {BodyLandmark::RightHip, &s.rightThighEffector.target},
-      {BodyLandmark::LeftAnkle, &s.leftFootEffector.target},        {BodyLandmark::RightAnkle, &s.rightFootEffector.target},
+      {BodyLandmark::LeftShoulder, &s.leftShoulderEffector.target},
+      {BodyLandmark::RightShoulder, &s.rightShoulderEffector.target},
+      {BodyLandmark::LeftWrist, &s.leftHandEffector.target},
+      {BodyLandmark::RightWrist, &s.rightHandEffector.target},
+      {BodyLandmark::LeftHip, &s.leftThighEffector.target},
+      {BodyLandmark::RightHip, &s.rightThighEffector.target},
+      {BodyLandmark::LeftAnkle, &s.leftFootEffector.target},
+      {BodyLandmark::RightAnkle, &s.rightFootEffector.target},
       {BodyLandmark::LeftElbow, &s.leftArmChain.bendConstraint.bendGoal},
       {BodyLandmark::RightElbow, &s.rightArmChain.bendConstraint.bendGoal},
       {BodyLandmark::LeftKnee, &s.leftLegChain.bendConstraint.bendGoal},
       {BodyLandmark::RightKnee, &s.rightLegChain.bendConstraint.bendGoal}};
-  for (auto [landmark, target] : effectors) EXPECT_EQ(target->get(), Marker(landmark)->transform()) << BodyLandmarkName(landmark);
+  for (auto [landmark, target] : effectors)
+    EXPECT_EQ(target->get(), Marker(landmark)->transform()) << BodyLandmarkName(landmark);
   EXPECT_EQ(s.leftFootEffector.positionWeight, 1.0f);
   EXPECT_EQ(s.rightLegChain.bendConstraint.weight, 1.0f);
   EXPECT_EQ(Marker(BodyLandmark::LeftHip)->GetBodyLandmark(), BodyLandmark::LeftHip);

@@ -154,7 +154,8 @@ TEST_F(TrackerRun, EmptyShortAndNaNListsLeaveMarkersAndTheSolverSound) {
   EXPECT_EQ(ik->solver.rightHandEffector.positionWeight, 0.0f);
   EXPECT_FALSE(wrist->meshRenderer->enabled());
   // The short list moved the markers it holds (those reading landmarks 0 to 11) and no others.
-  EXPECT_LT(Vector3::Distance(Marker(BodyLandmark::RightShoulder)->transform()->position(), Placed({0.5f, 0.5f, 0.5f})), 1e-4f);
+  EXPECT_LT(Vector3::Distance(Marker(BodyLandmark::RightShoulder)->transform()->position(), Placed({0.5f, 0.5f, 0.5f})),
+            1e-4f);
   EXPECT_LT(Vector3::Distance(Marker(BodyLandmark::LeftShoulder)->transform()->position(), first), 1e-4f);
   for (HumanBodyBones b : {HumanBodyBones::RightHand, HumanBodyBones::RightLowerArm, HumanBodyBones::Hips}) {
     const Vector3 p = proxy.Get(b)->position();

@@ -69,11 +69,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // A marker lying flat, turned 30 degrees: half its height plus 0.2 m toward its -Z side, 0.4 m lower,
         // facing its +Z. Its width and offsets.x change nothing.
-        UpdatePosCase{"FlatMarker", {1, 0.8f, 2}, {0, 30, 0}, {0.5f, 0.3f}, {9, 0.4f, 0.2f},
-                      {1 - kS * 0.35f, 0.4f, 2 - kC * 0.35f}, 30.0f},
+        UpdatePosCase{"FlatMarker",
+                      {1, 0.8f, 2},
+                      {0, 30, 0},
+                      {0.5f, 0.3f},
+                      {9, 0.4f, 0.2f},
+                      {1 - kS * 0.35f, 0.4f, 2 - kC * 0.35f},
+                      30.0f},
         // A standing marker leaning back 20 degrees: the flattened back and forward still decide.
-        UpdatePosCase{"TiltedMarker", {0, 1, 0}, {-20, 90, 0}, {0.2f, 0.2f}, {0, 0.4f, 0.2f},
-                      {-0.3f, 0.6f, 0}, 90.0f},
+        UpdatePosCase{"TiltedMarker", {0, 1, 0}, {-20, 90, 0}, {0.2f, 0.2f}, {0, 0.4f, 0.2f}, {-0.3f, 0.6f, 0}, 90.0f},
         // Pitched 90 degrees: back and forward are vertical. The way comes from its down; the turn is left.
         UpdatePosCase{"VerticalBack", {0, 1, 0}, {90, 0, 0}, {0.2f, 0.2f}, {0, 0.4f, 0.2f}, {0, 0.6f, -0.3f}, 77.0f},
         // The plane pointer: no size, no offsets, the anchor on the pointer facing the pointer's way.
@@ -123,10 +127,11 @@ class PlacementTest : public ::testing::Test {
     pointer->OnTransformAvailabilityChanged() += [this](bool v) { pointerEvents.push_back(v); };
 
     anchor = GameObject::Create("anchor");
-    manager = GameObject::Create("position manager")->AddComponentWith<CharacterPositionManager>([this](CharacterPositionManager& m) {
-      m.characterAnchor = anchor->transform();
-      m.planePointer = pointer;
-    });
+    manager = GameObject::Create("position manager")
+                  ->AddComponentWith<CharacterPositionManager>([this](CharacterPositionManager& m) {
+                    m.characterAnchor = anchor->transform();
+                    m.planePointer = pointer;
+                  });
     manager->OnInitPositionStateChanged() += [this](bool v) { managerEvents.push_back(v); };
   }
   void TearDown() override { PlayerLoop::Reset(); }

@@ -81,8 +81,8 @@ class Humanoid {
       }
       Transform* thigh = Add(B(HumanBodyBones::LeftUpperLeg, HumanBodyBones::RightUpperLeg),
                              std::string(p) + "UpperLeg", hips, {s * 0.1f, -0.05f, 0});
-      Transform* calf = Add(B(HumanBodyBones::LeftLowerLeg, HumanBodyBones::RightLowerLeg),
-                            std::string(p) + "LowerLeg", thigh, {0, -0.45f, 0});
+      Transform* calf = Add(B(HumanBodyBones::LeftLowerLeg, HumanBodyBones::RightLowerLeg), std::string(p) + "LowerLeg",
+                            thigh, {0, -0.45f, 0});
       Add(B(HumanBodyBones::LeftFoot, HumanBodyBones::RightFoot), std::string(p) + "Foot", calf, {0, -0.45f, 0});
     }
     animator = root->AddComponent<engine::Animator>();

@@ -141,8 +141,8 @@ TEST(GazeConstraintTest, HorizontalConstraint) {
   struct Row {
     Vector3 in, out;
   };
-  for (const Row& r : {Row{{3, 4, 0}, {1, 0, 0}}, Row{{0, 5, 0}, {}}, Row{{1e-6f, -1, 0}, {}},
-                       Row{{0, 0.3f, -2}, {0, 0, -1}}}) {
+  for (const Row& r :
+       {Row{{3, 4, 0}, {1, 0, 0}}, Row{{0, 5, 0}, {}}, Row{{1e-6f, -1, 0}, {}}, Row{{0, 0.3f, -2}, {0, 0, -1}}}) {
     ExpectNear(IKSolverConstraintLookAt::HorizontalConstraint(r.in), r.out);
   }
 }

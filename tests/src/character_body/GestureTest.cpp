@@ -58,7 +58,8 @@ class GestureTest : public SceneTest {
 TEST_F(GestureTest, InitializeMakesTopLevelTargetsBoundWithNoWeight) {
   const char* names[] = {"BipedIKAnimation_leftHandIK", "BipedIKAnimation_leftArmBend", "BipedIKAnimation_rightHandIK",
                          "BipedIKAnimation_rightArmBend"};
-  Transform* targets[] = {gesture->leftHandIK(), gesture->leftArmBend(), gesture->rightHandIK(), gesture->rightArmBend()};
+  Transform* targets[] = {gesture->leftHandIK(), gesture->leftArmBend(), gesture->rightHandIK(),
+                          gesture->rightArmBend()};
   for (int i = 0; i < 4; ++i) {
     ASSERT_NE(targets[i], nullptr);
     EXPECT_EQ(targets[i]->name(), names[i]);
@@ -117,8 +118,8 @@ TEST_F(GestureTest, FollowsTheClipTimerThroughTheKeys) {
     float weight;
   };
   const Row rows[] = {
-      {AnimationPhase::NotBegin, 0, -1, 0},    // armed: nothing moves
-      {AnimationPhase::Began, 0, 0, 1},        // the clip's first frame raises the weight
+      {AnimationPhase::NotBegin, 0, -1, 0},  // armed: nothing moves
+      {AnimationPhase::Began, 0, 0, 1},      // the clip's first frame raises the weight
       {AnimationPhase::Animating, 0.25f, 0.5f, 1},
       {AnimationPhase::Animating, 0.5f, 1, 1},  // exactly on a key
       {AnimationPhase::Animating, 2.5f, 1, 1},  // resting between two equal keys

@@ -56,8 +56,8 @@ TEST_F(BlinkTest, TimingTableWithTheHubsValues) {
   blink->Initalize(7, 2, 0.05f, 0.1f);
   // Noise is zero here (every random draw is 0.5), so each open phase lasts 6.8 s.
   const BlinkStep steps[] = {
-      {6.79f, State::OPENED, 0.0f},  {0.035f, State::CLOSING, 0.5f}, {0.05f, State::CLOSED, 1.0f},
-      {0.1f, State::OPENING, 0.5f},  {0.05f, State::OPENED, 0.0f},   {6.5f, State::OPENED, 0.0f},
+      {6.79f, State::OPENED, 0.0f},     {0.035f, State::CLOSING, 0.5f}, {0.05f, State::CLOSED, 1.0f},
+      {0.1f, State::OPENING, 0.5f},     {0.05f, State::OPENED, 0.0f},   {6.5f, State::OPENED, 0.0f},
       {0.3125f, State::CLOSING, 0.75f}, {0.2f, State::OPENED, 0.0f},
   };
   int i = 0;
@@ -77,8 +77,10 @@ struct LongFrameCase {
 
 TEST_F(BlinkTest, FramesLongerThanTheCycleAreFoldedFirst) {
   // Cycle length is 7 + 6 * 2 = 19 s.
-  const LongFrameCase cases[] = {{19.0f, State::OPENED, 0.0f}, {20.0f, State::OPENED, 0.0f},
-                                 {25.9f, State::CLOSED, 1.0f}, {57.0f + 6.825f, State::CLOSING, 0.5f}};
+  const LongFrameCase cases[] = {{19.0f, State::OPENED, 0.0f},
+                                 {20.0f, State::OPENED, 0.0f},
+                                 {25.9f, State::CLOSED, 1.0f},
+                                 {57.0f + 6.825f, State::CLOSING, 0.5f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dt);
     GameObject* root = MakeFace();

@@ -37,10 +37,16 @@ inline BlendShapeClip Clip(std::string name, BlendShapePreset preset) {
 
 // The eleven presets the face uses, named as VRM exporters name them.
 inline std::vector<BlendShapeClip> StandardClips() {
-  return {Clip("Neutral", BlendShapePreset::Neutral), Clip("A", BlendShapePreset::A), Clip("I", BlendShapePreset::I),
-          Clip("U", BlendShapePreset::U), Clip("E", BlendShapePreset::E), Clip("O", BlendShapePreset::O),
-          Clip("Blink", BlendShapePreset::Blink), Clip("Joy", BlendShapePreset::Joy),
-          Clip("Angry", BlendShapePreset::Angry), Clip("Sorrow", BlendShapePreset::Sorrow),
+  return {Clip("Neutral", BlendShapePreset::Neutral),
+          Clip("A", BlendShapePreset::A),
+          Clip("I", BlendShapePreset::I),
+          Clip("U", BlendShapePreset::U),
+          Clip("E", BlendShapePreset::E),
+          Clip("O", BlendShapePreset::O),
+          Clip("Blink", BlendShapePreset::Blink),
+          Clip("Joy", BlendShapePreset::Joy),
+          Clip("Angry", BlendShapePreset::Angry),
+          Clip("Sorrow", BlendShapePreset::Sorrow),
           Clip("Fun", BlendShapePreset::Fun)};
 }
 

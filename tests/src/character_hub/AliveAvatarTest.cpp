@@ -77,8 +77,8 @@ TEST_F(HubTest, TheBuiltInAvatarComesAliveThroughTheLoader) {
       chestSwing = std::max(chestSwing, engine::Quaternion::Angle(chest->localRotation(), chest0));
       eyeSwing = std::max(eyeSwing, engine::Quaternion::Angle(eye->localRotation(), eye0));
     }
-    maxBlink = std::max(maxBlink, proxy->GetValue(engine::vrm::BlendShapeKey::CreateFromPreset(
-                                      engine::vrm::BlendShapePreset::Blink)));
+    maxBlink = std::max(
+        maxBlink, proxy->GetValue(engine::vrm::BlendShapeKey::CreateFromPreset(engine::vrm::BlendShapePreset::Blink)));
     if (frame == 90) {
       const float armDrop = shoulder->position().y - hand->position().y;
       EXPECT_GT(armDrop, 0.25f) << "the arms are held out as in the bind pose";

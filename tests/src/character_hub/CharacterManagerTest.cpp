@@ -28,7 +28,6 @@ struct DisplayStep {
   bool modelActive;
 };
 
-
 TEST_F(HubTest, DisplayStateFollowsModelPlacementAndVisibility) {
   const DisplayStep steps[] = {
       {"start", [](HubTest&) {}, Display::CannotDisplay, false},

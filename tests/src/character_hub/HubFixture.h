@@ -42,11 +42,11 @@ class HubTest : public ::testing::Test {
     pointerObject->AddComponent<engine::MeshRenderer>();
     pointer = pointerObject->AddComponent<PlanePointer>();
     pointerObject->transform()->setPosition({0, 0, 2});
-    placement = engine::GameObject::Create("Placement")->AddComponentWith<CharacterPositionManager>(
-        [&](CharacterPositionManager& m) {
-          m.characterAnchor = anchor->transform();
-          m.planePointer = pointer;
-        });
+    placement = engine::GameObject::Create("Placement")
+                    ->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
+                      m.characterAnchor = anchor->transform();
+                      m.planePointer = pointer;
+                    });
     order = engine::GameObject::Create("ActionOrder")->AddComponent<ActionOrderManager>();
     hub = engine::GameObject::Create("CharacterManager")->AddComponentWith<CharacterManager>([&](CharacterManager& h) {
       h.characterAnchor = anchor->transform();

@@ -25,7 +25,8 @@ struct CaptureFixture : ::testing::Test {
 TEST_F(CaptureFixture, SetValueFindsTheHumanoidParentOrNone) {
   engine::GameObject* model = motiontest::MakeAvatar();
   auto* animator = model->GetComponent<engine::Animator>();
-  engine::GameObject* target = engine::GameObject::Create("target", animator->GetBoneTransform(HumanBodyBones::LeftHand));
+  engine::GameObject* target =
+      engine::GameObject::Create("target", animator->GetBoneTransform(HumanBodyBones::LeftHand));
   target->transform()->setLocalPosition({0.1f, 0.2f, 0.3f});
   target->transform()->setLocalRotation(engine::Quaternion::Euler({10, 20, 30}));
   SaveIKTransform saved;
@@ -44,7 +45,8 @@ TEST_F(CaptureFixture, SetValueFindsTheHumanoidParentOrNone) {
   target->transform()->SetParent(plain->transform(), false);
   saved.SetValue(target->transform());
   EXPECT_EQ(saved.parentBone(), HumanBodyBones::LastBone);
-  engine::GameObject* loose = engine::GameObject::Create("loose", engine::GameObject::Create("noAnimator")->transform());
+  engine::GameObject* loose =
+      engine::GameObject::Create("loose", engine::GameObject::Create("noAnimator")->transform());
   saved.SetValue(loose->transform());
   EXPECT_EQ(saved.parentBone(), HumanBodyBones::LastBone);
 }
@@ -52,8 +54,8 @@ TEST_F(CaptureFixture, SetValueFindsTheHumanoidParentOrNone) {
 // The avatar's root has no parent and the avatar lacks some bones: a missing bone must not match it.
 TEST_F(CaptureFixture, MissingBonesNeverMatchAsParent) {
   HumanoidBonePaths few;
-  for (auto b : {HumanBodyBones::Hips, HumanBodyBones::Spine}) few.bones[static_cast<size_t>(b)] =
-      HumanoidBonePaths::BuiltInAvatar()[b];
+  for (auto b : {HumanBodyBones::Hips, HumanBodyBones::Spine})
+    few.bones[static_cast<size_t>(b)] = HumanoidBonePaths::BuiltInAvatar()[b];
   engine::GameObject* model = motiontest::MakeAvatar("Few", few);
   SaveIKTransform saved;
   saved.SetValue(model->transform());

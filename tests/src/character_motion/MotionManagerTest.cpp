@@ -86,11 +86,11 @@ TEST_F(MotionFixture, IntervalTable) {
     float mean, noise, expected;
   };
   const Row rows[] = {
-      {0u, 21, 3, 3},                 // all draws 0
-      {0xFFFFFFFFu, 21, 3, 39},       // all draws 1
-      {0x80000000u, 21, 3, 21},       // the mean
-      {0u, 1, 3, MotionManager::minimumInterval},   // would be -17 s
-      {0u, 0, 0, MotionManager::minimumInterval},   // would be 0 s
+      {0u, 21, 3, 3},                              // all draws 0
+      {0xFFFFFFFFu, 21, 3, 39},                    // all draws 1
+      {0x80000000u, 21, 3, 21},                    // the mean
+      {0u, 1, 3, MotionManager::minimumInterval},  // would be -17 s
+      {0u, 0, 0, MotionManager::minimumInterval},  // would be 0 s
   };
   for (const Row& r : rows) {
     engine::Random::SetSource(std::make_shared<motiontest::FixedRandom>(r.bits));

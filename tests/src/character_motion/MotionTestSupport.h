@@ -27,7 +27,10 @@ inline engine::GameObject* MakeAvatar(const std::string& name = "Tessaline",
   std::vector<int> order;
   for (int i = 0; i < engine::kHumanBoneCount; ++i)
     if (paths.bones[static_cast<size_t>(i)].present) order.push_back(i);
-  auto depth = [&](int i) { return std::count(paths.bones[static_cast<size_t>(i)].path.begin(), paths.bones[static_cast<size_t>(i)].path.end(), '/'); };
+  auto depth = [&](int i) {
+    return std::count(paths.bones[static_cast<size_t>(i)].path.begin(), paths.bones[static_cast<size_t>(i)].path.end(),
+                      '/');
+  };
   std::stable_sort(order.begin(), order.end(), [&](int x, int y) { return depth(x) < depth(y); });
   for (int i : order) {
     const auto& b = paths.bones[static_cast<size_t>(i)];

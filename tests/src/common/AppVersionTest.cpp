@@ -42,12 +42,28 @@ TEST(AppVersionParse, AcceptsTheThreeNumbersAndOptionalLettersAndNumber) {
 
 TEST(AppVersionParse, RejectsEverythingElseWithTheFormatMessage) {
   const std::vector<std::string> bad = {
-      "",       "1.2",        "1.2.3.4",     "1.2.3-b",       "a.b.c",   " 1.2.3",  "1.2.3 ",
-      "1.2.3\n", "1..3",      "1.2.3b1c",    "1.2.3b-1",      "-1.2.3",  "+1.2.3",  "1.2.3.",
+      "",
+      "1.2",
+      "1.2.3.4",
+      "1.2.3-b",
+      "a.b.c",
+      " 1.2.3",
+      "1.2.3 ",
+      "1.2.3\n",
+      "1..3",
+      "1.2.3b1c",
+      "1.2.3b-1",
+      "-1.2.3",
+      "+1.2.3",
+      "1.2.3.",
       // Non-ASCII digits and letters (Arabic-Indic one, fullwidth one, e acute) are not accepted.
-      "\xD9\xA1.2.3", "\xEF\xBC\x91.2.3", "1.2.3\xC3\xA9",
+      "\xD9\xA1.2.3",
+      "\xEF\xBC\x91.2.3",
+      "1.2.3\xC3\xA9",
       // Numbers that do not fit in an int.
-      "2147483648.0.0", "1.99999999999.0", "1.0.0rc99999999999",
+      "2147483648.0.0",
+      "1.99999999999.0",
+      "1.0.0rc99999999999",
       std::string("1.2.3\0", 6),
   };
   for (const auto& text : bad) {
@@ -84,12 +100,25 @@ struct OrderCase {
 
 TEST(AppVersionOrder, FirstDifferenceWins) {
   const std::vector<OrderCase> cases = {
-      {"2.2.2", "0.0.0", 1},    {"2.2.2", "2.2.2", 0},     {"1.10.0", "1.9.9", 1},   {"1.2.9", "1.3.0", -1},
-      {"1.0.0a", "1.0.0", 1},   {"1.0.0a2", "1.0.0a", 1},  {"1.0.0a", "1.0.0a", 0},  {"2.2.2b", "2.2.2b1", -1},
-      {"1.0.0a9", "1.0.0a10", -1}, {"1.0.0b", "1.0.0a9", 1}, {"1.0.0rc", "1.0.0b", 1}, {"2.0.0", "1.9.9z", 1},
+      {"2.2.2", "0.0.0", 1},
+      {"2.2.2", "2.2.2", 0},
+      {"1.10.0", "1.9.9", 1},
+      {"1.2.9", "1.3.0", -1},
+      {"1.0.0a", "1.0.0", 1},
+      {"1.0.0a2", "1.0.0a", 1},
+      {"1.0.0a", "1.0.0a", 0},
+      {"2.2.2b", "2.2.2b1", -1},
+      {"1.0.0a9", "1.0.0a10", -1},
+      {"1.0.0b", "1.0.0a9", 1},
+      {"1.0.0rc", "1.0.0b", 1},
+      {"2.0.0", "1.9.9z", 1},
       // The fixed collation: case-insensitive first, lower case before upper case on a tie.
-      {"1.0.0a", "1.0.0B", -1}, {"1.0.0a", "1.0.0A", -1}, {"1.0.0Ab", "1.0.0aC", -1}, {"1.0.0aA", "1.0.0Aa", -1},
-      {"1.0.0rc", "1.0.0RC1", -1}, {"1.0.0ab", "1.0.0a", 1},
+      {"1.0.0a", "1.0.0B", -1},
+      {"1.0.0a", "1.0.0A", -1},
+      {"1.0.0Ab", "1.0.0aC", -1},
+      {"1.0.0aA", "1.0.0Aa", -1},
+      {"1.0.0rc", "1.0.0RC1", -1},
+      {"1.0.0ab", "1.0.0a", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

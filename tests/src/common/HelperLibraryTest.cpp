@@ -25,8 +25,12 @@ TEST(PipeCS, PassesTheValueFirstAndTheParametersInOrder) {
     return s + a + b + c;
   };
   EXPECT_EQ(PipeCS::Pipe(std::string("x"), join, "1", "2", "3"), "x123");
-  EXPECT_EQ(PipeCS::Pipe(10, [](int v, int d) { return v - d; }, 3), 7);
-  EXPECT_EQ(PipeCS::Pipe(10, [](int v, int a, int b) { return v * a - b; }, 2, 1), 19);
+  EXPECT_EQ(PipeCS::Pipe(
+                10, [](int v, int d) { return v - d; }, 3),
+            7);
+  EXPECT_EQ(PipeCS::Pipe(
+                10, [](int v, int a, int b) { return v * a - b; }, 2, 1),
+            19);
   EXPECT_EQ(PipeCS::Pipe(std::string("abc"), &std::string::size), 3u);
   EXPECT_THROW(PipeCS::Pipe(1, [](int) -> int { throw std::runtime_error("boom"); }), std::runtime_error);
 }
@@ -80,8 +84,8 @@ TEST(FloatEx, NormalizeAngleWrapsIntoMinusPiToPi) {
     float in, out;
   };
   const Case cases[] = {
-      {0.0f, 0.0f},        {pi, -pi},        {-pi, -pi},          {1.5f * pi, -0.5f * pi}, {-1.5f * pi, 0.5f * pi},
-      {2.0f * pi, 0.0f},   {7.0f * pi, -pi}, {0.5f, 0.5f},        {-100.0f, -100.0f + 32 * pi}, {100.0f, 100.0f - 32 * pi},
+      {0.0f, 0.0f},      {pi, -pi},        {-pi, -pi},   {1.5f * pi, -0.5f * pi},      {-1.5f * pi, 0.5f * pi},
+      {2.0f * pi, 0.0f}, {7.0f * pi, -pi}, {0.5f, 0.5f}, {-100.0f, -100.0f + 32 * pi}, {100.0f, 100.0f - 32 * pi},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.in);

@@ -150,8 +150,8 @@ TEST(OrientationValuePairAndUtil, PickByOrientationKind) {
     const char* which;  // action run by InvokeByOrientation
   };
   const Case cases[] = {
-      {O::Unknown, -1, ""},          {O::Portrait, 1, "p"},       {O::PortraitUpsideDown, 1, "p"},
-      {O::LandscapeLeft, 2, "l"},    {O::LandscapeRight, 2, "l"}, {O::AutoRotation, -1, ""},
+      {O::Unknown, -1, ""},       {O::Portrait, 1, "p"},       {O::PortraitUpsideDown, 1, "p"},
+      {O::LandscapeLeft, 2, "l"}, {O::LandscapeRight, 2, "l"}, {O::AutoRotation, -1, ""},
   };
   const OrientationValuePair<int> pair(1, 2);
   for (const auto& c : cases) {
@@ -161,7 +161,8 @@ TEST(OrientationValuePairAndUtil, PickByOrientationKind) {
     EXPECT_EQ(ScreenOrientationUtil::isLandScape(c.orientation), std::string(c.which) == "l");
 
     std::string ran;
-    ScreenOrientationUtil::InvokeByOrientation(c.orientation, [&] { ran += "p"; }, [&] { ran += "l"; });
+    ScreenOrientationUtil::InvokeByOrientation(
+        c.orientation, [&] { ran += "p"; }, [&] { ran += "l"; });
     EXPECT_EQ(ran, c.which);
 
     std::vector<int> got;

@@ -107,11 +107,23 @@ TEST_F(TextFittingTest, GetOmittedStringKeepsTheLongestFittingPrefix) {
 TEST_F(TextFittingTest, GetParamTextListsEveryFieldInOrder) {
   auto s = text->GetGenerationSettings({300, 0});
   std::string p = ZanthUtilsTextFitting::GetParamText(s);
-  const char* order[] = {"font: ",        "pivot: ",          "generationExtents: ", "horizontalOverflow: Wrap",
-                         "verticalOverflow: Truncate", "updateBounds: False", "resizeTextMaxSize: ",
-                         "resizeTextMinSize: ", "generateOutOfBounds: ", "resizeTextForBestFit: False",
-                         "textAnchor: UpperLeft", "fontStyle: Normal", "scaleFactor: 1", "richText: True",
-                         "lineSpacing: 1", "fontSize: 24", "color: RGBA(1.000, 1.000, 1.000, 1.000)",
+  const char* order[] = {"font: ",
+                         "pivot: ",
+                         "generationExtents: ",
+                         "horizontalOverflow: Wrap",
+                         "verticalOverflow: Truncate",
+                         "updateBounds: False",
+                         "resizeTextMaxSize: ",
+                         "resizeTextMinSize: ",
+                         "generateOutOfBounds: ",
+                         "resizeTextForBestFit: False",
+                         "textAnchor: UpperLeft",
+                         "fontStyle: Normal",
+                         "scaleFactor: 1",
+                         "richText: True",
+                         "lineSpacing: 1",
+                         "fontSize: 24",
+                         "color: RGBA(1.000, 1.000, 1.000, 1.000)",
                          "alignByGeometry: False"};
   // Each field starts a line, after the one before it.
   std::string lines = "\n" + p;

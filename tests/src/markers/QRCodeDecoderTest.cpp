@@ -118,7 +118,8 @@ TEST_F(QRCodeDecoderTest, NothingFoundGivesNoneAndBadTexturesFailTheTask) {
 }
 
 TEST_F(QRCodeDecoderTest, ContentsCompareByValueOverAllSixFields) {
-  QRCodeContents base{"https://a.b/c", 2, ErrorCorrectionLevel::M, 3, false, {SegmentMode::Byte, SegmentMode::Terminator}};
+  QRCodeContents base{
+      "https://a.b/c", 2, ErrorCorrectionLevel::M, 3, false, {SegmentMode::Byte, SegmentMode::Terminator}};
   QRCodeContents same = base;
   EXPECT_EQ(base, same);
   EXPECT_EQ(base.GetHashCode(), same.GetHashCode());

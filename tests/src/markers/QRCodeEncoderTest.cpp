@@ -92,7 +92,8 @@ TEST_F(QRCodeEncoderTest, ReEncodingADecodedPrintReproducesItsModules) {
   prints.push_back(withOptions("https://example.test/models/dog.glb", 4, ErrorCorrectionLevel::Q, 6));
   prints.push_back(withOptions("31415926535897932384", 2, ErrorCorrectionLevel::H, 1));
   prints.push_back(withOptions("HTTPS://EXAMPLE.TEST/UPPER.GLB", 3, ErrorCorrectionLevel::L, 7));
-  prints.push_back(FromQrcodegen(qrcodegen::QrCode::encodeText("https://example.test/auto.glb", qrcodegen::QrCode::Ecc::MEDIUM)));
+  prints.push_back(
+      FromQrcodegen(qrcodegen::QrCode::encodeText("https://example.test/auto.glb", qrcodegen::QrCode::Ecc::MEDIUM)));
   prints.push_back(FromQrcodegen(qrcodegen::QrCode::encodeText(
       "https://example.test/a/longer/path/that/needs/version/seven/or/more.glb", qrcodegen::QrCode::Ecc::LOW)));
   for (const qr::QrMatrix& print : prints) {

@@ -191,10 +191,12 @@ TEST_F(QRCodePositionerTest, LandscapeMappingAndRefusals) {
   EXPECT_FALSE(one.GetResult());
 
   const std::vector<Vector2> two{{1, 2}, {3, 4}};
-  EXPECT_THROW(positioner.Push(projection, two, Vector3::zero, Quaternion::identity, {1280, 960}), std::invalid_argument);
+  EXPECT_THROW(positioner.Push(projection, two, Vector3::zero, Quaternion::identity, {1280, 960}),
+               std::invalid_argument);
   Screen::SetDeviceOrientation(ScreenOrientation::Unknown);
   if (Screen::orientation() == ScreenOrientation::Unknown) {
-    EXPECT_THROW(positioner.Push(projection, pts, Vector3::zero, Quaternion::identity, {1280, 960}), std::invalid_argument);
+    EXPECT_THROW(positioner.Push(projection, pts, Vector3::zero, Quaternion::identity, {1280, 960}),
+                 std::invalid_argument);
   }
   // An empty image size gives no usable ray: the view is dropped, nothing is poisoned.
   Screen::SetDeviceOrientation(ScreenOrientation::LandscapeLeft);

@@ -26,7 +26,7 @@ namespace {
 
 // A 15 cm code on the floor, seen by a portrait phone from six places around it, each held for a second.
 std::string World() {
-  const float places[][3] = {{0, 0.45f, -0.25f}, {0.25f, 0.45f, -0.1f}, {-0.25f, 0.4f, -0.1f},
+  const float places[][3] = {{0, 0.45f, -0.25f},  {0.25f, 0.45f, -0.1f}, {-0.25f, 0.4f, -0.1f},
                              {0.12f, 0.5f, 0.2f}, {-0.15f, 0.42f, 0.2f}, {0.02f, 0.55f, 0.02f}};
   std::ostringstream w;
   w << R"({
@@ -39,8 +39,8 @@ std::string World() {
   for (int i = 0; i < 6; ++i) {
     for (float dt : {0.0f, 0.9f}) {
       if (i || dt > 0) w << ",";
-      w << R"({"time": )" << i + dt << R"(, "position": [)" << places[i][0] << "," << places[i][1] << "," << places[i][2]
-        << R"(], "lookAt": [0, 0, 0]})";
+      w << R"({"time": )" << i + dt << R"(, "position": [)" << places[i][0] << "," << places[i][1] << ","
+        << places[i][2] << R"(], "lookAt": [0, 0, 0]})";
     }
   }
   w << "]}}";

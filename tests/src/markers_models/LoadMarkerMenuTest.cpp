@@ -49,9 +49,12 @@ class LoadMarkerMenuTest : public ::testing::Test {
     hint = engine::GameObject::Create("HintPopup");
     formRoot = engine::GameObject::Create("LoadMarkerMenu");
     form = formRoot->AddComponentWith<LoadMarkerMenuManager>([&](LoadMarkerMenuManager& m) {
-      m.modelURLInputField = engine::GameObject::Create("ModelURL", formRoot->transform())->AddComponent<engine::InputField>();
-      m.markerURLInputField = engine::GameObject::Create("MarkerURL", formRoot->transform())->AddComponent<engine::InputField>();
-      m.physicalWidthSizeInputField = engine::GameObject::Create("Width", formRoot->transform())->AddComponent<engine::InputField>();
+      m.modelURLInputField =
+          engine::GameObject::Create("ModelURL", formRoot->transform())->AddComponent<engine::InputField>();
+      m.markerURLInputField =
+          engine::GameObject::Create("MarkerURL", formRoot->transform())->AddComponent<engine::InputField>();
+      m.physicalWidthSizeInputField =
+          engine::GameObject::Create("Width", formRoot->transform())->AddComponent<engine::InputField>();
       m.qrCodeTracker = tracker;
       m.HintPopupMenuRoot = hint;
       m.LoadMarkerMenuRoot = formRoot;

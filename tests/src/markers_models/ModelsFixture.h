@@ -110,7 +110,8 @@ class ModelsScene : public ::testing::Test {
   engine::ARTrackedImage* Recognise(const std::string& id) {
     auto* image = engine::GameObject::Create("Trackable " + id)->AddComponent<engine::ARTrackedImage>();
     const engine::Vector2 size{0.1f, 0.1f};
-    image->SetImageData(engine::XRReferenceImage(engine::SerializableGuid::NewGuid(), id, size, nullptr, nullptr), size);
+    image->SetImageData(engine::XRReferenceImage(engine::SerializableGuid::NewGuid(), id, size, nullptr, nullptr),
+                        size);
     image->SetTrackableState({0x514Dull, ++nextTrackable}, engine::TrackingState::Tracking);
     image->transform()->setPosition({0.5f, 0, 1.5f});
     manager->trackedImagesChanged.Invoke({{image}, {}, {}});

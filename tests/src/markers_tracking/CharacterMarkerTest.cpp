@@ -56,8 +56,8 @@ class CharacterMarkerTest : public hub_test::HubTest {
 
   std::shared_ptr<Shader> imageShader;
   std::shared_ptr<Material> depthOnly;
-  std::shared_ptr<Texture2D> picture = Texture2D::CreateFromRawData(2, 2, TextureFormat::RGBA32, false,
-                                                                    std::vector<uint8_t>(16, 200));
+  std::shared_ptr<Texture2D> picture =
+      Texture2D::CreateFromRawData(2, 2, TextureFormat::RGBA32, false, std::vector<uint8_t>(16, 200));
   HideableImageManager* hideables = nullptr;
   CharacterMarkerImageManager* handler = nullptr;
   ARTrackedImageManager* manager = nullptr;

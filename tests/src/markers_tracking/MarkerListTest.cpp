@@ -41,12 +41,13 @@ TEST(MarkerList, BadElementsAreRefusedWithALogLineAndTheRestAreRead) {
   EXPECT_EQ(entries[0].modelURI, "https://example.test/s.glb");
   EXPECT_FLOAT_EQ(entries[0].physicalWidthSize, 0.25f);
   EXPECT_EQ(entries[1].modelURI, "12") << "a scalar is read as its text";
-  for (int i : {0, 1, 2, 3, 4, 5, 6}) EXPECT_EQ(log.Count(LogLevel::Warning, "element " + std::to_string(i) + " skipped"), 1u) << i;
+  for (int i : {0, 1, 2, 3, 4, 5, 6})
+    EXPECT_EQ(log.Count(LogLevel::Warning, "element " + std::to_string(i) + " skipped"), 1u) << i;
 }
 
 TEST(MarkerList, AFileThatIsNoArrayIsRefusedWhole) {
-  for (const char* text : {R"({"modelURI": "https://a", "markerURI": "file:/p.png", "physicalWidthSize": 1})", "[{", "",
-                           "\"text\""}) {
+  for (const char* text :
+       {R"({"modelURI": "https://a", "markerURI": "file:/p.png", "physicalWidthSize": 1})", "[{", "", "\"text\""}) {
     EXPECT_THROW(MarkerList::Parse(text), std::runtime_error) << text;
   }
   EXPECT_THROW(MarkerList::Parse(std::string(MarkerList::kMaxFileBytes + 1, ' ')), std::runtime_error);
@@ -56,7 +57,8 @@ TEST(MarkerList, AFileThatIsNoArrayIsRefusedWhole) {
 TEST(MarkerList, EntriesPastTheCapAreIgnored) {
   std::string text = "[";
   for (size_t i = 0; i < MarkerList::kMaxEntries + 5; ++i)
-    text += std::string(i ? "," : "") + R"({"modelURI": "https://m", "markerURI": "https://p", "physicalWidthSize": 1})";
+    text +=
+        std::string(i ? "," : "") + R"({"modelURI": "https://m", "markerURI": "https://p", "physicalWidthSize": 1})";
   text += "]";
   LogCapture log;
   EXPECT_EQ(MarkerList::Parse(text).size(), MarkerList::kMaxEntries);
@@ -96,7 +98,8 @@ class MarkerListFileTest : public TrackerScene {
     std::vector<uint8_t> pixels(64 * 64 * 3);
     for (size_t i = 0; i < pixels.size(); i += 3) pixels[i] = pixels[i + 1] = pixels[i + 2] = (random() & 1) ? 230 : 20;
     std::vector<uint8_t> png = ImageCodec::EncodePNG(pixels.data(), 64, 64, 3);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   }
   void WriteList(const std::string& text) { std::ofstream(Items() / "markers.json") << text; }
   static std::string Nothing() { return FloorWorld(""); }

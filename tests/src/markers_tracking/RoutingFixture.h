@@ -54,7 +54,8 @@ class RouterScene : public ::testing::Test {
   engine::ARTrackedImage* Image(const std::string& name, engine::TrackingState state = engine::TrackingState::Tracking,
                                 engine::Vector2 size = {0.2f, 0.1f}) {
     auto* image = engine::GameObject::Create("Trackable " + name)->AddComponent<engine::ARTrackedImage>();
-    image->SetImageData(engine::XRReferenceImage(engine::SerializableGuid::NewGuid(), name, size, nullptr, nullptr), size);
+    image->SetImageData(engine::XRReferenceImage(engine::SerializableGuid::NewGuid(), name, size, nullptr, nullptr),
+                        size);
     image->SetTrackableState({0x494D414745ull, ++nextId}, state);
     return image;
   }

@@ -38,11 +38,12 @@ struct Seen {
 // A floor with the given prints (JSON objects), seen by a portrait phone from six places around the origin,
 // each held for most of a second: enough different directions to measure a code there.
 inline std::string FloorWorld(const std::string& prints) {
-  const float places[][3] = {{0, 0.45f, -0.25f}, {0.25f, 0.45f, -0.1f}, {-0.25f, 0.4f, -0.1f},
+  const float places[][3] = {{0, 0.45f, -0.25f},  {0.25f, 0.45f, -0.1f}, {-0.25f, 0.4f, -0.1f},
                              {0.12f, 0.5f, 0.2f}, {-0.15f, 0.42f, 0.2f}, {0.02f, 0.55f, 0.02f}};
   std::ostringstream w;
   w << R"({"surfaces": [{"name": "floor", "size": [6, 6], "position": [0, 0, 0], "colour": "#707070"}],
-    "prints": [)" << prints << R"(],
+    "prints": [)"
+    << prints << R"(],
     "device": {"screen": {"width": 720, "height": 1280}, "orientation": [{"time": 0, "orientation": "Portrait"}],
                "camera": {"imageSize": [800, 600], "horizontalFov": 60}, "features": {"imageTracking": true}},
     "camera": {"waypoints": [)";
@@ -90,8 +91,12 @@ class TrackerScene : public ::testing::Test {
       t.arCameraImageContainer = container;
       t.dynamicLibrary = library;
     });
-    tracker->OnQRCodeDetected.Add([this](ModelLoadingInfoPtr i, std::string id) { seen.push_back({"detected", i, id}); });
-    tracker->OnQRCodePositioned.Add([this](ModelLoadingInfoPtr i, std::string id) { seen.push_back({"positioned", i, id}); });
+    tracker->OnQRCodeDetected.Add([this](ModelLoadingInfoPtr i, std::string id) {
+      seen.push_back({"detected", i, id});
+    });
+    tracker->OnQRCodePositioned.Add([this](ModelLoadingInfoPtr i, std::string id) {
+      seen.push_back({"positioned", i, id});
+    });
     tracker->OnQRCodeTracked.Add([this](ModelLoadingInfoPtr i, std::string id) { seen.push_back({"tracked", i, id}); });
   }
 

@@ -62,7 +62,8 @@ TEST(CanvasScalerExpandTest, ScalePerModeAndLinearBlend) {
     EXPECT_NEAR(CanvasScalerExpand::GetScale(*scaler), c.expected, 1e-4) << c.w << "x" << c.h;
   }
   engine::Screen::SetDpi(254);
-  auto* constant = GameObject::Create("C")->AddComponentWith<engine::CanvasScaler>([](engine::CanvasScaler& s) { s.scaleFactor = 2; });
+  auto* constant = GameObject::Create("C")->AddComponentWith<engine::CanvasScaler>(
+      [](engine::CanvasScaler& s) { s.scaleFactor = 2; });
   EXPECT_NEAR(CanvasScalerExpand::GetPhysicalScaleCM(*constant), 0.02f, 1e-6);
   engine::Screen::Reset();
 }
@@ -153,21 +154,25 @@ TEST_F(PopupTest, EnglishTermsBlockWithNotesAndCreditLast) {
       "Violence: <color=\"red\"><b>No</b></color>\n"
       "Sexual acts: <color=\"green\"><b>Yes</b></color>\n"
       "Commercial use:\n- Corporates: <color=\"red\"><b>No</b></color>\n";
-  EXPECT_EQ(popup->DescriptionText(Info(Commercial::Profit)),
-            head + "- Individuals: <color=\"green\"><b>Yes</b></color>\n"
-                   "<size=12>∟<color=\"green\">For-profit activities (donations, etc.)</color>\n by individuals allowed</size>\n"
-                   "Attribution: <color=\"red\"><b>Necessary</b></color>");
+  EXPECT_EQ(
+      popup->DescriptionText(Info(Commercial::Profit)),
+      head +
+          "- Individuals: <color=\"green\"><b>Yes</b></color>\n"
+          "<size=12>∟<color=\"green\">For-profit activities (donations, etc.)</color>\n by individuals allowed</size>\n"
+          "Attribution: <color=\"red\"><b>Necessary</b></color>");
   EXPECT_EQ(popup->DescriptionText(Info(Commercial::NonProfit, Credit::Unnecessary)),
-            head + "- Individuals: <color=\"green\"><b>Non Profit Only</b></color>\n"
-                   "<size=12>∟<color=\"green\">Non-profit activities</color> by individuals only</size>\n"
-                   "Attribution: <color=\"green\"><b>Unnecessary</b></color>");
+            head +
+                "- Individuals: <color=\"green\"><b>Non Profit Only</b></color>\n"
+                "<size=12>∟<color=\"green\">Non-profit activities</color> by individuals only</size>\n"
+                "Attribution: <color=\"green\"><b>Unnecessary</b></color>");
   EXPECT_EQ(popup->DescriptionText(Info(Commercial::Disallow, Credit::Unknown)),
             head + "- Individuals: <color=\"red\"><b>No</b></color>\nAttribution: <b>Unknown</b>");
   // A value the service maps to Unknown still shows a text.
   EXPECT_EQ(popup->DescriptionText(Info(Commercial::Unknown, Credit::Unknown)),
             head + "- Individuals: <b>Unknown</b>\nAttribution: <b>Unknown</b>");
   // Equal numbers of different term types are different keys.
-  EXPECT_NE(popup->ValueText(Popup::TermType::UssageLicense, 1), popup->ValueText(Popup::TermType::CommercialUssageLicense, 1));
+  EXPECT_NE(popup->ValueText(Popup::TermType::UssageLicense, 1),
+            popup->ValueText(Popup::TermType::CommercialUssageLicense, 1));
 }
 
 TEST_F(PopupTest, JapaneseSystemLanguageSelectsTheJapaneseTexts) {
@@ -195,7 +200,8 @@ TEST_F(PopupTest, NamesUseNoBreakSpacesAndShrinkTopToBottom) {
   EXPECT_EQ(popup->characterNameField->text().find(' '), std::string::npos);
   EXPECT_NE(popup->characterNameField->text().find(kNbsp + "of" + kNbsp), std::string::npos);
   EXPECT_EQ(popup->modelNameField->text(), "[Model]" + kNbsp + "Short");
-  const int c = popup->characterNameField->fontSize(), m = popup->modelNameField->fontSize(), a = popup->autherNameField->fontSize();
+  const int c = popup->characterNameField->fontSize(), m = popup->modelNameField->fontSize(),
+            a = popup->autherNameField->fontSize();
   EXPECT_LT(c, 48);  // the long name shrank
   EXPECT_LE(m, c);
   EXPECT_LE(a, m);

@@ -42,7 +42,8 @@ class HMDModeTest : public ::testing::Test {
       eyes[i]->AddComponent<engine::Camera>();
       eyes[i]->AddComponentWith<HMDCameraShader>([&](HMDCameraShader& s) { s.material = materials[i]; });
     }
-    const float ranges[5][3] = {{0.05f, 0.08f, 0.064f}, {0.03f, 0.1f, 0.06f}, {-0.5f, 0.5f, 0}, {-0.5f, 1, 0.257f}, {-0.5f, 1, 0}};
+    const float ranges[5][3] = {
+        {0.05f, 0.08f, 0.064f}, {0.03f, 0.1f, 0.06f}, {-0.5f, 0.5f, 0}, {-0.5f, 1, 0.257f}, {-0.5f, 1, 0}};
     for (int i = 0; i < 5; ++i)
       sliders[i] = GameObject::Create("Slider")->AddComponentWith<engine::Slider>([&](engine::Slider& s) {
         s.setMinValue(ranges[i][0]);
@@ -88,8 +89,8 @@ class HMDModeTest : public ::testing::Test {
 };
 
 const char* const HMDModeTest::kKeys[5] = {PlayerPrefsKey::HMDModeIPD, PlayerPrefsKey::HMDModeEyeScreenDistance,
-                                           PlayerPrefsKey::HMDModeImageVerticalPosition, PlayerPrefsKey::HMDLensDistortionK1,
-                                           PlayerPrefsKey::HMDLensDistortionK2};
+                                           PlayerPrefsKey::HMDModeImageVerticalPosition,
+                                           PlayerPrefsKey::HMDLensDistortionK1, PlayerPrefsKey::HMDLensDistortionK2};
 
 TEST_F(HMDModeTest, StoredValuesReachTheSlidersEyesAndMaterialsAndAFirstRunReadsTheDefaults) {
   PlayerPrefs::SetFloat(PlayerPrefsKey::HMDModeIPD, 0.07f);

@@ -58,7 +58,9 @@ TEST_F(LocalizerTest, TheSystemLanguagesEntryElseTheFirstIsShown) {
       {SystemLanguage::French, {{SystemLanguage::English, "Call"}, {SystemLanguage::Japanese, "呼ぶ"}}, "Call"},
       {SystemLanguage::Japanese, {{SystemLanguage::English, "Call"}, {SystemLanguage::Japanese, "呼ぶ"}}, "呼ぶ"},
       {SystemLanguage::English, {{SystemLanguage::Japanese, "呼ぶ"}, {SystemLanguage::English, "Call"}}, "Call"},
-      {SystemLanguage::Japanese, {{SystemLanguage::English, "a"}, {SystemLanguage::Japanese, "first"}, {SystemLanguage::Japanese, "second"}}, "first"},
+      {SystemLanguage::Japanese,
+       {{SystemLanguage::English, "a"}, {SystemLanguage::Japanese, "first"}, {SystemLanguage::Japanese, "second"}},
+       "first"},
   };
   for (const Case& c : cases) {
     engine::Application::SetSystemLanguageOverride(c.system);
@@ -84,8 +86,9 @@ TEST_F(LocalizerTest, NoEntryOrNoFileLeavesTheSceneTextAndLogs) {
   TextLocalizer* empty = Label(Typed({}));
   EXPECT_EQ(empty->GetComponent<engine::Text>()->text(), "scene text");
   EXPECT_EQ(empty->GetMessage(), "");
-  auto* fileless = GameObject::Create("Label")->AddComponentWith<TextSourceFromFile>(
-      [](TextSourceFromFile& s) { s.messageList = {{SystemLanguage::English, nullptr}}; });
+  auto* fileless = GameObject::Create("Label")->AddComponentWith<TextSourceFromFile>([](TextSourceFromFile& s) {
+    s.messageList = {{SystemLanguage::English, nullptr}};
+  });
   EXPECT_EQ(Label(fileless)->GetComponent<engine::Text>()->text(), "scene text");
   EXPECT_EQ(log.Count(engine::LogLevel::Error, "TextLocalizer"), 2u);
 }
@@ -93,7 +96,8 @@ TEST_F(LocalizerTest, NoEntryOrNoFileLeavesTheSceneTextAndLogs) {
 TEST_F(LocalizerTest, AGeneralFileEntryWinsOverTheAndroidOneOfTheSameLanguage) {
   engine::Application::SetSystemLanguageOverride(SystemLanguage::Japanese);
   auto* source = GameObject::Create("Label")->AddComponentWith<TextSourceFromFile>([](TextSourceFromFile& s) {
-    s.messageList = {{SystemLanguage::English, File("en.txt", "english")}, {SystemLanguage::Japanese, File("ja.txt", "一般")}};
+    s.messageList = {{SystemLanguage::English, File("en.txt", "english")},
+                     {SystemLanguage::Japanese, File("ja.txt", "一般")}};
     s.messageListAndroid = {{SystemLanguage::Japanese, File("ja-android.txt", "アンドロイド")}};
   });
   ASSERT_EQ(source->messageList.size(), 3u);
@@ -106,7 +110,9 @@ TEST_F(LocalizerTest, TheVersionedSourcePutsTheAppVersionInEveryPlaceholder) {
             "version 2.3.1 and version 2.3.1.");
   EXPECT_EQ(TextSourceFromFileWithVersion::PutVersion("Version 0.0.0 stays", "2.3.1"), "Version 0.0.0 stays");
   auto* source = GameObject::Create("About")->AddComponentWith<TextSourceFromFileWithVersion>(
-      [](TextSourceFromFileWithVersion& s) { s.messageList = {{SystemLanguage::English, File("about.txt", "Quillora version 0.0.0")}}; });
+      [](TextSourceFromFileWithVersion& s) {
+        s.messageList = {{SystemLanguage::English, File("about.txt", "Quillora version 0.0.0")}};
+      });
   EXPECT_EQ(Label(source)->GetMessage(), "Quillora version " + engine::Application::version());
 }
 

@@ -28,7 +28,8 @@ TEST(ModelScanTest, ListsVrmFilesOfAnyCaseAndLeavesHiddenOnesOut) {
   const fs::path data = fs::path(engine::Paths::temporaryCachePath()) / "scan";
   fs::remove_all(data);
   const char* listed[] = {"Robot.VRM", "Models/a.vrm", "Motions/deep/b.Vrm"};
-  const char* left[] = {".robot.vrm", ".cache/c.vrm", "Models/.hidden/d.vrm", "robot.glb", "robot.vrm.txt", "files/Tessaline.vrm"};
+  const char* left[] = {".robot.vrm", ".cache/c.vrm",  "Models/.hidden/d.vrm",
+                        "robot.glb",  "robot.vrm.txt", "files/Tessaline.vrm"};
   for (const char* f : listed) {
     fs::create_directories((data / f).parent_path());
     std::ofstream(data / f) << "x";
@@ -50,7 +51,8 @@ TEST(ModelScanTest, CompareFileComparesLengthsThenBytes) {
     std::string a, b;
     bool equal;
   };
-  for (const Case& c : {Case{"abc", "abc", true}, Case{"abc", "abd", false}, Case{"abc", "abcd", false}, Case{"", "", true}}) {
+  for (const Case& c :
+       {Case{"abc", "abc", true}, Case{"abc", "abd", false}, Case{"abc", "abcd", false}, Case{"", "", true}}) {
     std::istringstream a(c.a), b(c.b);
     EXPECT_EQ(MainMenu::CompareFile(a, b), c.equal) << c.a << " / " << c.b;
   }

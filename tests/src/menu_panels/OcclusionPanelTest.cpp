@@ -42,7 +42,8 @@ class OcclusionPanelTest : public ::testing::Test {
         {"name": "floor", "size": [4, 4], "position": [0, 0, 1], "colour": "#806040"},
         {"name": "wall", "size": [4, 3], "position": [0, 1.5, 2], "rotation": [-90, 0, 0], "colour": "#c0c0c0"}],
       "device": {"screen": {"width": 480, "height": 640}, "orientation": [{"time": 0, "orientation": "Portrait"}],
-                 "camera": {"imageSize": [64, 48], "horizontalFov": 90}, "features": {)" + features + R"(}},
+                 "camera": {"imageSize": [64, 48], "horizontalFov": 90}, "features": {)" +
+                                                                features + R"(}},
       "camera": {"waypoints": [{"time": 0, "position": [0, 1.5, 0], "rotation": [30, 0, 0]}]},
       "tracking": {"planeDelaySeconds": 0.2, "cellSeenSeconds": 0.1}
     })"));
@@ -62,7 +63,8 @@ class OcclusionPanelTest : public ::testing::Test {
       m.debugMaterial = debugMaterial;
       m.occlusionMaterial = occlusionMaterial;
     });
-    depthManager = ar->AddComponentWith<DepthOcclusionManager>([&](DepthOcclusionManager& m) { m.arOcclusionManager = occlusion; });
+    depthManager = ar->AddComponentWith<DepthOcclusionManager>(
+        [&](DepthOcclusionManager& m) { m.arOcclusionManager = occlusion; });
     meshManager = ar->AddComponentWith<MeshOcclusionManager>([&](MeshOcclusionManager& m) {
       m.arMeshManager = meshes;
       m.debugMaterial = debugMaterial;

@@ -31,9 +31,9 @@ using namespace engine;
 
 namespace {
 
-constexpr ScreenOrientation kAll[] = {ScreenOrientation::Unknown,       ScreenOrientation::Portrait,
-                                      ScreenOrientation::PortraitUpsideDown, ScreenOrientation::LandscapeLeft,
-                                      ScreenOrientation::LandscapeRight, ScreenOrientation::AutoRotation};
+constexpr ScreenOrientation kAll[] = {
+    ScreenOrientation::Unknown,       ScreenOrientation::Portrait,       ScreenOrientation::PortraitUpsideDown,
+    ScreenOrientation::LandscapeLeft, ScreenOrientation::LandscapeRight, ScreenOrientation::AutoRotation};
 
 void ExpectVec(Vector2 v, float x, float y, const std::string& what = "") {
   EXPECT_NEAR(v.x, x, 1e-4f) << what;
@@ -121,16 +121,17 @@ TEST_F(OrientationLayoutTest, CanvasScalerChangerResizesItsRectangleByALinearBle
   GameObject* canvas = GameObject::Create("Canvas");
   auto* scaler = canvas->AddComponent<CanvasScaler>();
   RectTransform* target = Rect("content", canvas->transform(), {1, 1});
-  auto* changer = canvas->AddComponentWith<UICanvasScalerChanger>([&](UICanvasScalerChanger& c) { c.rectTransform = target; });
+  auto* changer =
+      canvas->AddComponentWith<UICanvasScalerChanger>([&](UICanvasScalerChanger& c) { c.rectTransform = target; });
   using Mode = CanvasScaler::ScreenMatchMode;
   struct Row {
     CanvasScalerParam param;
     float w, h;
   } rows[] = {
-      {{{800, 600}, Mode::MatchWidthOrHeight, 0}, 800, 1600},   // (rx, H·rx/W)
-      {{{800, 600}, Mode::MatchWidthOrHeight, 1}, 300, 600},    // (W·ry/H, ry)
+      {{{800, 600}, Mode::MatchWidthOrHeight, 0}, 800, 1600},  // (rx, H·rx/W)
+      {{{800, 600}, Mode::MatchWidthOrHeight, 1}, 300, 600},   // (W·ry/H, ry)
       {{{800, 600}, Mode::MatchWidthOrHeight, 0.5f}, 1000.0f / (1500.0f / 700), 2000.0f / (1500.0f / 700)},
-      {{{400, 400}, Mode::Expand, 0.5f}, 300, 600},             // untouched: the previous row's... below
+      {{{400, 400}, Mode::Expand, 0.5f}, 300, 600},  // untouched: the previous row's... below
   };
   Vector2 before{};
   for (const Row& r : rows) {
@@ -202,7 +203,8 @@ TEST_F(OrientationLayoutTest, SwichableLayoutReLaysAlongTheNewAxisAtTheNextPass)
   EXPECT_NEAR(a->transform()->localPosition().y - b->transform()->localPosition().y, 50, 1e-3f);
   EXPECT_NEAR(b->transform()->localPosition().x, a->transform()->localPosition().x, 1e-3f);
 
-  LayoutGroupParams full{false, RectOffset(1, 2, 3, 4), 7, TextAnchor::LowerRight, false, true, true, false, true, false};
+  LayoutGroupParams full{false, RectOffset(1, 2, 3, 4), 7, TextAnchor::LowerRight, false, true, true, false, true,
+                         false};
   UISwichableLayoutChanger::SetSwichableLayoutGroupPrams(group, full);
   LayoutGroupParams back = UISwichableLayoutChanger::GetSwichableLayoutGroupPrams(group);
   EXPECT_FALSE(back.isVertical);
@@ -236,9 +238,9 @@ TEST_F(OrientationLayoutTest, SafeAreaFittersPlainAndSymmetric) {
     float pMinX, pMinY, pMaxX, pMaxY, sMinX, sMinY, sMaxX, sMaxY;
   } rows[] = {
       {{0, 0, 2000, 1000}, 0, 0, 1, 1, 0, 0, 1, 1},
-      {{100, 0, 1900, 1000}, 0.05f, 0, 1, 1, 0.05f, 0, 0.95f, 1},       // a notch on the left
-      {{0, 50, 2000, 900}, 0, 0.05f, 1, 0.95f, 0, 0.05f, 1, 0.95f},     // bars top and bottom
-      {{0, 100, 2000, 850}, 0, 0.1f, 1, 0.95f, 0, 0.1f, 1, 0.9f},       // the larger inset wins
+      {{100, 0, 1900, 1000}, 0.05f, 0, 1, 1, 0.05f, 0, 0.95f, 1},    // a notch on the left
+      {{0, 50, 2000, 900}, 0, 0.05f, 1, 0.95f, 0, 0.05f, 1, 0.95f},  // bars top and bottom
+      {{0, 100, 2000, 850}, 0, 0.1f, 1, 0.95f, 0, 0.1f, 1, 0.9f},    // the larger inset wins
   };
   for (const Row& r : rows) {
     Screen::SetSafeArea(r.safe);
@@ -318,8 +320,8 @@ TEST_F(OrientationLayoutTest, AnchorMarginOnlyNarrows) {
   r->setAnchorMin({0, 0});
   r->setAnchorMax({1, 1});
   auto* margin = r->gameObject()->AddComponent<AnchorMinMargin>();
-  margin->orientationMarginPair = OrientationMarginPair(AnchorMinMargin::Margin{{0, 0.1f}, {1, 1}},
-                                                        AnchorMinMargin::Margin{{0.1f, 0}, {1, 1}});
+  margin->orientationMarginPair =
+      OrientationMarginPair(AnchorMinMargin::Margin{{0, 0.1f}, {1, 1}}, AnchorMinMargin::Margin{{0.1f, 0}, {1, 1}});
   margin->OnScreenRotated(ScreenOrientation::Portrait, ScreenOrientation::AutoRotation);
   ExpectVec(r->anchorMin(), 0, 0.1f);
   ExpectVec(r->anchorMax(), 1, 1);
@@ -339,7 +341,8 @@ TEST_F(OrientationLayoutTest, ParentChangerMovesUnderThePairsParentAsFirstChild)
   GameObject* item = GameObject::Create("item", portraitParent->transform());
   item->transform()->setLocalPosition({1, 2, 0});
   auto* changer = item->AddComponent<UIParentChanger>();
-  changer->orientationTransformPair = OrientationTransformPair(portraitParent->transform(), landscapeParent->transform());
+  changer->orientationTransformPair =
+      OrientationTransformPair(portraitParent->transform(), landscapeParent->transform());
 
   changer->OnScreenRotated(ScreenOrientation::Unknown, ScreenOrientation::Portrait);
   EXPECT_EQ(item->transform()->parent(), portraitParent->transform());

@@ -97,7 +97,10 @@ class WalkThroughTest : public ::testing::Test {
     for (Transform* t : dots->transform()->children()) {
       if (!t->gameObject()->activeSelf()) continue;
       const std::string& n = t->gameObject()->name();
-      s += n == "Other" ? '|' : n.find("Previous") != std::string::npos ? 'P' : n.find("Current") != std::string::npos ? 'C' : 'N';
+      s += n == "Other"                              ? '|'
+           : n.find("Previous") != std::string::npos ? 'P'
+           : n.find("Current") != std::string::npos  ? 'C'
+                                                     : 'N';
     }
     return s;
   }
@@ -128,7 +131,9 @@ TEST_F(WalkThroughTest, GroupFollowsTheSystemLanguage) {
   struct Row {
     SystemLanguage language;
     const char* group;
-  } rows[] = {{SystemLanguage::Japanese, "intro-ja"}, {SystemLanguage::French, "intro-en"}, {SystemLanguage::English, "intro-en"}};
+  } rows[] = {{SystemLanguage::Japanese, "intro-ja"},
+              {SystemLanguage::French, "intro-en"},
+              {SystemLanguage::English, "intro-en"}};
   for (const Row& r : rows) {
     PlayerLoop::Reset();
     Application::SetSystemLanguageOverride(r.language);
@@ -254,7 +259,7 @@ TEST_F(FirstRunTest, OpensOnFirstInstallAndNeverAfterDone) {
   manager->GoToNext();  // Done
   EXPECT_FALSE(popupRoot->activeSelf());
   EXPECT_EQ(manager->OnClosed.count(), 0u);  // the close handler removed itself
-  PlayerPrefs::Reload();                      // saved, not only set
+  PlayerPrefs::Reload();                     // saved, not only set
   EXPECT_EQ(PlayerPrefs::GetString("isFirstRunning"), "No");
 
   Run();

@@ -95,9 +95,9 @@ TEST_F(WidgetsTest, WhatCountsAsAWebLink) {
     std::vector<std::string> links;
   } rows[] = {
       {"ftp://files.example.com/a", {}},
-      {"http://localhost/x", {}},                          // no dot in the host
-      {"https://a.b:8080/path", {"https://a.b"}},          // the port ends it
-      {"see http://a.b/c d/e", {"http://a.b/c"}},          // a blank ends the path
+      {"http://localhost/x", {}},                              // no dot in the host
+      {"https://a.b:8080/path", {"https://a.b"}},              // the port ends it
+      {"see http://a.b/c d/e", {"http://a.b/c"}},              // a blank ends the path
       {"http://a-b.c_d.e/x-y.z", {"http://a-b.c_d.e/x-y.z"}},  // hyphens and dots stand for themselves
       {"HTTP://A.B", {}},
   };
@@ -152,9 +152,14 @@ TEST_F(WidgetsTest, SliderValueShowsAsFormattedText) {
     double v;
     const char* format;
     const char* text;
-  } rows[] = {{1.005, "f0", "1"},      {-2.5, "F3", "-2.500"},         {1234567.891, "N2", "1,234,567.89"},
-              {-1234.5, "n0", "-1,234"}, {12345.678, "E2", "1.23E+004"}, {0.00012, "e3", "1.200e-004"},
-              {0.25, "G", "0.25"},     {2, "F", "2.00"}};
+  } rows[] = {{1.005, "f0", "1"},
+              {-2.5, "F3", "-2.500"},
+              {1234567.891, "N2", "1,234,567.89"},
+              {-1234.5, "n0", "-1,234"},
+              {12345.678, "E2", "1.23E+004"},
+              {0.00012, "e3", "1.200e-004"},
+              {0.25, "G", "0.25"},
+              {2, "F", "2.00"}};
   for (const Row& r : rows) EXPECT_EQ(SliderValueToText::FormatNumber(r.v, r.format).value_or("?"), r.text) << r.format;
 
   // An unknown format leaves the label as it was, with an error, and the slider goes on.

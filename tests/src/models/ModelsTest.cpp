@@ -24,8 +24,10 @@ namespace fs = std::filesystem;
 using State = VrmLoadState::State;
 
 TEST(VrmLoadStateTest, PredefinedValuesAndDownloading) {
-  for (auto [v, s] : {std::pair{VrmLoadState::NotLoaded, State::NotLoaded}, {VrmLoadState::Deploying, State::Deploying},
-                      {VrmLoadState::Loading, State::Loading}, {VrmLoadState::Loaded, State::Loaded},
+  for (auto [v, s] : {std::pair{VrmLoadState::NotLoaded, State::NotLoaded},
+                      {VrmLoadState::Deploying, State::Deploying},
+                      {VrmLoadState::Loading, State::Loading},
+                      {VrmLoadState::Loaded, State::Loaded},
                       {VrmLoadState::Displaying, State::Displaying}}) {
     EXPECT_EQ(v.progress, 0.0f);
     EXPECT_EQ(v.state(), s);
@@ -38,10 +40,13 @@ TEST(VrmLoadStateTest, PredefinedValuesAndDownloading) {
 
 TEST(EnumExtendTest, CommercialConversions) {
   EXPECT_EQ(EnumExtend::ToUssageLicense(QuilloraCommercialUssageLicense::Profit), UssageLicense::Allow);
-  for (auto v : {QuilloraCommercialUssageLicense::Unknown, QuilloraCommercialUssageLicense::Disallow, QuilloraCommercialUssageLicense::NonProfit})
+  for (auto v : {QuilloraCommercialUssageLicense::Unknown, QuilloraCommercialUssageLicense::Disallow,
+                 QuilloraCommercialUssageLicense::NonProfit})
     EXPECT_EQ(EnumExtend::ToUssageLicense(v), UssageLicense::Disallow);
-  EXPECT_EQ(EnumExtend::ToQuilloraCommercialUssageLicense(UssageLicense::Allow), QuilloraCommercialUssageLicense::Profit);
-  EXPECT_EQ(EnumExtend::ToQuilloraCommercialUssageLicense(UssageLicense::Disallow), QuilloraCommercialUssageLicense::Disallow);
+  EXPECT_EQ(EnumExtend::ToQuilloraCommercialUssageLicense(UssageLicense::Allow),
+            QuilloraCommercialUssageLicense::Profit);
+  EXPECT_EQ(EnumExtend::ToQuilloraCommercialUssageLicense(UssageLicense::Disallow),
+            QuilloraCommercialUssageLicense::Disallow);
 }
 
 class Models : public vrmtest::ImportFixture {
@@ -64,7 +69,8 @@ class Models : public vrmtest::ImportFixture {
     return to;
   }
   std::unique_ptr<VRMImporter> Make(const std::string& name, const std::string& from) {
-    return VRMImporter::FromFile(Copy(from, name), [this](IVRMImporter*, VrmLoadState s) { states.push_back(s.state()); }, false);
+    return VRMImporter::FromFile(
+        Copy(from, name), [this](IVRMImporter*, VrmLoadState s) { states.push_back(s.state()); }, false);
   }
   void LoadAndWait(IVRMImporter* i, bool expectAccepted = true) {
     EXPECT_EQ(loader->Load(i), expectAccepted);
@@ -133,13 +139,18 @@ TEST_F(Models, ItemInfoReportsEveryTermCombination) {
     for (const char* violent : {"Disallow", "Allow"})
       for (const char* sexual : {"Disallow", "Allow"})
         for (const char* commercial : {"Disallow", "Allow"}) {
-          const std::string file = std::string("terms-") + allowed + "-" + violent + "-" + sexual + "-" + commercial + ".vrm";
+          const std::string file =
+              std::string("terms-") + allowed + "-" + violent + "-" + sexual + "-" + commercial + ".vrm";
           auto imp = VRMImporter::FromFile(vrmtest::TestModel(file), nullptr, n % 2 == 0);
           IVRMItemInfo* i = imp->GetVRMItemInfo();
-          EXPECT_EQ(static_cast<int>(i->allowedUser()), std::string(allowed) == "OnlyAuthor" ? 0 : std::string(allowed) == "Everyone" ? 2 : 1) << file;
+          EXPECT_EQ(static_cast<int>(i->allowedUser()), std::string(allowed) == "OnlyAuthor" ? 0
+                                                        : std::string(allowed) == "Everyone" ? 2
+                                                                                             : 1)
+              << file;
           EXPECT_EQ(i->violentUsage() == UssageLicense::Allow, std::string(violent) == "Allow") << file;
           EXPECT_EQ(i->sexualUsage() == UssageLicense::Allow, std::string(sexual) == "Allow") << file;
-          const auto c = std::string(commercial) == "Allow" ? QuilloraCommercialUssageLicense::Profit : QuilloraCommercialUssageLicense::Disallow;
+          const auto c = std::string(commercial) == "Allow" ? QuilloraCommercialUssageLicense::Profit
+                                                            : QuilloraCommercialUssageLicense::Disallow;
           EXPECT_EQ(i->corporateCommercialUsage(), c) << file;
           EXPECT_EQ(i->personalCommercialUsage(), c) << file;
           EXPECT_EQ(i->commercialUsage(), c) << file;
@@ -150,10 +161,11 @@ TEST_F(Models, ItemInfoReportsEveryTermCombination) {
 }
 
 TEST_F(Models, IconsFromTheSceneRecords) {
-  auto* icons = engine::GameObject::Create("icons")->AddComponentWith<VRMUsageDescriptionIcons>([](VRMUsageDescriptionIcons& c) {
-    c.SetShippedIcons();
-    c.sexualUssageIcons.AllowIcon = nullptr;  // left empty by the scene
-  });
+  auto* icons =
+      engine::GameObject::Create("icons")->AddComponentWith<VRMUsageDescriptionIcons>([](VRMUsageDescriptionIcons& c) {
+        c.SetShippedIcons();
+        c.sexualUssageIcons.AllowIcon = nullptr;  // left empty by the scene
+      });
   EXPECT_EQ(icons->GetAllowedUserIcon(AllowedUser::Everyone), icons->allowedUserIcons.EveryoneIcon);
   EXPECT_EQ(icons->GetAllowedUserIcon(AllowedUser::OnlyAuthor), icons->allowedUserIcons.OnlyAuthorIcon);
   ASSERT_NE(icons->GetCommercialUssageIcon(UssageLicense::Allow), nullptr);
@@ -218,17 +230,23 @@ TEST_F(Models, BrokenOrVanishedFilesAreLoggedAndRecoverable) {
   auto a = Make("a", vrmtest::Asset("Tessaline.vrm"));
   auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));
   const int roots = engine::Scene::active().rootCount();
-  struct Case { const char* file; const char* fragment; };
-  for (const Case& c : {Case{"broken-truncated.vrm", ""}, Case{"broken-json-chunk-length.vrm", ""},
-                        Case{"broken-bin-chunk-length.vrm", ""}, Case{"broken-accessor-range.vrm", "accessor"},
-                        Case{"broken-index-range.vrm", "index"}, Case{"broken-external-buffer.vrm", "external URI"},
-                        Case{"broken-external-image.vrm", "external URI"}, Case{"broken-no-humanoid.vrm", "humanoid"},
-                        Case{"broken-no-hips.vrm", "hips"}, Case{"broken-image-data.vrm", "image"}, Case{nullptr, "cannot open"}}) {
+  struct Case {
+    const char* file;
+    const char* fragment;
+  };
+  for (const Case& c :
+       {Case{"broken-truncated.vrm", ""}, Case{"broken-json-chunk-length.vrm", ""},
+        Case{"broken-bin-chunk-length.vrm", ""}, Case{"broken-accessor-range.vrm", "accessor"},
+        Case{"broken-index-range.vrm", "index"}, Case{"broken-external-buffer.vrm", "external URI"},
+        Case{"broken-external-image.vrm", "external URI"}, Case{"broken-no-humanoid.vrm", "humanoid"},
+        Case{"broken-no-hips.vrm", "hips"}, Case{"broken-image-data.vrm", "image"}, Case{nullptr, "cannot open"}}) {
     SCOPED_TRACE(c.file ? c.file : "vanished");
     LoadAndWait(a.get());
     ASSERT_EQ(loader->lastDisplayedImporter(), a.get());
-    if (c.file) Copy(vrmtest::TestModel(c.file), "a");
-    else fs::remove(a->path());
+    if (c.file)
+      Copy(vrmtest::TestModel(c.file), "a");
+    else
+      fs::remove(a->path());
 
     engine::LogCapture log;
     events.clear();

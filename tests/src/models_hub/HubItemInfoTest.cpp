@@ -14,7 +14,8 @@ using engine::hosting::CharacterModel;
 using engine::hosting::CharacterModelLicense;
 using Commercial = QuilloraCommercialUssageLicense;
 
-std::shared_ptr<CharacterModel> Model(const std::string& ownerId, bool hearted, std::optional<CharacterModelLicense> license = {}) {
+std::shared_ptr<CharacterModel> Model(const std::string& ownerId, bool hearted,
+                                      std::optional<CharacterModelLicense> license = {}) {
   auto m = std::make_shared<CharacterModel>();
   m->id = "42";
   m->name = "Summer";
@@ -32,8 +33,8 @@ Account AccountOf(const std::string& id) {
   return a;
 }
 
-CharacterModelLicense Terms(std::string allowed, std::string violent, std::string sexual, std::string corp, std::string personal,
-                            std::string credit) {
+CharacterModelLicense Terms(std::string allowed, std::string violent, std::string sexual, std::string corp,
+                            std::string personal, std::string credit) {
   CharacterModelLicense l;
   l.characterization_allowed_user = std::move(allowed);
   l.violent_expression = std::move(violent);
@@ -53,13 +54,17 @@ TEST(VRMItemInfoFromVRoidCharacterModelTest, MapsTheServiceWordsExactly) {
     QuilloraDisplayLicense credit;
   } cases[] = {
       {Terms("everyone", "allow", "allow", "allow", "profit", "necessary"), AllowedUser::Everyone, UssageLicense::Allow,
-       UssageLicense::Allow, Commercial::Profit, Commercial::Profit, Commercial::Profit, QuilloraDisplayLicense::Necessary},
-      {Terms("everyone", "disallow", "allow", "allow", "nonprofit", "unnecessary"), AllowedUser::Everyone, UssageLicense::Disallow,
-       UssageLicense::Allow, Commercial::Profit, Commercial::NonProfit, Commercial::Disallow, QuilloraDisplayLicense::Unnecessary},
-      {Terms("author", "default", "disallow", "disallow", "disallow", "Necessary"), AllowedUser::OnlyAuthor, UssageLicense::Disallow,
-       UssageLicense::Disallow, Commercial::Disallow, Commercial::Disallow, Commercial::Disallow, QuilloraDisplayLicense::Unknown},
-      {Terms("Everyone", "Allow", "", "default", "default", "default"), AllowedUser::OnlyAuthor, UssageLicense::Disallow,
-       UssageLicense::Disallow, Commercial::Unknown, Commercial::Unknown, Commercial::Disallow, QuilloraDisplayLicense::Unknown},
+       UssageLicense::Allow, Commercial::Profit, Commercial::Profit, Commercial::Profit,
+       QuilloraDisplayLicense::Necessary},
+      {Terms("everyone", "disallow", "allow", "allow", "nonprofit", "unnecessary"), AllowedUser::Everyone,
+       UssageLicense::Disallow, UssageLicense::Allow, Commercial::Profit, Commercial::NonProfit, Commercial::Disallow,
+       QuilloraDisplayLicense::Unnecessary},
+      {Terms("author", "default", "disallow", "disallow", "disallow", "Necessary"), AllowedUser::OnlyAuthor,
+       UssageLicense::Disallow, UssageLicense::Disallow, Commercial::Disallow, Commercial::Disallow,
+       Commercial::Disallow, QuilloraDisplayLicense::Unknown},
+      {Terms("Everyone", "Allow", "", "default", "default", "default"), AllowedUser::OnlyAuthor,
+       UssageLicense::Disallow, UssageLicense::Disallow, Commercial::Unknown, Commercial::Unknown, Commercial::Disallow,
+       QuilloraDisplayLicense::Unknown},
   };
   for (const auto& c : cases) {
     VRMItemInfoFromVRoidCharacterModel info(Model("1", false, c.terms), AccountOf("2"), nullptr, nullptr);
@@ -131,7 +136,9 @@ TEST(HubApiLoadHelperTest, FirstReportWinsAndStatusFollows) {
   EXPECT_EQ(helper.Task().GetResult(), 1);
   EXPECT_EQ(helper.Task().GetResult(), 1);  // awaitable more than once
 
-  HubApiLoadHelper<int> failing([](auto, auto e) { e(ApiErrorFormat{"TOO_MANY_REQUESTS", "slow down", {{"retry", 3}}}); });
+  HubApiLoadHelper<int> failing([](auto, auto e) {
+    e(ApiErrorFormat{"TOO_MANY_REQUESTS", "slow down", {{"retry", 3}}});
+  });
   EXPECT_TRUE(failing.IsFaulted());
   EXPECT_TRUE(failing.IsCompleted());
   EXPECT_FALSE(failing.IsCompletedSuccessfully());

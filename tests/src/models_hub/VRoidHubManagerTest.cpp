@@ -25,7 +25,8 @@ class VRoidHubManagerTest : public hubtest::HubSimFixture {
     HubSimFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(engine::RenderDevice::EnsureContext()) << "no headless GLES context";
-    engine::hosting::HubModelDeserializer::Instance().SetCache(engine::hosting::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
+    engine::hosting::HubModelDeserializer::Instance().SetCache(
+        engine::hosting::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
     engine::Container::SetCurrent(&container);
     icons = engine::GameObject::Create("Icons")->AddComponent<VRMUsageDescriptionIcons>();
     container.Register<VRMUsageDescriptionIcons>(icons);
@@ -37,9 +38,10 @@ class VRoidHubManagerTest : public hubtest::HubSimFixture {
   }
 
   VRoidHubManager* MakeManager() {
-    auto* m = engine::GameObject::Create("VRoidHubManager")->AddComponentWith<VRoidHubManager>([this](VRoidHubManager& c) {
-      c.sdkConfiguration = config;
-    });
+    auto* m =
+        engine::GameObject::Create("VRoidHubManager")->AddComponentWith<VRoidHubManager>([this](VRoidHubManager& c) {
+          c.sdkConfiguration = config;
+        });
     engine::PlayerLoop::Step();  // Start
     return m;
   }
@@ -100,7 +102,9 @@ TEST_F(VRoidHubManagerTest, SignInListDownloadImportAndSignOut) {
   EXPECT_FALSE(iconTexture->isReadable());  // GPU only
 
   std::vector<std::pair<std::string, VrmLoadState>> states;
-  auto onState = [&](IVRMImporter* i, VrmLoadState s) { states.emplace_back(static_cast<VRMImporterVRoidHub*>(i)->itemInfo()->modelId(), s); };
+  auto onState = [&](IVRMImporter* i, VrmLoadState s) {
+    states.emplace_back(static_cast<VRMImporterVRoidHub*>(i)->itemInfo()->modelId(), s);
+  };
   auto ownTask = m->LoadAccountCharacterModelListAsync(100, onState);
   auto own = Await(ownTask);
   EXPECT_EQ(Ids(own), (std::vector<std::string>{"103", "102", "101"}));  // own private model kept, across pages
@@ -109,7 +113,8 @@ TEST_F(VRoidHubManagerTest, SignInListDownloadImportAndSignOut) {
   EXPECT_EQ(Ids(hearts), (std::vector<std::string>{"203", "201", "103"}));  // 202 is not for other users
   EXPECT_EQ(hearts[2]->itemInfo()->sourceTypeId(), "VRoidHubAccountCharacter");
   EXPECT_EQ(hearts[0]->itemInfo()->sourceTypeId(), "VRoidHubHeartCharacter");
-  EXPECT_EQ(hearts[0]->itemInfo()->sourceTypeIcon(), icons->GetVRoidHubAttibuteIcon(CharacterAttributeType::HeartCharacter));
+  EXPECT_EQ(hearts[0]->itemInfo()->sourceTypeIcon(),
+            icons->GetVRoidHubAttibuteIcon(CharacterAttributeType::HeartCharacter));
 
   // Portraits: one download per record object.
   auto portraitRequests = [&] {
@@ -174,7 +179,8 @@ TEST_F(VRoidHubManagerTest, SignInListDownloadImportAndSignOut) {
   try {
     task.GetResult();
   } catch (const std::exception& x) {
-    EXPECT_STREQ(x.what(), "VRoid Hub account mismatch. : 一覧を取得したアカウントと、モデルロード時のアカウントが異なります。");
+    EXPECT_STREQ(x.what(),
+                 "VRoid Hub account mismatch. : 一覧を取得したアカウントと、モデルロード時のアカウントが異なります。");
   }
 }
 

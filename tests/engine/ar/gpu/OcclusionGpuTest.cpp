@@ -40,8 +40,10 @@ TEST_F(RenderedOcclusionTest, BothSourcesSeeThePersonAlike) {
   for (int k = 0; k < 2; ++k) {
     PlayerLoop::Reset();
     auto device = std::make_shared<sim::ARSimulator>(sim::ParseWorld(PersonWorld(R"("peopleOcclusion": true)")));
-    if (k == 0) device->SetCameraImageSource(std::make_unique<sim::RenderedCameraImageSource>());
-    else device->SetCameraImageSource(std::make_unique<sim::SoftwareCameraImageSource>());
+    if (k == 0)
+      device->SetCameraImageSource(std::make_unique<sim::RenderedCameraImageSource>());
+    else
+      device->SetCameraImageSource(std::make_unique<sim::SoftwareCameraImageSource>());
     OcclusionRun run = RunOcclusion(device);
     ASSERT_TRUE(run.manager->humanStencilTexture());
     auto raw = std::as_const(*run.manager->humanStencilTexture()).GetRawTextureData();

@@ -28,8 +28,8 @@ namespace {
 
 const char* kQrText = "http://127.0.0.1:8765/models/sample-prop.glb";
 
-// A floor with three coloured squares round the centre (so a turned or mirrored picture shows), a QR print under the camera, a wall
-// ahead. The camera looks straight down from 1.5 m; from t = 2 s it looks level at the wall.
+// A floor with three coloured squares round the centre (so a turned or mirrored picture shows), a QR print under the
+// camera, a wall ahead. The camera looks straight down from 1.5 m; from t = 2 s it looks level at the wall.
 std::string World(const std::string& camera = "") {
   return std::string(R"({
     "surfaces": [
@@ -40,10 +40,12 @@ std::string World(const std::string& camera = "") {
       {"name": "wall", "size": [4, 3], "position": [0, 1.5, 2], "rotation": [-90, 0, 0], "colour": "#c0c0c0"}
     ],
     "prints": [{"name": "code", "kind": "qr", "surface": "floor", "position": [0, 0], "width": 0.3,
-                "text": ")") + kQrText + R"(", "margin": 2}],
+                "text": ")") +
+         kQrText + R"(", "margin": 2}],
     "device": {"screen": {"width": 480, "height": 640}, "orientation": [{"time": 0, "orientation": "Portrait"}],
                "camera": {"imageSize": [640, 480], "horizontalFov": 60}},
-    "camera": {"waypoints": [)" + (camera.empty() ? R"({"time": 0, "position": [0, 1.5, 0], "rotation": [90, 0, 0]})" : camera) + R"(]},
+    "camera": {"waypoints": [)" +
+         (camera.empty() ? R"({"time": 0, "position": [0, 1.5, 0], "rotation": [90, 0, 0]})" : camera) + R"(]},
     "tracking": {"planeDelaySeconds": 0.5, "cellSeenSeconds": 0.2}
   })";
 }
@@ -108,7 +110,8 @@ TEST_F(RenderedWorldTest, SkyHasNoDepthAndFloorMatchesTheSoftwareSource) {
   // Both sources show the same picture; edges may differ by a pixel's sampling.
   size_t differing = 0;
   for (size_t i = 0; i < reference.rgba.size(); i += 4) {
-    int diff = std::abs(reference.rgba[i] - rendered->rgba[i]) + std::abs(reference.rgba[i + 1] - rendered->rgba[i + 1]) +
+    int diff = std::abs(reference.rgba[i] - rendered->rgba[i]) +
+               std::abs(reference.rgba[i + 1] - rendered->rgba[i + 1]) +
                std::abs(reference.rgba[i + 2] - rendered->rgba[i + 2]);
     if (diff > 30) ++differing;
   }
@@ -160,7 +163,8 @@ std::vector<uint8_t> QrPixels(int scale, int& size) {
   size = code.getSize() * scale;
   std::vector<uint8_t> px(static_cast<size_t>(size * size));
   for (int y = 0; y < size; ++y)
-    for (int x = 0; x < size; ++x) px[static_cast<size_t>((size - 1 - y) * size + x)] = code.getModule(x / scale, y / scale) ? 10 : 245;
+    for (int x = 0; x < size; ++x)
+      px[static_cast<size_t>((size - 1 - y) * size + x)] = code.getModule(x / scale, y / scale) ? 10 : 245;
   return px;
 }
 
@@ -201,7 +205,8 @@ TEST_F(RenderedWorldTest, PictureThatIsNotThePrintIsNotTracked) {
   int size = 0;
   std::vector<uint8_t> px = QrPixels(4, size);
   for (int y = 0; y < size; ++y)  // the same symbol mirrored: same grey levels, other places
-    for (int x = 0; x < size / 2; ++x) std::swap(px[static_cast<size_t>(y * size + x)], px[static_cast<size_t>(y * size + size - 1 - x)]);
+    for (int x = 0; x < size / 2; ++x)
+      std::swap(px[static_cast<size_t>(y * size + x)], px[static_cast<size_t>(y * size + size - 1 - x)]);
   library->ScheduleAddImageWithValidationJob(px, {size, size}, TextureFormat::R8, "mirrored", 0.3f);
   PlayerLoop::Step(10, 1.0f / 60.0f);
   EXPECT_EQ(library->count(), 1);
@@ -249,7 +254,8 @@ TEST_F(RenderedWorldTest, BackgroundDrawsTheCameraImageCroppedToFill) {
       bool flat = true;
       for (int dy = -3; dy <= 3 && flat; dy += 3)
         for (int dx = -3; dx <= 3 && flat; dx += 3) {
-          int x = std::clamp(static_cast<int>(img.x) + dx, 0, frame->width - 1), y = std::clamp(static_cast<int>(img.y) + dy, 0, frame->height - 1);
+          int x = std::clamp(static_cast<int>(img.x) + dx, 0, frame->width - 1),
+              y = std::clamp(static_cast<int>(img.y) + dy, 0, frame->height - 1);
           const uint8_t* n = &frame->rgba[(static_cast<size_t>(y) * frame->width + x) * 4];
           flat = std::abs(n[0] - want[0]) + std::abs(n[1] - want[1]) + std::abs(n[2] - want[2]) < 12;
         }

@@ -302,11 +302,12 @@ class EyeBackgroundTest : public ::testing::Test {
     eye->fieldOfView = 33;
     target = RenderTexture::Create(32, 32, 24);
     eye->setTargetTexture(target);
-    background = go->AddComponentWith<ARCameraBackgroundNotRequireARManager>([&](ARCameraBackgroundNotRequireARManager& b) {
-      b.m_CameraManager = cameraManager;
-      b.m_UseCustomMaterial = true;
-      b.m_CustomMaterial = Material::Create(Shader::Find("Quillora/ARBackground"));
-    });
+    background =
+        go->AddComponentWith<ARCameraBackgroundNotRequireARManager>([&](ARCameraBackgroundNotRequireARManager& b) {
+          b.m_CameraManager = cameraManager;
+          b.m_UseCustomMaterial = true;
+          b.m_CustomMaterial = Material::Create(Shader::Find("Quillora/ARBackground"));
+        });
   }
   void TearDown() override { PlayerLoop::Reset(); }
 

@@ -88,7 +88,7 @@ TEST_F(LensDistortionTest, ZeroCoefficientsLeaveThePictureAsItIs) {
 TEST_F(LensDistortionTest, TransformPlacesThePictureAndBlacksOutTheRest) {
   // Half the size, its bottom-left corner at a quarter of each side.
   auto px = Draw({0.5f, 0.5f, 0.25f, 0.25f}, 0, 0);
-  EXPECT_EQ(At(px, 10, 10)[2], 0);                 // outside: black
+  EXPECT_EQ(At(px, 10, 10)[2], 0);  // outside: black
   EXPECT_EQ(At(px, kW - 10, kH - 10)[2], 0);
   const uint8_t* centre = At(px, kW / 2, kH / 2);  // the picture's middle
   EXPECT_EQ(centre[2], 255);
@@ -105,8 +105,8 @@ TEST_F(LensDistortionTest, OffCentrePointsShowThePictureWhereTheFormulaSends) {
   // the picture at p * (1 + k1 r^2 + k2 r^4).
   struct Case {
     float k1, k2, px, py;
-  } cases[] = {{0.25f, 0, 0.8f, 0}, {0.25f, 0, 0, 0.6f}, {0.25f, 0, -1.2f, 0.3f}, {0.4f, 0.1f, 0.9f, -0.5f},
-               {-0.15f, 0, 1.5f, 0.7f}, {0.25f, 0, 0.02f, 0.01f}};
+  } cases[] = {{0.25f, 0, 0.8f, 0},       {0.25f, 0, 0, 0.6f},     {0.25f, 0, -1.2f, 0.3f},
+               {0.4f, 0.1f, 0.9f, -0.5f}, {-0.15f, 0, 1.5f, 0.7f}, {0.25f, 0, 0.02f, 0.01f}};
   const float unitX = 2.0f * kW / kH, unitY = 2.0f;
   for (const Case& c : cases) {
     auto px = Draw({1, 1, 0, 0}, c.k1, c.k2);

@@ -61,7 +61,9 @@ class HiddenMarkerQuadGpuTest : public ::testing::Test {
     auto raw = std::as_const(*out).GetRawTextureData();
     return {raw.begin(), raw.end()};
   }
-  static const uint8_t* At(const std::vector<uint8_t>& px, int x, int y) { return &px[(static_cast<size_t>(y) * kSize + x) * 4]; }
+  static const uint8_t* At(const std::vector<uint8_t>& px, int x, int y) {
+    return &px[(static_cast<size_t>(y) * kSize + x) * 4];
+  }
 
   std::shared_ptr<RenderTexture> target;
   ShowHideTexture* quad = nullptr;

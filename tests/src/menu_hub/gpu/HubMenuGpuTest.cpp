@@ -55,7 +55,8 @@ class HubMenuTest : public hubtest::HubSimFixture {
     engine::PlayerPrefs::DeleteAll();
     engine::PlayerPrefs::Save();
     PlayerPrefsKey::ResetCacheForTests();
-    engine::hosting::HubModelDeserializer::Instance().SetCache(engine::hosting::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
+    engine::hosting::HubModelDeserializer::Instance().SetCache(
+        engine::hosting::ModelCache(engine::Paths::temporaryCachePath() + "/hub-models"));
   }
   void TearDown() override {
     engine::Screen::Reset();
@@ -82,7 +83,8 @@ class HubMenuTest : public hubtest::HubSimFixture {
     EXPECT_EQ(hub.loginButtonText->text(), "Connecting to VRoid Hub...");
     hub.codeField->setText(hubtest::CodeFromBrowser(launcher->urls.back()));
     hub.codeButton->Press();
-    ASSERT_TRUE(nettest::RunUntil([&] { return hub.loginButtonText->text() == "Disconnect from VRoid Hub" && HubIds().size() == 5; }));
+    ASSERT_TRUE(nettest::RunUntil(
+        [&] { return hub.loginButtonText->text() == "Disconnect from VRoid Hub" && HubIds().size() == 5; }));
   }
   // The model ids of the hosting-service items, in list order.
   std::vector<std::string> HubIds() const {
@@ -98,12 +100,14 @@ class HubMenuTest : public hubtest::HubSimFixture {
   }
   std::pair<VRMImporterVRoidHub*, VRMItemManager*> Item(const std::string& id) const {
     for (auto& [importer, item] : menuScene.menu->itemDictionary)
-      if (auto* h = dynamic_cast<VRMImporterVRoidHub*>(importer); h && h->itemInfo()->modelId() == id) return {h, item.get()};
+      if (auto* h = dynamic_cast<VRMImporterVRoidHub*>(importer); h && h->itemInfo()->modelId() == id)
+        return {h, item.get()};
     return {nullptr, nullptr};
   }
   size_t LocalItemCount() const {
     size_t n = 0;
-    for (auto& [importer, item] : menuScene.menu->itemDictionary) n += dynamic_cast<VRMImporterVRoidHub*>(importer) == nullptr;
+    for (auto& [importer, item] : menuScene.menu->itemDictionary)
+      n += dynamic_cast<VRMImporterVRoidHub*>(importer) == nullptr;
     return n;
   }
   // Clicks an item and answers the popup when it shows; returns whether the popup showed.
@@ -165,7 +169,8 @@ TEST_F(HubMenuTest, SignInListsOwnAndHeartedModelsOnceAndSignOutRemovesOnlyThem)
   EXPECT_TRUE(hub.listConnectButton->gameObject()->activeSelf());
   EXPECT_FALSE(hub.loginUI->userIconField->gameObject()->activeSelf());
   EXPECT_EQ(LocalItemCount(), local);
-  EXPECT_EQ(menuScene.modelListRoot->transform()->childCount(), static_cast<int>(local) + 1);  // + the list's connect button
+  EXPECT_EQ(menuScene.modelListRoot->transform()->childCount(),
+            static_cast<int>(local) + 1);  // + the list's connect button
 
   // A second sign-in lists them again, after the local items.
   SignIn();
@@ -191,8 +196,11 @@ TEST_F(HubMenuTest, HeartedModelsLoadOnlyAfterAgreementAndScreenshotsCreditWhenT
   EXPECT_EQ(casual->Root(), nullptr);
   EXPECT_EQ(casual->currentState(), quillora::VrmLoadState::NotLoaded);
   // The popup showed the model's names and terms.
-  EXPECT_EQ(hub.popup->modelNameField->text(), "[Model]\xC2\xA0" "Casual");
-  EXPECT_NE(hub.popup->vrmLicenseDescription->text().find("Attribution: <color=\"red\"><b>Necessary</b></color>"), std::string::npos);
+  EXPECT_EQ(hub.popup->modelNameField->text(),
+            "[Model]\xC2\xA0"
+            "Casual");
+  EXPECT_NE(hub.popup->vrmLicenseDescription->text().find("Attribution: <color=\"red\"><b>Necessary</b></color>"),
+            std::string::npos);
 
   // Agreeing loads it; the next tap asks no more.
   EXPECT_TRUE(ClickAndAnswer("203", true));
@@ -203,7 +211,9 @@ TEST_F(HubMenuTest, HeartedModelsLoadOnlyAfterAgreementAndScreenshotsCreditWhenT
   ASSERT_FALSE(menuScene.menu->alwaysShowModelLicenseToggle->isOn());
   menuScene.menu->TakeScreenShot();
   EXPECT_TRUE(menuScene.screenShotManager->licenseDisplayField->activeSelf());
-  EXPECT_EQ(menuScene.screenShotManager->licenseText->text(), "Model License: Bryn's Kit / Casual by\xC2\xA0" "Bryn");
+  EXPECT_EQ(menuScene.screenShotManager->licenseText->text(),
+            "Model License: Bryn's Kit / Casual by\xC2\xA0"
+            "Bryn");
   Frames(2);
 
   // The user's own model loads without asking; its credit is not required, so no caption.
@@ -216,7 +226,8 @@ TEST_F(HubMenuTest, HeartedModelsLoadOnlyAfterAgreementAndScreenshotsCreditWhenT
 
   // Agreed before: no popup now.
   EXPECT_FALSE(ClickAndAnswer("203", true));
-  ASSERT_TRUE(nettest::RunUntil([&] { return !loader->isLoading() && loader->lastDisplayedImporter() == Item("203").first; }));
+  ASSERT_TRUE(
+      nettest::RunUntil([&] { return !loader->isLoading() && loader->lastDisplayedImporter() == Item("203").first; }));
 
   // A commercial term the service leaves undetermined still shows a text.
   EXPECT_TRUE(ClickAndAnswer("201", false));

@@ -98,10 +98,11 @@ class MenuSceneTest : public ::testing::Test {
     auto* pointerObject = GameObject::Create("PlanePointer");
     pointerObject->AddComponent<engine::MeshRenderer>()->setEnabled(false);
     pointer = pointerObject->AddComponent<PlanePointer>();
-    auto* placement = GameObject::Create("Placement")->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
-      m.characterAnchor = anchor->transform();
-      m.planePointer = pointer;
-    });
+    auto* placement =
+        GameObject::Create("Placement")->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
+          m.characterAnchor = anchor->transform();
+          m.planePointer = pointer;
+        });
     loader = GameObject::Create("VRMLoader")->AddComponent<quillora::VRMLoader>();
     hub = CharacterSceneBuilder::Build({anchor->transform(), placement, loader, arCamera});
     scene = quillora::BuildMainMenu({loader, hub, arCamera, scripted});
@@ -195,7 +196,8 @@ TEST_F(MenuSceneTest, TheListShowsTheBuiltInAvatarFirstThenTheDroppedModel) {
     ASSERT_TRUE(thumbnail.IsCompleted());
     auto source = thumbnail.GetResult();
     auto expected = engine::RenderTexture::Create(256, 192, 0);
-    engine::Graphics::Blit(source ? std::static_pointer_cast<engine::Texture>(source) : items[i]->defaultThumbnail, expected);
+    engine::Graphics::Blit(source ? std::static_pointer_cast<engine::Texture>(source) : items[i]->defaultThumbnail,
+                           expected);
     auto want = engine::Texture2D::Create(256, 192, engine::TextureFormat::RGBA32);
     want->ReadPixels(engine::Rect(0, 0, 256, 192), 0, 0);
     engine::RenderTexture::setActive(nullptr);
@@ -248,7 +250,9 @@ TEST_F(MenuSceneTest, AFailedLoadReleasesTheListLock) {
   ASSERT_TRUE(FramesUntil([&] { return Idle(); }));
   Drop("broken-truncated.vrm", "Models/b.vrm");
   Tap(items[0]);
-  ASSERT_TRUE(FramesUntil([&] { return Idle() && !static_cast<quillora::VRMImporter*>(scene.menu->localImporters()[1].get())->reparsing(); }));
+  ASSERT_TRUE(FramesUntil([&] {
+    return Idle() && !static_cast<quillora::VRMImporter*>(scene.menu->localImporters()[1].get())->reparsing();
+  }));
   int builtInClicks = 0;
   items[0]->OnClickAction.Add([&] { ++builtInClicks; });
 
@@ -442,7 +446,8 @@ TEST_F(MenuSceneTest, TheMenuIsDrawnAndHidesAndShowsAlsoInHeadMountedMode) {
 std::vector<fs::path> GalleryFiles() {
   std::vector<fs::path> files;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::path(engine::Paths::picturesPath()) / "Quillora", ec)) files.push_back(e.path());
+  for (const auto& e : fs::directory_iterator(fs::path(engine::Paths::picturesPath()) / "Quillora", ec))
+    files.push_back(e.path());
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -509,7 +514,8 @@ TEST_F(MenuSceneTest, TheCameraPathCapturesTheARCamera) {
   auto* shot = scene.screenShotManager->runtimeScreenShot.get();
   shot->screenShotCanvas = nullptr;
   int before = 0, after = 0;
-  scene.screenShotManager->TakeScreenShot(nullptr, [&] { ++before; }, [&] { ++after; });
+  scene.screenShotManager->TakeScreenShot(
+      nullptr, [&] { ++before; }, [&] { ++after; });
   EXPECT_EQ(before, 1);
   EXPECT_EQ(after, 1);
   const auto files = GalleryFiles();
