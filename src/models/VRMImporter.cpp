@@ -96,6 +96,11 @@ engine::Task<void> VRMImporter::LoadAsync() {
   } catch (...) {
     error = std::current_exception();
   }
+  // Destroyed meanwhile: its context was disposed, which ended the build; nothing of it may be touched now.
+  if (!*alive) {
+    if (instance) instance->Dispose();
+    throw std::runtime_error("VRMImporter: destroyed while it loaded");
+  }
   if (error) {
     // The context has released what it made; parse afresh next time so a retry starts clean.
     if (unloadsAtStart == unloads_ && vrmImporterContext) {

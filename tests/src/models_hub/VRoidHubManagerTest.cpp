@@ -149,7 +149,7 @@ TEST_F(VRoidHubManagerTest, SignInListDownloadImportAndSignOut) {
   ASSERT_NE(deploying, seq.end());
   EXPECT_EQ(std::find(deploying, seq.end(), State::Downloading), seq.end());  // no download report after deploying
   EXPECT_TRUE(engine::hosting::HubModelDeserializer::Instance().cache().Contains(
-      engine::hosting::HubModelDeserializer::CacheName(*formal->characterModel)));
+      engine::hosting::HubModelDeserializer::CacheName(*formal->characterModel, "1001")));
   formal->Unload();
   EXPECT_EQ(formal->Root(), nullptr);
   EXPECT_EQ(formal->currentState(), VrmLoadState::NotLoaded);
