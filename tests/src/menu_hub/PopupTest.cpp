@@ -303,6 +303,35 @@ TEST_F(PopupTest, AgreementIsAskedOnceUntilClearedAndNeverForOwnModels) {
   EXPECT_TRUE(afterSignOut.GetResult());
 }
 
+// Tap A, tap B while A's popup is up, press Agree once: B (whose terms are on screen) is agreed, A is declined.
+TEST_F(PopupTest, ASecondRequestReplacesTheFirstAndAgreeAnswersTheTermsOnScreen) {
+  Build();
+  auto a = MakeInfo("other-a", "necessary");
+  auto b = MakeInfo("other-b", "unnecessary");
+  auto first = popup->GetAgreementResult(&a, false, false);
+  EXPECT_NE(popup->vrmLicenseDescription->text().find("Necessary"), std::string::npos);
+  auto second = popup->GetAgreementResult(&b, false, false);
+  PlayerLoop::Step();
+  ASSERT_TRUE(first.IsCompleted());
+  EXPECT_FALSE(first.GetResult());
+  EXPECT_TRUE(canvas->enabled());
+  EXPECT_NE(popup->vrmLicenseDescription->text().find("Unnecessary"), std::string::npos);
+  EXPECT_FALSE(second.IsCompleted());
+  popup->agreeButton->Press();
+  PlayerLoop::Step();
+  ASSERT_TRUE(second.IsCompleted());
+  EXPECT_TRUE(second.GetResult());
+  EXPECT_FALSE(canvas->enabled());
+  EXPECT_EQ(popup->agreedModels, (std::set<const quillora::IVRMItemInfo*>{&b}));
+  // The next request shows a fresh popup and waits for its own answer.
+  auto third = popup->GetAgreementResult(&a, false, false);
+  EXPECT_TRUE(canvas->enabled());
+  popup->disagreeButton->Press();
+  PlayerLoop::Step();
+  ASSERT_TRUE(third.IsCompleted());
+  EXPECT_FALSE(third.GetResult());
+}
+
 TEST(CreditRequiredTest, OnlyHostingServiceModelsWhoseTermsAskForCredit) {
   auto necessary = MakeInfo("other", "necessary");
   auto unnecessary = MakeInfo("other", "unnecessary");
