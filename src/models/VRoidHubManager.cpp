@@ -29,8 +29,10 @@ void VRoidHubManager::Awake() {
   Authentication::Instance().Init(sdkConfiguration.authenticationMetaData);
   auto client = Authentication::Instance().GetClient();
   HubApi::Initialize(client, sdkConfiguration.GetConfig());
-  engine::hosting::HubModelDeserializer::Instance().SetCache(engine::hosting::ModelCache(
-      sdkConfiguration.apiConfig.cacheDirectory, sdkConfiguration.apiConfig.cacheMaxBytes));
+  auto& sdk = engine::hosting::HubModelDeserializer::Instance();
+  const std::string& dir = sdkConfiguration.apiConfig.cacheDirectory;
+  sdk.SetCache(engine::hosting::ModelCache(dir.empty() ? sdk.cache().directory() : dir,
+                                           sdkConfiguration.apiConfig.cacheMaxBytes));
   // The service refused the stored sign-in: the app signs out as if the user had.
   engine::Ref<VRoidHubManager> self(this);
   client->onSignedOut = [self] {
