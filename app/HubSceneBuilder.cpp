@@ -58,9 +58,12 @@ class HubCodePanel : public engine::Behaviour {
  public:
   engine::Ref<VRoidHubManager> hub;
   engine::Ref<GameObject> panel;
+  engine::Ref<engine::Text> message;
   void Update() override {
     const bool open = hub && hub->browserAuthorizeInstance() != nullptr && !hub->isAvailable();
     if (panel && panel->activeSelf() != open) panel->SetActive(open);
+    const std::string text = hub && !open ? hub->signInMessage() : std::string();
+    if (message && message->text() != text) message->setText(text);
   }
 };
 
@@ -96,20 +99,31 @@ HubScene BuildHubScene(const MenuScene& menu) {
   auto* input = field->AddComponentWith<engine::InputField>([&](engine::InputField& f) { f.textComponent = codeText; });
   engine::Button* codeButton = MakeButton(codePanel, "RegisterCodeButton", "OK", 34);
   Place(codeButton->gameObject(), {1, 0}, {1, 0}, {1, 0}, {-20, 24}, {200, 110});
+  engine::Button* cancelButton = MakeButton(codePanel, "CancelSignInButton", "Cancel", 30);
+  Place(cancelButton->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-20, -16}, {180, 60});
   hub->inputField = input;
   const engine::Ref<VRoidHubManager> hubRef(hub);
   codeButton->onClick.Add([hubRef] {
     if (hubRef) hubRef->RegisterCode("");
   });
+  cancelButton->onClick.Add([hubRef] {
+    if (hubRef) hubRef->CancelAuthorize();
+  });
   // The watcher sits on the panel's parent so it keeps running while the panel is hidden.
   codePanel->SetActive(false);
+  GameObject* messageObject = Child(canvasObject, "VRoidHubSignInMessage");
+  Place(messageObject, {1, 1}, {1, 1}, {1, 1}, {-30, -200}, {640, 50});
+  engine::Text* message = Label(messageObject, "", 26, engine::TextAnchor::MiddleRight);
   canvasObject->AddComponentWith<HubCodePanel>([&](HubCodePanel& p) {
     p.hub = hub;
     p.panel = codePanel;
+    p.message = message;
   });
   scene.codePanel = codePanel;
   scene.codeField = input;
   scene.codeButton = codeButton;
+  scene.codeCancelButton = cancelButton;
+  scene.signInMessage = message;
 
   // ---- the sign-in button (top right, below the version) and the list's connect button
   GameObject* loginObject = Child(canvasObject, "VRoidHubLogin");

@@ -208,6 +208,37 @@ TEST_F(Models, LoadSwitchAndReloadRaiseTheEventsInOrder) {
   EXPECT_EQ(engine::Scene::active().rootCount(), roots + 1);
 }
 
+// The owner destroys an importer (a list refresh, a sign-out) while it loads, or after it was shown: its load is
+// cancelled, nothing stays in the scene and nothing freed is touched (ASan in CI).
+TEST_F(Models, AnImporterDestroyedWhileItLoadsOrIsShownIsNeverTouchedAgain) {
+  auto a = Make("a", vrmtest::Asset("Tessaline.vrm"));
+  auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));
+  const int roots = engine::Scene::active().rootCount();
+  ASSERT_TRUE(loader->Load(a.get()));
+  engine::PlayerLoop::Step();
+  ASSERT_TRUE(loader->isLoading());
+  a.reset();
+  for (int f = 0; f < 2000 && loader->isLoading(); ++f) {
+    engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(200));
+    engine::PlayerLoop::Step();
+  }
+  ASSERT_FALSE(loader->isLoading());
+  EXPECT_EQ(loader->lastDisplayedImporter(), nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"before a"}));
+  engine::PlayerLoop::Step();
+  EXPECT_EQ(engine::Scene::active().rootCount(), roots);
+
+  LoadAndWait(b.get());
+  ASSERT_EQ(loader->lastDisplayedImporter(), b.get());
+  b.reset();
+  EXPECT_EQ(loader->lastDisplayedImporter(), nullptr);
+  auto c = Make("c", vrmtest::Asset("Tessaline.vrm"));
+  events.clear();
+  LoadAndWait(c.get());
+  EXPECT_EQ(events, (std::vector<std::string>{"before c", "after c"}));
+  EXPECT_EQ(loader->lastDisplayedImporter(), c.get());
+}
+
 TEST_F(Models, LoadIsRefusedWhileALoadRunsAlsoFromItsOwnHandlers) {
   auto a = Make("a", vrmtest::Asset("Tessaline.vrm"));
   auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));

@@ -206,6 +206,37 @@ TEST_F(VRoidHubManagerTest, ModelArrivingAfterUnloadIsNotShown) {
   EXPECT_EQ(list[0]->currentState(), VrmLoadState::Deploying);  // Loaded is the loader's to set
 }
 
+// An abandoned browser sign-in need not hold the button: it can be cancelled, and it ends on its own after the
+// configured time, each with a message; a later sign-in works as usual.
+TEST_F(VRoidHubManagerTest, BrowserSignInCanBeCancelledAndTimesOut) {
+  VRoidHubManager* m = MakeManager();
+  auto cancelled = m->StartAuthorize();
+  ASSERT_TRUE(nettest::RunUntil([&] { return m->browserAuthorizeInstance() != nullptr; }));
+  m->CancelAuthorize();
+  ASSERT_TRUE(nettest::RunUntilDone(cancelled));
+  cancelled.GetResult();
+  EXPECT_FALSE(m->isAvailable());
+  EXPECT_EQ(m->browserAuthorizeInstance(), nullptr);
+  EXPECT_EQ(m->signInMessage(), VRoidHubManager::SignInCancelledMessage);
+
+  m->sdkConfiguration.apiConfig.signInTimeoutSeconds = 0.2;
+  const size_t opened = launcher->urls.size();
+  auto abandoned = m->StartAuthorize();
+  ASSERT_TRUE(nettest::RunUntil([&] { return launcher->urls.size() > opened; }));
+  EXPECT_TRUE(m->signInMessage().empty());
+  const std::string code = hubtest::CodeFromBrowser(launcher->urls.back());
+  ASSERT_TRUE(nettest::RunUntilDone(abandoned));
+  abandoned.GetResult();
+  EXPECT_EQ(m->signInMessage(), VRoidHubManager::SignInTimedOutMessage);
+  m->RegisterCode(code);  // too late: no sign-in is open
+  for (int i = 0; i < 5; ++i) engine::PlayerLoop::Step();
+  EXPECT_FALSE(m->isAvailable());
+
+  m->sdkConfiguration.apiConfig.signInTimeoutSeconds = 600;
+  SignIn(m);
+  EXPECT_TRUE(m->signInMessage().empty());
+}
+
 TEST_F(VRoidHubManagerTest, StoredSignInLoadsInTheBackgroundAtStart) {
   SignIn(MakeManager());
   VRoidHubManager* again = MakeManager();

@@ -409,6 +409,20 @@ TEST_F(HubMenuTest, ABadCacheEntryIsReplacedByOneNewDownload) {
   EXPECT_FALSE(sdk.cache().Contains(engine::hosting::HubModelDeserializer::CacheName(*plain->characterModel, "1002")));
 }
 
+// The code entry's Cancel ends the browser sign-in: the button offers to connect again and says why.
+TEST_F(HubMenuTest, CancelEndsTheBrowserSignIn) {
+  Build();
+  hub.loginButton->Press();
+  ASSERT_TRUE(nettest::RunUntil([&] { return hub.codePanel->activeSelf(); }));
+  hub.codeCancelButton->Press();
+  ASSERT_TRUE(nettest::RunUntil([&] { return !hub.loginUI->isWaiting && !hub.codePanel->activeSelf(); }));
+  Frames(1);
+  EXPECT_EQ(hub.loginButtonText->text(), "Connect to VRoid Hub");
+  EXPECT_EQ(hub.signInMessage->text(), VRoidHubManager::SignInCancelledMessage);
+  SignIn();
+  EXPECT_EQ(hub.signInMessage->text(), "");
+}
+
 // Sign-out while a model downloads, or while its popup is up: the importer goes with its item, its load is
 // cancelled and nothing freed is touched (run under ASan in CI).
 TEST_F(HubMenuTest, SignOutDuringALoadOrAPopupCancelsIt) {
