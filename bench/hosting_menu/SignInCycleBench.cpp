@@ -133,7 +133,7 @@ void BM_SignInListSignOutCycles(benchmark::State& state) {
       hub.loginButton->Press();
       RunUntil([&] { return hub.hubList->importers().empty() && !hub.loginUI->isWaiting; });
       for (int f = 0; f < 3; ++f) engine::PlayerLoop::Step();  // destroyed objects go at the frame's end
-      sim.ClearRequests();  // the server's own log lives in this process too
+      sim.ClearRequests();                                     // the server's own log lives in this process too
       if (c == 0) afterFirst = RssMiB();
     }
     afterLast = RssMiB();

@@ -50,7 +50,8 @@ engine::Task<std::shared_ptr<HubModelLoader::LoadedModel>> HubModelLoader::LoadA
   auto bytes = std::make_shared<const std::vector<uint8_t>>(co_await sdk.DownloadAsync(model, onProgress));
   if (onProgress) onProgress(1.0f);
   std::shared_ptr<LoadedModel> loaded = co_await Build(bytes, source);
-  if (!sdk.cache().Store(name, *bytes, passPhrase)) engine::Debug::LogWarning("hub cache: the model could not be cached");
+  if (!sdk.cache().Store(name, *bytes, passPhrase))
+    engine::Debug::LogWarning("hub cache: the model could not be cached");
   co_return loaded;
 }
 

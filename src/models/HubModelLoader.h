@@ -24,8 +24,8 @@ class HubModelLoader {
 
   // onProgress: fractions below 1 while downloading, 1 once the bytes are at hand.
   static engine::Task<std::shared_ptr<LoadedModel>> LoadAsync(engine::hosting::CharacterModelPtr model,
-                                                             std::string accountId, std::string passPhrase,
-                                                             std::function<void(float)> onProgress);
+                                                              std::string accountId, std::string passPhrase,
+                                                              std::function<void(float)> onProgress);
 };
 
 }  // namespace quillora

@@ -27,6 +27,11 @@ class IVRMImporter {
   // still touch it.
   std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
+ protected:
+  // First thing in a destructor: a load that its members' destruction ends may resume at once, and must then
+  // see the importer as gone.
+  void EndLifetime() { lifetime_.reset(); }
+
  private:
   std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };

@@ -30,6 +30,7 @@ engine::Task<std::unique_ptr<VRMImporter>> VRMImporter::FromFileAsync(std::strin
 }
 
 VRMImporter::~VRMImporter() {
+  EndLifetime();
   *alive_ = false;
   if (vrmInstance) vrmInstance->Dispose();
 }

@@ -16,6 +16,7 @@ VRMImporterVRoidHub::VRMImporterVRoidHub(engine::hosting::CharacterModelPtr mode
 }
 
 VRMImporterVRoidHub::~VRMImporterVRoidHub() {
+  EndLifetime();
   *alive_ = false;
   if (rootObject) rootObject->Dispose();
 }
@@ -49,9 +50,9 @@ void VRMImporterVRoidHub::LoadAsync(std::function<void()> onLoaded, std::functio
     if (!*alive || unloadsAtStart != unloads_) {
       loaded->Dispose();
       if (onError)
-        onError(std::make_exception_ptr(std::runtime_error(
-            *alive ? "VRMImporterVRoidHub: the model was unloaded while it loaded"
-                   : "VRMImporterVRoidHub: destroyed while it loaded")));
+        onError(std::make_exception_ptr(
+            std::runtime_error(*alive ? "VRMImporterVRoidHub: the model was unloaded while it loaded"
+                                      : "VRMImporterVRoidHub: destroyed while it loaded")));
       return;
     }
     if (rootObject) rootObject->Dispose();

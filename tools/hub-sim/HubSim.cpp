@@ -261,12 +261,11 @@ struct HubSim::Impl {
         auto half = std::make_shared<std::string>(size / 2, ' ');
         (*half)[0] = '{';
         res.status = 200;
-        res.set_content_provider(size, "application/json",
-                                 [half](size_t offset, size_t, httplib::DataSink& sink) {
-                                   if (offset >= half->size()) return false;  // closes the connection
-                                   sink.write(half->data() + offset, half->size() - offset);
-                                   return true;
-                                 });
+        res.set_content_provider(size, "application/json", [half](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset >= half->size()) return false;  // closes the connection
+          sink.write(half->data() + offset, half->size() - offset);
+          return true;
+        });
         return true;
       }
       case Fault::Kind::Stall:

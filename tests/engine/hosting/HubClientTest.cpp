@@ -324,11 +324,11 @@ TEST(HubModelBytes, OnlyAWholeGlbOfTheListedSizePasses) {
   };
   const std::string page = "<html><body>Service unavailable</body></html>";
   const std::vector<std::pair<std::vector<uint8_t>, uint64_t>> bad = {
-      {glb, 25},                                             // the record lists another size
+      {glb, 25},                                              // the record lists another size
       {std::vector<uint8_t>(glb.begin(), glb.end() - 4), 0},  // cut short: the header's length disagrees
       {with(0, 'x'), 0},                                      // no magic
       {with(4, 1), 0},                                        // glTF 1
-      {std::vector<uint8_t>(page.begin(), page.end()), 0},   // an error page with 200
+      {std::vector<uint8_t>(page.begin(), page.end()), 0},    // an error page with 200
       {{}, 0},
   };
   for (size_t i = 0; i < bad.size(); ++i) {

@@ -309,8 +309,8 @@ TEST_F(HubMenuTest, AFailedListShowsARetryItemAndTheListRecovers) {
     sim->SetFault(c.path, c.fault);
     SignIn("1001", 4);
     // Own models that loaded stay when the hearts fail, and the other way round.
-    EXPECT_EQ(HubIds(), own ? (std::vector<std::string>{"203", "201", "103"})
-                            : (std::vector<std::string>{"103", "102", "101"}));
+    EXPECT_EQ(HubIds(),
+              own ? (std::vector<std::string>{"203", "201", "103"}) : (std::vector<std::string>{"103", "102", "101"}));
     ASSERT_EQ(RetryTexts().size(), 1u);
     const std::string text = RetryTexts()[0];
     EXPECT_EQ(text.rfind(own ? "could not load your models: " : "could not load hearted models: ", 0), 0u) << text;
@@ -347,8 +347,7 @@ TEST_F(HubMenuTest, LateListOfASignedOutAccountIsDropped) {
   ASSERT_TRUE(nettest::RunUntil([] { return engine::net::HttpClient::InFlightCount() == 0; }));
   Frames(3);
   EXPECT_EQ(HubIds(), (std::vector<std::string>{"203", "202", "201"}));
-  for (const auto& importer : hub.hubList->importers())
-    EXPECT_EQ(importer->account()->user_detail.user.id, "1002");
+  for (const auto& importer : hub.hubList->importers()) EXPECT_EQ(importer->account()->user_detail.user.id, "1002");
 }
 
 // Downloads that fail or bring something that is no model: the load fails with the item back at NotLoaded,
