@@ -183,10 +183,15 @@ TEST_F(HubMenuTest, SignInListsOwnAndHeartedModelsOnceAndSignOutRemovesOnlyThem)
   EXPECT_EQ(Item("103").first->itemInfo()->sourceTypeId(), "VRoidHubAccountCharacter");
   EXPECT_EQ(LocalItemCount(), local);
 
-  // Sign-out: the hosting-service items leave; the local ones stay.
+  // Sign-out: the hosting-service items leave; the local ones stay. Their importers and portraits go with them.
+  const std::weak_ptr<VRMImporterVRoidHub> listed = hub.hubList->importers().front();
+  EXPECT_GT(hub.hubManager->webImageCacheSize(), 0u);
   hub.loginButton->Press();
   ASSERT_TRUE(nettest::RunUntil([&] { return HubIds().empty() && !hub.loginUI->isWaiting; }));
   Frames(1);
+  EXPECT_TRUE(listed.expired());
+  EXPECT_TRUE(hub.hubList->importers().empty());
+  EXPECT_EQ(hub.hubManager->webImageCacheSize(), 0u);
   EXPECT_EQ(hub.loginButtonText->text(), "Connect to VRoid Hub");
   EXPECT_TRUE(hub.listConnectButton->gameObject()->activeSelf());
   EXPECT_FALSE(hub.loginUI->userIconField->gameObject()->activeSelf());
@@ -353,6 +358,9 @@ TEST_F(HubMenuTest, LateListOfASignedOutAccountIsDropped) {
 // Downloads that fail or bring something that is no model: the load fails with the item back at NotLoaded,
 // nothing is cached, and once the fault is gone the next tap loads and caches the model.
 TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
+  nlohmann::json cfg = sim->ClientConfig();
+  cfg["timeout_seconds"] = 1;
+  WriteConfig(cfg);
   Build();
   SignIn();
   auto [plain, plainItem] = Item("102");
@@ -363,6 +371,7 @@ TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
   const std::vector<std::pair<std::string, hubsim::Fault>> faults = {
       {"/storage/", hubsim::Fault::StatusOf(503)},
       {"/api/download_licenses", hubsim::Fault::StatusOf(429, 60)},
+      {"/api/download_licenses", hubsim::Fault::StallFor(3)},
       {"/storage/", hubsim::Fault::Of(K::DropMidBody, 100000)},
       {"/storage/", hubsim::Fault::BodyOf(200, "<html><body>Service unavailable</body></html>")},
       {"/storage/", hubsim::Fault::Of(K::Oversize, 26 << 20)},
