@@ -397,7 +397,7 @@ TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
 
 // A cached entry that no longer parses is dropped and the model downloaded again, once; entries belong to the
 // account that listed them.
-TEST_F(HubMenuTest, ABadCacheEntryIsReplacedByOneNewDownload) {
+TEST_F(HubMenuTest, ABadCacheEntryIsReplacedByOneNewDownloadAndAccountsShareNoEntry) {
   Build();
   SignIn();
   auto [plain, plainItem] = Item("102");
@@ -415,6 +415,21 @@ TEST_F(HubMenuTest, ABadCacheEntryIsReplacedByOneNewDownload) {
   ASSERT_TRUE(bytes);
   EXPECT_NO_THROW(engine::hosting::HubModelDeserializer::CheckModelBytes(*bytes, 0));
   EXPECT_FALSE(sdk.cache().Contains(engine::hosting::HubModelDeserializer::CacheName(*plain->characterModel, "1002")));
+
+  // A model cached for one account is downloaded afresh for another.
+  EXPECT_TRUE(ClickAndAnswer("203", true));
+  WaitLoaded(Item("203").first);
+  SignOut();
+  SignIn("1002", 3);
+  const int before = sim->storageDownloads();
+  auto [bryns, brynsItem] = Item("203");
+  ASSERT_NE(bryns, nullptr);
+  EXPECT_FALSE(ClickAndAnswer("203", true));  // her own model: no popup
+  WaitLoaded(bryns);
+  EXPECT_EQ(sim->storageDownloads(), before + 1);
+  for (const char* account : {"1001", "1002"})
+    EXPECT_TRUE(
+        sdk.cache().Contains(engine::hosting::HubModelDeserializer::CacheName(*bryns->characterModel, account)));
 }
 
 // The code entry's Cancel ends the browser sign-in: the button offers to connect again and says why.
