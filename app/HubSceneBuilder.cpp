@@ -88,7 +88,7 @@ HubScene BuildHubScene(const MenuScene& menu) {
   Place(codePanel, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-60, 260});
   codePanel->AddComponent<engine::Image>()->setColor(kPanelColour);
   GameObject* hint = Child(codePanel, "Hint");
-  Place(hint, {0, 1}, {1, 1}, {0.5f, 1}, {0, -16}, {-40, 60});
+  Place(hint, {0, 1}, {1, 1}, {0, 1}, {20, -16}, {-260, 60});  // clear of the Cancel button
   Label(hint, "Paste the code shown in the browser", 30, engine::TextAnchor::MiddleCenter, Color::white);
   GameObject* field = Child(codePanel, "CodeField");
   Place(field, {0, 0}, {1, 0}, {0, 0}, {20, 24}, {-260, 110});

@@ -8,6 +8,8 @@
 #include "engine/core/GameObject.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/TaskCombinators.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "src/menu/VRoidLoginUI.h"
 #include "src/models/ApiErrorFormatException.h"
 
@@ -106,12 +108,31 @@ void MainMenuVRoidHub::AddRetryItem(const std::string& text) {
   for (auto* icon : {item->allowedUserIconField.get(), item->violentUsageIconField.get(),
                      item->sexualUsageIconField.get(), item->commercialUsage.get(), item->vrmSourceTypeIcon.get()})
     if (icon) icon->gameObject()->SetActive(false);
-  if (item->statusField) item->statusField->setText(text);
+  // The reason takes the picture's place, wrapped; the status line keeps the short call to action.
+  engine::Text* message = nullptr;
+  if (item->vrmThumbnail) {
+    engine::GameObject* go = engine::GameObject::Create("RetryMessage", item->vrmThumbnail->transform());
+    auto* rect = engine::RectTransform::Ensure(go);
+    rect->setAnchorMin({0, 0});
+    rect->setAnchorMax({1, 1});
+    rect->setOffsetMin({6, 6});
+    rect->setOffsetMax({-6, -6});
+    message = go->AddComponent<engine::Text>();
+    if (item->statusField) {
+      message->setFont(item->statusField->font());
+      message->setFontSize(item->statusField->fontSize());
+      message->setColor(item->statusField->color());
+    }
+    message->setAlignment(engine::TextAnchor::MiddleCenter);
+    message->setText(text);
+  }
+  if (item->statusField) item->statusField->setText(message ? "Tap to retry" : text);
   const engine::Ref<MainMenuVRoidHub> self(this);
   item->OnClickAction.Add([self] {
     if (self) self->LoadVRoidHubModelListAsync().Forget();
   });
   retryItems_.push_back(item);
+  retryMessages_.push_back(text);
 }
 
 void MainMenuVRoidHub::RemoveHubItems() {
@@ -126,6 +147,7 @@ void MainMenuVRoidHub::RemoveHubItems() {
   for (const auto& item : retryItems_)
     if (item) engine::Object::Destroy(item->gameObject());
   retryItems_.clear();
+  retryMessages_.clear();
   // The loader keeps showing a model that was on screen until another one is loaded; every other importer goes
   // now (one still loading is cancelled by its destruction).
   IVRMImporter* shown = mainMenu && mainMenu->vrmLoader ? mainMenu->vrmLoader->lastDisplayedImporter() : nullptr;

@@ -46,6 +46,8 @@ class MainMenuVRoidHub : public engine::Behaviour {
   size_t retainedCount() const { return retained_.size(); }
   // The list items that stand for a list that failed to load; a tap on one lists again.
   const std::vector<engine::Ref<VRMItemManager>>& retryItems() const { return retryItems_; }
+  // What each retry item says, in list order.
+  const std::vector<std::string>& retryMessages() const { return retryMessages_; }
   // Counts listing passes and sign-outs: a pass whose number is no longer current drops its results.
   uint64_t generation() const { return generation_; }
   // "could not load …: reason, tap to retry"
@@ -63,6 +65,7 @@ class MainMenuVRoidHub : public engine::Behaviour {
   std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>> importers_;
   std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>> retained_;
   std::vector<engine::Ref<VRMItemManager>> retryItems_;
+  std::vector<std::string> retryMessages_;
   uint64_t generation_ = 0;
   bool signOutArmed_ = false;
   engine::TaskCompletionSource<void> stopped_;

@@ -94,10 +94,13 @@ class HubMenuTest : public hubtest::HubSimFixture {
     ASSERT_TRUE(nettest::RunUntil([&] { return HubIds().empty() && !hub.loginUI->isWaiting; }));
     Frames(1);
   }
+  // What the retry items show over their picture.
   std::vector<std::string> RetryTexts() const {
     std::vector<std::string> texts;
     for (const auto& item : hub.hubList->retryItems())
-      if (item && item->statusField) texts.push_back(item->statusField->text());
+      for (auto* t : item->gameObject()->GetComponentsInChildren<engine::Text>())
+        if (t->gameObject()->name() == "RetryMessage") texts.push_back(t->text());
+    EXPECT_EQ(texts, hub.hubList->retryMessages());
     return texts;
   }
   // Model files in the cache folder.
