@@ -239,6 +239,8 @@ TEST_F(VRoidHubManagerTest, BrowserSignInCanBeCancelledAndTimesOut) {
 
 TEST_F(VRoidHubManagerTest, StoredSignInLoadsInTheBackgroundAtStart) {
   SignIn(MakeManager());
+  // The account answers late, so its load is surely still pending when the status is read.
+  sim->SetFault("/api/account", hubsim::Fault::StallFor(0.5), 1);
   VRoidHubManager* again = MakeManager();
   EXPECT_TRUE(again->isAuthorized());
   EXPECT_EQ(again->vRoidHubStatus(), Status::Initializing);
