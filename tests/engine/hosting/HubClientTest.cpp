@@ -412,7 +412,7 @@ TEST_F(HubClient, OversizeModelDownloadIsCutOff) {
 // Each way the service or the network can fail a list request: a clear error, no crash, and the next request
 // (the fault gone) works again.
 TEST_F(HubClient, ListFaultsEndInAClearErrorAndTheNextRequestWorks) {
-  config.apiConfig.timeoutSeconds = 1;
+  config.apiConfig.timeoutSeconds = 2;
   config.apiConfig.maxResponseBytes = 64 * 1024;
   ASSERT_TRUE(SignIn().value_or(false));
   using K = hubsim::Fault::Kind;
@@ -425,7 +425,7 @@ TEST_F(HubClient, ListFaultsEndInAClearErrorAndTheNextRequestWorks) {
       {"5xx", hubsim::Fault::StatusOf(503), "COMMON_INTERNAL_SERVER_ERROR"},
       {"429", hubsim::Fault::StatusOf(429, 120), "TOO_MANY_REQUESTS"},
       {"dropped mid-body", hubsim::Fault::Of(K::DropMidBody, 4096), "HTTP_REQUEST_FAILED"},
-      {"stall", hubsim::Fault::StallFor(3.0), "HTTP_REQUEST_FAILED"},
+      {"stall", hubsim::Fault::StallFor(5.0), "HTTP_REQUEST_FAILED"},
       {"oversize", hubsim::Fault::Of(K::Oversize, 1 << 20), "HTTP_REQUEST_FAILED"},
       {"malformed", hubsim::Fault::Of(K::Malformed), "INVALID_RESPONSE"},
   };

@@ -292,7 +292,7 @@ TEST_F(HubMenuTest, WithoutHubConfigTheButtonSaysSoAndStaysSignedOut) {
 // fault gone) lists everything, and sign-out and sign-in list again.
 TEST_F(HubMenuTest, AFailedListShowsARetryItemAndTheListRecovers) {
   nlohmann::json cfg = sim->ClientConfig();
-  cfg["timeout_seconds"] = 1;
+  cfg["timeout_seconds"] = 2;
   WriteConfig(cfg);
   Build();
   using K = hubsim::Fault::Kind;
@@ -307,7 +307,7 @@ TEST_F(HubMenuTest, AFailedListShowsARetryItemAndTheListRecovers) {
       {"hearts 429", "/api/hearts", hubsim::Fault::StatusOf(429, 90), "the service is busy, wait 90 s"},
       {"own dropped mid-body", "/api/account/character_models", hubsim::Fault::Of(K::DropMidBody, 4096),
        "no complete answer"},
-      {"hearts stalled past the timeout", "/api/hearts", hubsim::Fault::StallFor(3), "no complete answer"},
+      {"hearts stalled past the timeout", "/api/hearts", hubsim::Fault::StallFor(5), "no complete answer"},
       {"hearts oversize", "/api/hearts", hubsim::Fault::Of(K::Oversize, 9 << 20), "no complete answer"},
       {"own malformed", "/api/account/character_models", hubsim::Fault::Of(K::Malformed), "unreadable"},
   };
@@ -362,7 +362,7 @@ TEST_F(HubMenuTest, LateListOfASignedOutAccountIsDropped) {
 // nothing is cached, and once the fault is gone the next tap loads and caches the model.
 TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
   nlohmann::json cfg = sim->ClientConfig();
-  cfg["timeout_seconds"] = 1;
+  cfg["timeout_seconds"] = 2;
   WriteConfig(cfg);
   Build();
   SignIn();
@@ -374,7 +374,7 @@ TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
   const std::vector<std::pair<std::string, hubsim::Fault>> faults = {
       {"/storage/", hubsim::Fault::StatusOf(503)},
       {"/api/download_licenses", hubsim::Fault::StatusOf(429, 60)},
-      {"/api/download_licenses", hubsim::Fault::StallFor(3)},
+      {"/api/download_licenses", hubsim::Fault::StallFor(5)},
       {"/storage/", hubsim::Fault::Of(K::DropMidBody, 100000)},
       {"/storage/", hubsim::Fault::BodyOf(200, "<html><body>Service unavailable</body></html>")},
       {"/storage/", hubsim::Fault::Of(K::Oversize, 26 << 20)},
