@@ -62,10 +62,14 @@ std::string MainMenuVRoidHub::RetryText(bool ownModels, const std::exception& er
     const ApiErrorFormat& e = api->apiErrorFormat;
     const std::string after =
         e.details.is_object() && e.details.contains("retry_after") && e.details["retry_after"].is_string()
-            ? e.details["retry_after"].get<std::string>()
+            ? e.details["retry_after"].get<std::string>().substr(0, 40)  // a header from the network
             : std::string();
+    // Retry-After is a number of seconds or an HTTP date.
+    const bool seconds = !after.empty() && after.find_first_not_of("0123456789") == std::string::npos;
     if (e.code == "TOO_MANY_REQUESTS")
-      reason = after.empty() ? "the service is busy" : "the service is busy, wait " + after + " s";
+      reason = after.empty() ? "the service is busy"
+               : seconds     ? "the service is busy, wait " + after + " s"
+                             : "the service is busy until " + after;
     else if (e.code == "HTTP_REQUEST_FAILED")
       reason = "no complete answer from the service";
     else if (e.code == "INVALID_RESPONSE")
