@@ -129,7 +129,7 @@ void BuildMarkers(GameObject* origin, ARCameraImageContainer* container, Charact
                                 m.depthOnlyMaterial =
                                     engine::Material::Create(engine::Shader::Find("Quillora/DepthOnly"));
                                 m.hideableImageManager = hideables;
-                                m.characterManager = hub;
+                                m.markerListener = hub;
                               });
   auto* router = origin->AddComponentWith<MyTrackedImageInfoManager>([&](MyTrackedImageInfoManager& r) {
     r.characterMarkerName = CharacterManager::characterMarkerName;
