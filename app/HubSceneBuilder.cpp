@@ -22,6 +22,7 @@
 #include "src/menu/MainMenu.h"
 #include "src/menu/MainMenuVRoidHub.h"
 #include "src/menu/VRMLicensePopupManager.h"
+#include "src/menu/VRoidHubCodePanel.h"
 #include "src/menu/VRoidLoginUI.h"
 #include "src/models/VRoidHubManager.h"
 
@@ -52,17 +53,6 @@ engine::Container& HubContainer() {
   static engine::Container container;
   return container;
 }
-
-// Shows the code entry while the browser sign-in waits for the user's code.
-class HubCodePanel : public engine::Behaviour {
- public:
-  engine::Ref<VRoidHubManager> hub;
-  engine::Ref<GameObject> panel;
-  void Update() override {
-    const bool open = hub && hub->browserAuthorizeInstance() != nullptr && !hub->isAvailable();
-    if (panel && panel->activeSelf() != open) panel->SetActive(open);
-  }
-};
 
 }  // namespace
 
@@ -103,7 +93,7 @@ HubScene BuildHubScene(const MenuScene& menu) {
   });
   // The watcher sits on the panel's parent so it keeps running while the panel is hidden.
   codePanel->SetActive(false);
-  canvasObject->AddComponentWith<HubCodePanel>([&](HubCodePanel& p) {
+  canvasObject->AddComponentWith<VRoidHubCodePanel>([&](VRoidHubCodePanel& p) {
     p.hub = hub;
     p.panel = codePanel;
   });

@@ -7,8 +7,6 @@
 #include "engine/ar/ARCameraManager.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
-#include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
@@ -37,6 +35,7 @@
 #include "src/common/PlayerPrefsKey.h"
 #include "src/common/VersionSetter.h"
 #include "src/menu/MainMenu.h"
+#include "src/menu/MenuScript.h"
 #include "src/menu/RuntimeScreenShot.h"
 #include "src/menu/ScreenShotManager.h"
 #include "src/menu/TextAutOmit.h"
@@ -223,47 +222,6 @@ GameObject* MakeEye(GameObject* arCamera, const char* name, float x, engine::Rec
   });
   return eye;
 }
-
-// Scripted runs tap the first list item, then the call button once the character can be shown; the C key
-// presses the call button in a window.
-class MenuScript : public engine::Behaviour {
- public:
-  engine::Ref<engine::GameObject> modelListRoot;
-  engine::Ref<engine::Button> callButton;
-  engine::Ref<CharacterManager> characterManager;
-  bool scripted = false;
-  float itemTapAfter = 0.5f;
-  float callTapAfter = 2.0f;
-
-  void Update() override {
-    if (callButton && engine::Input::GetKeyDown(engine::KeyCode::C)) callButton->Press();
-    if (!scripted) return;
-    const float now = engine::Time::time();
-    if (!itemTapped_ && now >= itemTapAfter && modelListRoot) {
-      for (engine::Transform* child : modelListRoot->transform()->children())
-        if (child->gameObject()->activeInHierarchy() && child->gameObject()->GetComponent<VRMItemManager>()) {
-          Tap(RectTransform::Of(child->gameObject()));
-          itemTapped_ = true;
-          break;
-        }
-    }
-    if (itemTapped_ && !callTapped_ && now >= callTapAfter && callButton && characterManager &&
-        characterManager->displayState() == CharacterManager::CharacterDisplayState::CanDisplay) {
-      Tap(RectTransform::Of(callButton->gameObject()));
-      callTapped_ = true;
-    }
-  }
-
- private:
-  static void Tap(RectTransform* rect) {
-    if (!rect) return;
-    engine::Vector3 c[4];
-    rect->GetWorldCorners(c);
-    engine::Input::FeedTap(engine::Input::kMouseFingerId, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2});
-  }
-  bool itemTapped_ = false;
-  bool callTapped_ = false;
-};
 
 }  // namespace
 

@@ -19,7 +19,6 @@
 #include "engine/ar/sim/WorldMeshes.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ik/BipedReferences.h"
 #include "engine/ik/IKSolverFullBodyBiped.h"
@@ -48,11 +47,12 @@
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/bodytracking/ExternalMoationManager.h"
+#include "src/bodytracking/MotionScript.h"
 #include "src/bodytracking/MotionTransfer/BoneController.h"
 #include "src/bodytracking/MotionTransfer/HumanBodyTracker.h"
-#include "src/bodytracking/PoseTracking/BodyLandmark.h"
 #include "src/bodytracking/PoseTracking/HumanBodyTrackerLandmarks.h"
 #include "src/bodytracking/PoseTracking/JointPositioner.h"
+#include "src/bodytracking/PoseTracking/LandmarkProxyFollower.h"
 #include "src/bodytracking/PoseTracking/PoseSetter.h"
 #include "src/character/hub/CharacterManager.h"
 #include "src/menu/BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation.h"
@@ -257,81 +257,11 @@ Robot MakeRobot(const char* name, Transform* parent, Color colour) {
   return r;
 }
 
-// Keeps the landmark proxy standing under its hip markers and facing the camera, so the markers' IK pulls its
-// limbs the short way and the captured root is where the person's hips were.
-class LandmarkProxyFollower : public engine::Behaviour {
- public:
-  engine::Ref<JointPositioner> jointPositioner;
-  engine::Ref<Transform> viewer;  // the main camera when unset
-  float hipHeight = 0.9f;
-
-  void Update() override {
-    JointPositioner* positioner = jointPositioner.get();
-    if (!positioner || !positioner->enabled()) return;
-    const auto& setters = positioner->poseSetters;
-    const size_t left = static_cast<size_t>(BodyLandmark::LeftHip), right = static_cast<size_t>(BodyLandmark::RightHip);
-    if (setters.size() <= right) return;
-    PoseSetter* l = setters[left].get();
-    PoseSetter* r = setters[right].get();
-    if (!l || !r || !Shown(l) || !Shown(r)) return;
-    const Vector3 hips = (l->transform()->position() + r->transform()->position()) * 0.5f;
-    transform()->setPosition(hips - Vector3(0, hipHeight, 0));
-    if (!viewer)
-      if (engine::Camera* main = engine::Camera::main()) viewer = main->transform();
-    if (Transform* v = viewer.get()) {
-      Vector3 toViewer = v->position() - hips;
-      toViewer.y = 0;
-      if (toViewer.sqrMagnitude() > 1e-6f) transform()->setRotation(Quaternion::LookRotation(toViewer));
-    }
-  }
-
- private:
-  // A marker shows exactly while its landmark is seen.
-  static bool Shown(PoseSetter* s) {
-    engine::MeshRenderer* m = s->meshRenderer.get();
-    return m && m->enabled();
-  }
-};
-
-// Scripted runs in a world with a person: landmark capture on for a while, so a capture shows the proxy
-// following the person.
-class MotionScript : public engine::Behaviour {
- public:
-  engine::Ref<engine::Toggle> landmarksToggle;
-  engine::Ref<engine::Toggle> disableToggle;
-  engine::Ref<engine::GameObject> panel;
-  float from = 1.0f;
-  float until = 8.0f;
-
-  void Update() override {
-    engine::sim::ARSimulator* device = engine::ARPlatform::device();
-    if (!device || !device->world().person) return;
-    const float now = engine::Time::time();
-    engine::Toggle* landmarks = landmarksToggle.get();
-    if (!switchedOn_ && now >= from && now < until && landmarks && landmarks->interactable()) {
-      Switch(landmarks);
-      switchedOn_ = true;
-    }
-    if (switchedOn_ && !switchedOff_ && now >= until) {
-      Switch(disableToggle.get());
-      switchedOff_ = true;
-    }
-  }
-
- private:
-  // As a person would: open the panel, switch the mode (the toggles' group only acts while it is open), close it.
-  void Switch(engine::Toggle* toggle) {
-    GameObject* p = panel.get();
-    if (!toggle || !p) return;
-    const bool wasOpen = p->activeSelf();
-    p->SetActive(true);
-    toggle->setIsOn(true);
-    p->SetActive(wasOpen);
-  }
-
-  bool switchedOn_ = false;
-  bool switchedOff_ = false;
-};
+// Scripted capture only makes sense where the simulated world holds a person to capture.
+bool WorldHasPerson() {
+  engine::sim::ARSimulator* device = engine::ARPlatform::device();
+  return device && device->world().person;
+}
 
 // ---- the panel's controls
 
@@ -593,7 +523,7 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
     s.panel = panel;
     s.from = refs.scriptedLandmarksFrom;
     s.until = refs.scriptedLandmarksUntil;
-    s.setEnabled(refs.scripted);
+    s.setEnabled(refs.scripted && WorldHasPerson());
   });
   return scene;
 }

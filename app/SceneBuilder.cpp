@@ -38,7 +38,7 @@
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/character/CharacterPositionManager.h"
 #include "src/character/PlanePointer.h"
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 #include "src/common/DebugScripts.h"
 #include "src/common/ScreenOrientationManager.h"
 #include "src/common/SetTargetFramerate.h"
