@@ -140,6 +140,29 @@ std::shared_ptr<engine::Texture2D> DefaultThumbnail() {
   return t;
 }
 
+// The item's name, shortened to fit its width.
+TextAutOmit* MakeItemName(GameObject* item) {
+  GameObject* nameObject = Child(item, "Name");
+  auto* nameRect = Place(nameObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -182}, {-16, 40});
+  auto* nameText = Label(nameObject, "", 28);
+  nameText->setHorizontalOverflow(engine::HorizontalWrapMode::Overflow);
+  return nameObject->AddComponentWith<TextAutOmit>([&](TextAutOmit& t) {
+    t.textField = nameText;
+    t.baseTrans = nameRect;
+  });
+}
+
+// The row of the four usage-term icons.
+void MakeUsageIcons(GameObject* item, engine::Image* (&usage)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    GameObject* icon = Child(item, "UsageIcon");
+    Place(icon, {0, 1}, {0, 1}, {0, 1}, {12.0f + i * 56.0f, -258}, {42, 42});
+    usage[i] = icon->AddComponent<engine::Image>();
+    usage[i]->setPreserveAspect(true);
+    usage[i]->raycastTarget = false;
+  }
+}
+
 // One list item; inactive, cloned by the menu per model.
 GameObject* MakeItemTemplate(GameObject* parent) {
   GameObject* item = Child(parent, "ModelItemTemplate");
@@ -151,15 +174,7 @@ GameObject* MakeItemTemplate(GameObject* parent) {
   Place(thumb, {0, 1}, {1, 1}, {0.5f, 1}, {0, -8}, {-16, 170});
   auto* thumbnail = thumb->AddComponent<engine::RawImage>();
   thumbnail->raycastTarget = false;
-
-  GameObject* nameObject = Child(item, "Name");
-  auto* nameRect = Place(nameObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -182}, {-16, 40});
-  auto* nameText = Label(nameObject, "", 28);
-  nameText->setHorizontalOverflow(engine::HorizontalWrapMode::Overflow);
-  auto* name = nameObject->AddComponentWith<TextAutOmit>([&](TextAutOmit& t) {
-    t.textField = nameText;
-    t.baseTrans = nameRect;
-  });
+  TextAutOmit* name = MakeItemName(item);
 
   GameObject* sourceObject = Child(item, "Source");
   Place(sourceObject, {0, 1}, {1, 1}, {0, 1}, {12, -224}, {-60, 30});
@@ -169,13 +184,7 @@ GameObject* MakeItemTemplate(GameObject* parent) {
   auto* sourceIcon = sourceIconObject->AddComponent<engine::Image>();
 
   engine::Image* usage[4];
-  for (int i = 0; i < 4; ++i) {
-    GameObject* icon = Child(item, "UsageIcon");
-    Place(icon, {0, 1}, {0, 1}, {0, 1}, {12.0f + i * 56.0f, -258}, {42, 42});
-    usage[i] = icon->AddComponent<engine::Image>();
-    usage[i]->setPreserveAspect(true);
-    usage[i]->raycastTarget = false;
-  }
+  MakeUsageIcons(item, usage);
   GameObject* statusObject = Child(item, "Status");
   Place(statusObject, {0, 0}, {1, 0}, {0.5f, 0}, {0, 4}, {-16, 26});
   auto* status = Label(statusObject, "Not Loaded.", 22);
