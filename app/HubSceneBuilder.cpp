@@ -37,16 +37,12 @@ using ui_build::Child;
 using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
+using ui_build::Label;
 using ui_build::MakeButton;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
 constexpr const char* kNotConfigured = "VRoid Hub: not configured (no hub.json)";
-
-engine::Text* Label(GameObject* go, const std::string& text, int size,
-                    engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter, Color colour = kInk) {
-  return ui_build::Label(go, text, size, alignment, colour);
-}
 
 // The service client resolves the usage icons through this; it outlives every scene built here.
 engine::Container& HubContainer() {

@@ -58,14 +58,10 @@ using ui_build::Child;
 using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
+using ui_build::Label;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
-
-engine::Text* Label(GameObject* go, const std::string& text, int size,
-                    engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter, Color colour = kInk) {
-  return ui_build::Label(go, text, size, alignment, colour);
-}
 
 // A label whose text follows the system language (English first, so other languages read English).
 void Localize(engine::Text* text, const std::string& english, const std::string& japanese) {

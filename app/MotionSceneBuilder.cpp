@@ -74,6 +74,7 @@ using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
 using ui_build::Label;
+using ui_build::MakeButton;
 using ui_build::Place;
 namespace fs = std::filesystem;
 
@@ -264,10 +265,6 @@ bool WorldHasPerson() {
 }
 
 // ---- the panel's controls
-
-engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
-  return ui_build::MakeButton(parent, name, text, fontSize);
-}
 
 // A row of the panel's column: its height, never stretched (a row of buttons would take all the space left).
 void PreferHeight(GameObject* go, float height) {

@@ -55,13 +55,10 @@ using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
 using ui_build::Label;
+using ui_build::MakeButton;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
-
-engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
-  return ui_build::MakeButton(parent, name, text, fontSize);
-}
 
 // A labelled row; the panel's set-up finds the toggle by the row's name.
 engine::Toggle* MakeToggleRow(GameObject* parent, const char* name, const std::string& text) {
