@@ -2,17 +2,23 @@
 
 #include <string>
 
+#include "engine/core/Time.h"
+
 namespace quillora {
 
 void VRoidHubCodePanel::Update() {
   const bool open = hub && hub->browserAuthorizeInstance() != nullptr && !hub->isAvailable();
   if (panel && panel->activeSelf() != open) panel->SetActive(open);
+  if (!message) return;
   const std::string text = hub && !open ? hub->signInMessage() : std::string();
-  if (message && message->text() != text) message->setText(text);
-  // The message's box (its parent) shows only with a message in it.
-  if (message && message->transform()->parent()) {
-    engine::GameObject* box = message->transform()->parent()->gameObject();
-    if (box->activeSelf() != !text.empty()) box->SetActive(!text.empty());
+  if (message->text() != text) {
+    message->setText(text);
+    shownAt_ = engine::Time::unscaledTime();
+  }
+  // The message's box (its parent) shows a while after the message came, then gets out of the camera view.
+  if (engine::Transform* parent = message->transform()->parent()) {
+    const bool show = !text.empty() && engine::Time::unscaledTime() - shownAt_ < MessageSeconds;
+    if (parent->gameObject()->activeSelf() != show) parent->gameObject()->SetActive(show);
   }
 }
 

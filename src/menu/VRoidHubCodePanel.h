@@ -18,7 +18,12 @@ class VRoidHubCodePanel : public engine::Behaviour {
   // Its parent is the box around it, shown only while there is a message.
   engine::Ref<engine::Text> message;
 
+  static constexpr float MessageSeconds = 8;
+
   void Update() override;
+
+ private:
+  float shownAt_ = 0;
 };
 
 }  // namespace quillora

@@ -445,7 +445,9 @@ TEST_F(HubMenuTest, CancelEndsTheBrowserSignIn) {
   Frames(1);
   EXPECT_EQ(hub.loginButtonText->text(), "Connect to VRoid Hub");
   EXPECT_EQ(hub.signInMessage->text(), VRoidHubManager::SignInCancelledMessage);
+  EXPECT_TRUE(hub.signInMessage->gameObject()->activeInHierarchy());
   SignIn();
+  EXPECT_FALSE(hub.signInMessage->gameObject()->activeInHierarchy());
   EXPECT_EQ(hub.signInMessage->text(), "");
 }
 
