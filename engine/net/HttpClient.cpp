@@ -5,10 +5,12 @@
 #include <cctype>
 #include <climits>
 #include <mutex>
+#include <optional>
 
 #include <curl/curl.h>
 
 #include "engine/core/Debug.h"
+#include "engine/net/LoopbackHosts.h"
 #include "engine/tasks/TaskCompletionSource.h"
 #include "engine/tasks/TaskScheduler.h"
 #include "engine/tasks/ThreadPool.h"
@@ -237,6 +239,21 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     // Redirects may not downgrade to plain http, except between loopback test servers.
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsLoopbackUrl(request.url) ? "http,https" : "https");
   }
+  // A host this run serves itself: connect to loopback and trust only its certificate, for this handle only.
+  curl_slist* connectTo = nullptr;
+  std::optional<LoopbackHosts::Route> route;
+  const UrlParts parts = Split(request.url);
+  if (parts.scheme == "https") route = LoopbackHosts::Find(parts.host, parts.port);
+  if (route) {
+    connectTo = curl_slist_append(connectTo, (parts.host + ":443:127.0.0.1:" + std::to_string(route->port)).c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, parts.host.c_str());
+    curl_blob ca{route->certificatePem.data(), route->certificatePem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    // A redirect would leave the served host with its trust still in place.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  }
   if (request.method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
@@ -267,6 +284,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(connectTo);
   return response;
 }
 
