@@ -321,8 +321,10 @@ Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
 
 Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url,
                                                      std::function<void(uint64_t, uint64_t)> onProgress,
-                                                     CancellationToken cancel, size_t maxBytes) {
+                                                     CancellationToken cancel, size_t maxBytes,
+                                                     double timeoutSeconds) {
   HttpRequest request;
+  request.timeoutSeconds = timeoutSeconds;
   request.url = std::move(url);
   request.onProgress = std::move(onProgress);
   request.cancel = std::move(cancel);
@@ -332,15 +334,6 @@ Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url,
   if (!response.ok())
     throw HttpException("HTTP " + std::to_string(response.status), HttpErrorKind::None, response.status);
   co_return std::move(response.body);
-}
-
-Task<std::shared_ptr<Texture2D>> HttpClient::GetTextureAsync(std::string url, bool readable, CancellationToken cancel) {
-  std::vector<uint8_t> bytes = co_await GetBytesAsync(std::move(url), {}, std::move(cancel), size_t{32} << 20);
-  auto texture = Texture2D::Create(2, 2);
-  if (!texture || !texture->LoadImage(bytes, !readable)) {
-    throw HttpException("the response is not a PNG or JPEG image", HttpErrorKind::None, 200);
-  }
-  co_return texture;
 }
 
 HttpRequest HttpClient::PostForm(std::string url, const std::vector<std::pair<std::string, std::string>>& fields) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "src/character/hub/AttractiveItem.h"
 
@@ -44,6 +45,9 @@ engine::Task<void> QRModelLoaderMarkerImageManager::LoadModel(ManagedTrackedImag
   imageModelDic[managedTrackedImage] = *trackingId;
   auto* item = root->gameObject()->AddComponent<AttractiveItem>();
   item->Init(characterManager.get());
+  if (QRModelLoader* l = qrModelLoader.get())
+    if (auto info = l->trackingQRCodes.find(*trackingId); info != l->trackingQRCodes.end() && info->second)
+      engine::Debug::Log("Model shown on " + *trackingId + ": " + info->second->ModelURI());
 }
 
 void QRModelLoaderMarkerImageManager::OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) {
