@@ -211,14 +211,14 @@ void QRCodeTracker::ReadMarkerListFile() {
     return;
   }
 
-  for (size_t i = 0; i < entries.size(); ++i) {
-    MarkerListEntry& entry = entries[i];
+  for (MarkerListEntry& entry : entries) {
     // One entry that cannot be used is skipped; the others still register.
+    const std::string marker = entry.markerURI;
     try {
       RegisterMarkerListEntry(items, entry);
     } catch (const std::exception& e) {
-      Debug::LogWarning(fmt::format("Marker list {}: entry {} (\"{}\") skipped: {}", file.string(), i,
-                                    entry.markerURI, e.what()));
+      Debug::LogWarning(fmt::format("Marker list {}: element {} (\"{}\") skipped: {}", file.string(), entry.element,
+                                    marker, e.what()));
     }
   }
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/Debug.h"
 #include "tests/src/markers_tracking/TrackingFixture.h"
@@ -21,6 +22,7 @@ class QRCodeTrackerTest : public TrackerScene {};
 // Two codes in view are each measured from the views, drawn again, added with their own printed width and
 // announced in order; the platform then follows each print where it lies. A code behind the camera is never seen.
 TEST_F(QRCodeTrackerTest, CodesInViewGoDetectedPositionedTrackedWithTheirWidthAndOneOutOfViewDoesNot) {
+  LogCapture log;
   Build(FloorWorld(QrPrint("a", -0.07f, 0, 0.10f, kTextA) + "," + QrPrint("b", 0.07f, 0.02f, 0.08f, kTextB) + "," +
                    QrPrint("far", 0, -2.5f, 0.10f, kTextFar)));
   RunUntil(5.95f);
@@ -60,6 +62,22 @@ TEST_F(QRCodeTrackerTest, CodesInViewGoDetectedPositionedTrackedWithTheirWidthAn
       if ((*runtime)[i].name() == record->id) entry = &(*runtime)[i];
     ASSERT_NE(entry, nullptr);
     EXPECT_NEAR(entry->size().x, e.width, e.width * 0.03f);
+
+    // What was measured is in the log: the text, the width and the centre of the print (lying on the floor).
+    const std::string prefix = "QR code positioned: \"" + e.text + "\", measured width ";
+    int logged = 0;
+    for (const LogLine& line : log.Lines()) {
+      if (line.level != LogLevel::Info || line.text.rfind(prefix, 0) != 0) continue;
+      ++logged;
+      float width = 0, cx = 0, cy = 0, cz = 0;
+      ASSERT_EQ(std::sscanf(line.text.c_str() + prefix.size(), "%f m, centre (%f, %f, %f)", &width, &cx, &cy, &cz), 4)
+          << line.text;
+      EXPECT_NEAR(width, entry->size().x, 6e-5f);
+      EXPECT_NEAR(cx, e.x, 0.01f);
+      EXPECT_NEAR(cy, 0.0f, 0.01f);
+      EXPECT_NEAR(cz, e.z, 0.01f);
+    }
+    EXPECT_EQ(logged, 1);
 
     // The platform recognises the print under the id and places it from that width.
     ARTrackedImage* tracked = nullptr;
