@@ -15,7 +15,7 @@ class WalkThroughManager;
 namespace quillora {
 class DebugMessageManager;
 class QRCodeTrackerDebugger;
-}
+}  // namespace quillora
 
 namespace engine {
 class Canvas;

@@ -30,7 +30,7 @@ sim::CameraImageFrame RenderFrame(bool withCode) {
                 "width": 0.12, "text": "https://example.test/models/bench-model.glb", "margin": 4}],
     "device": {"camera": {"imageSize": [1280, 960], "horizontalFov": 60}},
     "camera": {"waypoints": [{"time": 0, "position": [0, 1.05, 0.2], "rotation": [)" +
-                                                                      pitch + R"(, 0, 0]}]}
+                                                                   pitch + R"(, 0, 0]}]}
   })"));
   device->SetCameraImageSource(std::make_unique<sim::SoftwareCameraImageSource>());
   device->Update(1.0f / 30.0f);
@@ -49,8 +49,7 @@ const sim::CameraImageFrame& Frame(bool withCode) {
 std::vector<qr::QrSymbol> AppPass(const XRCpuImage& image, std::vector<uint8_t>& texture) {
   const XRCpuImage::ConversionParams params(image, TextureFormat::RGB24, XRCpuImage::Transformation::MirrorX);
   image.Convert(params, texture);
-  qr::QrGreyImage grey =
-      qr::QrGreyImage::From({texture, image.width(), image.height(), qr::PixelLayout::RGB, 0, true});
+  qr::QrGreyImage grey = qr::QrGreyImage::From({texture, image.width(), image.height(), qr::PixelLayout::RGB, 0, true});
   return qr::QrReader::Read(grey.view());
 }
 

@@ -321,8 +321,7 @@ Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
 
 Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url,
                                                      std::function<void(uint64_t, uint64_t)> onProgress,
-                                                     CancellationToken cancel, size_t maxBytes,
-                                                     double timeoutSeconds) {
+                                                     CancellationToken cancel, size_t maxBytes, double timeoutSeconds) {
   HttpRequest request;
   request.timeoutSeconds = timeoutSeconds;
   request.url = std::move(url);

@@ -60,7 +60,8 @@ std::vector<QrSymbol> QrReader::Read(const QrImageView& image) {
   // Bottom-first rows go to zxing as an upright picture through a negative stride: a print seen from the front
   // is then no mirror image, which zxing 1.4 misses for odd masks. No pixel is copied.
   const int stride = image.stride();
-  const uint8_t* first = image.data.data() + (flip ? static_cast<size_t>(image.height - 1) * static_cast<size_t>(stride) : 0);
+  const uint8_t* first =
+      image.data.data() + (flip ? static_cast<size_t>(image.height - 1) * static_cast<size_t>(stride) : 0);
 
   struct Found {
     ZXing::Result result;

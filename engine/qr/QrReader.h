@@ -14,8 +14,8 @@ namespace engine::qr {
 // One QR symbol found and decoded in a raster. Points are in the raster's pixel coordinates (x the column, y the
 // row from the first row handed over; pixel i spans [i, i + 1)).
 struct QrSymbol {
-  std::string text;            // UTF-8
-  std::vector<uint8_t> bytes;  // the data as stored, before any character-set conversion
+  std::string text;             // UTF-8
+  std::vector<uint8_t> bytes;   // the data as stored, before any character-set conversion
   std::optional<uint32_t> eci;  // the ECI designator the data stream starts with, when it has one
   int version = 0;
   ErrorCorrectionLevel level = ErrorCorrectionLevel::L;

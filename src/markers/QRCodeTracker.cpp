@@ -162,9 +162,9 @@ Task<void> QRCodeTracker::TrackQRCode() {
     if (!position) continue;
 
     record->phase = QRCodeTrackingPhase::Positioned;
-    record->texture = co_await qrCodeEncoder.CreateQRCodeImageTexture(
-        contents.text, contents.qrCodeVerstion, contents.errorCorrectionLevel, contents.maskPattern, 10,
-        record->storedData);
+    record->texture = co_await qrCodeEncoder.CreateQRCodeImageTexture(contents.text, contents.qrCodeVerstion,
+                                                                      contents.errorCorrectionLevel,
+                                                                      contents.maskPattern, 10, record->storedData);
     if (!self) co_return;
     const float width = PrintedWidth(position->size(), contents.qrCodeVerstion);
     // The symbol's centre lies midway between the bottom-left and top-right finder centres.

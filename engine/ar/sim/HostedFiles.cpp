@@ -39,8 +39,8 @@ std::string ResolveBeside(const World& world, const std::string& name) {
   std::error_code ec;
   fs::path p(name);
   if (p.is_absolute()) return fs::is_regular_file(p, ec) ? name : std::string();
-  for (const fs::path& base : {fs::path(world.baseDirectory.empty() ? "." : world.baseDirectory),
-                               fs::path(Paths::assetsPath()) / "worlds"}) {
+  for (const fs::path& base :
+       {fs::path(world.baseDirectory.empty() ? "." : world.baseDirectory), fs::path(Paths::assetsPath()) / "worlds"}) {
     fs::path c = base / p;
     if (fs::is_regular_file(c, ec)) return c.string();
   }
@@ -162,7 +162,8 @@ HostedFiles::HostedFiles(const World& world) : impl_(std::make_unique<Impl>()) {
   AddExtension(cert.p, NID_ext_key_usage, "serverAuth");
   AddExtension(cert.p, NID_subject_key_identifier, "hash");
   if (!alt.empty()) AddExtension(cert.p, NID_subject_alt_name, alt);
-  if (!X509_sign(cert.p, key.p, EVP_sha256())) throw std::runtime_error("hosted files: the certificate could not be signed");
+  if (!X509_sign(cert.p, key.p, EVP_sha256()))
+    throw std::runtime_error("hosted files: the certificate could not be signed");
   {
     Owned<BIO, BIO_free_all> bio(BIO_new(BIO_s_mem()));
     PEM_write_bio_X509(bio.p, cert.p);

@@ -275,8 +275,7 @@ WorldHostedFile ReadHostedFile(const Reader& h, const std::vector<WorldHostedFil
   f.url = h.String("url");
   const std::string_view scheme = "https://";
   const size_t hostEnd = f.url.find('/', scheme.size());
-  if (!f.url.starts_with(scheme) || hostEnd == std::string::npos)
-    h.Fail("url", "expected https://NAME.test/PATH");
+  if (!f.url.starts_with(scheme) || hostEnd == std::string::npos) h.Fail("url", "expected https://NAME.test/PATH");
   f.host = f.url.substr(scheme.size(), hostEnd - scheme.size());
   f.path = f.url.substr(hostEnd);
   bool ok = f.host.size() > 5 && f.host.ends_with(".test") && f.host.front() != '.';

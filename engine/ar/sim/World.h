@@ -63,8 +63,8 @@ struct WorldHostedFile {
   std::string file;  // relative to the world file
   int status = 200;
   std::string contentType = "application/octet-stream";
-  float delaySeconds = 0.0f;                 // before the response starts
-  std::optional<int64_t> truncateBytes;      // body bytes sent before the connection closes; the full length is announced
+  float delaySeconds = 0.0f;             // before the response starts
+  std::optional<int64_t> truncateBytes;  // body bytes sent before the connection closes; the full length is announced
 };
 
 struct WorldPersonKey {

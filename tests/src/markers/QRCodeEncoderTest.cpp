@@ -129,8 +129,8 @@ TEST_F(QRCodeEncoderTest, NonAsciiPrintsAreRedrawnWithTheirOwnBytes) {
   auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
   std::vector<qr::QrMatrix> prints;
   prints.push_back(FromQrcodegen(qrcodegen::QrCode::encodeText(utf8.c_str(), qrcodegen::QrCode::Ecc::MEDIUM)));
-  prints.push_back(FromQrcodegen(qrcodegen::QrCode::encodeText("https://models.test/caf\xC3\xA9.glb",
-                                                               qrcodegen::QrCode::Ecc::QUARTILE)));
+  prints.push_back(FromQrcodegen(
+      qrcodegen::QrCode::encodeText("https://models.test/caf\xC3\xA9.glb", qrcodegen::QrCode::Ecc::QUARTILE)));
   qr::QrEncodeOptions eci;
   eci.eci = 26;  // UTF-8
   eci.mode = qr::SegmentMode::Byte;
@@ -156,7 +156,9 @@ TEST_F(QRCodeEncoderTest, NonAsciiPrintsAreRedrawnWithTheirOwnBytes) {
 
 // The same for a print in a simulated world, read from the simulated phone's camera picture as the app reads it.
 TEST_F(QRCodeEncoderTest, NonAsciiPrintInASimulatedWorldIsRedrawnAsPrinted) {
-  const std::string text = "https://models.test/\xC3\xBC" "ber-caf\xC3\xA9.glb";
+  const std::string text =
+      "https://models.test/\xC3\xBC"
+      "ber-caf\xC3\xA9.glb";
   sim::ARSimulator device(sim::ParseWorld(R"({
     "surfaces": [{"name": "table", "size": [1.2, 0.8], "position": [0, 0.7, 0.5], "colour": "#8a7355"}],
     "prints": [{"name": "code", "kind": "qr", "surface": "table", "position": [0, 0], "width": 0.12,

@@ -21,8 +21,8 @@ class HostedModelTest : public ModelsScene {
     fs::create_directories(dir);
     const std::vector<uint8_t> prop = ReadTestModel("prop.glb");
     ASSERT_FALSE(prop.empty()) << "run avatar-gen (the avatar_assets target) first";
-    std::ofstream(dir / "prop.glb", std::ios::binary).write(reinterpret_cast<const char*>(prop.data()),
-                                                            static_cast<std::streamsize>(prop.size()));
+    std::ofstream(dir / "prop.glb", std::ios::binary)
+        .write(reinterpret_cast<const char*>(prop.data()), static_cast<std::streamsize>(prop.size()));
     const engine::sim::World world = engine::sim::ParseWorld(R"({
       "surfaces": [{"name": "floor", "size": [2, 2], "position": [0, 0, 0]}],
       "hostedFiles": [

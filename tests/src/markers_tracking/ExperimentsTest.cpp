@@ -84,7 +84,8 @@ TEST_F(ExperimentsTest, GetCameraImageFallsBackToItsTestPicture) {
   std::vector<uint8_t> rgba(print.pixels.size() * 4, 255);
   for (size_t i = 0; i < print.pixels.size(); ++i) rgba[i * 4] = rgba[i * 4 + 1] = rgba[i * 4 + 2] = print.pixels[i];
   auto* g = GameObject::Create("GetCameraImage")->AddComponentWith<GetCameraImage>([&](GetCameraImage& c) {
-    c.debugTexture = Texture2D::CreateFromRawData(print.width, print.height, TextureFormat::RGBA32, false, std::move(rgba));
+    c.debugTexture =
+        Texture2D::CreateFromRawData(print.width, print.height, TextureFormat::RGBA32, false, std::move(rgba));
     c.qrCodeImage = GameObject::Create("symbol")->AddComponent<RawImage>();
   });
   ASSERT_TRUE(Redrawn(g));
@@ -99,8 +100,8 @@ TEST_F(ExperimentsTest, HitTestRaycastsTheFirstTouch) {
   tracker->setEnabled(false);
   origin->AddComponent<ARPlaneManager>();
   auto* raycaster = origin->AddComponent<ARRaycastManager>();
-  auto* hitTest = GameObject::Create("HitTest")->AddComponentWith<HitTest>(
-      [&](HitTest& h) { h.arRaycastManager = raycaster; });
+  auto* hitTest =
+      GameObject::Create("HitTest")->AddComponentWith<HitTest>([&](HitTest& h) { h.arRaycastManager = raycaster; });
   RunUntil(3.0f);
   EXPECT_EQ(hitTest->walkedHits(), 0);
   const Vector2 centre(Screen::width() * 0.5f, Screen::height() * 0.5f);

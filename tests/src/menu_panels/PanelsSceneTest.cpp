@@ -110,7 +110,8 @@ TEST_F(PanelsSceneTest, TheQRCodeOverlayLivesInTheDebugUI) {
   quillora::PanelsScene scene = Build(false);
   ASSERT_TRUE(scene.debugLine && scene.qrCodeOverlay);
   EXPECT_TRUE(scene.qrCodeOverlay->transform()->IsChildOf(scene.debugLine->transform()));
-  EXPECT_TRUE(scene.qrCodeOverlay->debugImageBL && scene.qrCodeOverlay->debugImageTL && scene.qrCodeOverlay->debugImageTR);
+  EXPECT_TRUE(scene.qrCodeOverlay->debugImageBL && scene.qrCodeOverlay->debugImageTL &&
+              scene.qrCodeOverlay->debugImageTR);
   PlayerLoop::Step(2);
   EXPECT_FALSE(scene.qrCodeOverlay->isActiveAndEnabled());
   scene.debugLine->gameObject()->SetActive(true);
