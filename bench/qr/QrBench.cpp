@@ -9,6 +9,7 @@
 #include "engine/ar/XRCpuImage.h"
 #include "engine/ar/sim/ARSimulator.h"
 #include "engine/ar/sim/ICameraImageSource.h"
+#include "engine/ar/sim/World.h"
 #include "engine/qr/QrReader.h"
 #include "engine/qr/QrSymbolInspector.h"
 #include "engine/qr/QrWriter.h"
@@ -17,30 +18,21 @@ using namespace engine;
 
 namespace {
 
-// One 1280 × 960 camera frame of a room's table, as the simulated phone's CPU image gives it (RGBA, row 0 the
-// top): with a 12 cm code seen from 45 cm at a slant, or looking past the code at the table and floor.
-sim::CameraImageFrame RenderFrame(bool withCode) {
-  const std::string pitch = withCode ? "60" : "20";
-  auto device = std::make_shared<sim::ARSimulator>(sim::ParseWorld(R"({
-    "surfaces": [{"name": "table", "size": [1.2, 0.8], "position": [0, 0.7, 0.5], "colour": "#8a7355"},
-                 {"name": "floor", "size": [4, 4], "position": [0, 0, 0], "colour": "#606060"},
-                 {"name": "wall", "size": [4, 3], "position": [0, 1.5, 2], "rotation": [-90, 0, 0],
-                  "colour": "#c8c0b0"}],
-    "prints": [{"name": "code", "kind": "qr", "surface": "table", "position": [0.05, 0.0], "rotation": 15,
-                "width": 0.12, "text": "https://example.test/models/bench-model.glb", "margin": 4}],
-    "device": {"camera": {"imageSize": [1280, 960], "horizontalFov": 60}},
-    "camera": {"waypoints": [{"time": 0, "position": [0, 1.05, 0.2], "rotation": [)" +
-                                                                   pitch + R"(, 0, 0]}]}
-  })"));
+// The shipped room's camera picture (1280 × 960 RGBA, row 0 the top, as the simulated phone's CPU image gives
+// it) at a moment of its scripted path: 8.6 s circles the table's 12 cm code from about a metre, 13 s looks at
+// the picture marker on the north wall with no code in view.
+sim::CameraImageFrame RenderRoom(float seconds) {
+  const std::string room = std::string(QUILLORA_BUILD_ASSETS_DIR) + "/worlds/room.json";
+  auto device = std::make_shared<sim::ARSimulator>(sim::LoadWorldFile(room));
   device->SetCameraImageSource(std::make_unique<sim::SoftwareCameraImageSource>());
-  device->Update(1.0f / 30.0f);
+  device->Update(seconds);
   auto f = device->AcquireFrame();
   if (!f) throw std::runtime_error("no camera frame");
   return *f;
 }
 
 const sim::CameraImageFrame& Frame(bool withCode) {
-  static const sim::CameraImageFrame code = RenderFrame(true), empty = RenderFrame(false);
+  static const sim::CameraImageFrame code = RenderRoom(8.6f), empty = RenderRoom(13.0f);
   return withCode ? code : empty;
 }
 

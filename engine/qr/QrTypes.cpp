@@ -67,6 +67,18 @@ bool QrImageView::valid() const {
   return static_cast<long long>(data.size()) >= s * (height - 1) + rowBytes;
 }
 
+namespace {
+
+// The weights zxing uses, so a grey frame reads as its colour original would. A fixed pixel size lets the
+// compiler vectorise the row.
+template <size_t Bpp>
+void LumaRow(const uint8_t* src, uint8_t* dst, size_t width) {
+  for (size_t x = 0; x < width; ++x, src += Bpp)
+    dst[x] = static_cast<uint8_t>((306u * src[0] + 601u * src[1] + 117u * src[2] + 0x200u) >> 10);
+}
+
+}  // namespace
+
 QrGreyImage QrGreyImage::From(const QrImageView& view) {
   if (!view.valid()) throw std::invalid_argument("QrGreyImage: the image view does not match its bytes");
   QrGreyImage out;
@@ -76,17 +88,14 @@ QrGreyImage QrGreyImage::From(const QrImageView& view) {
   const size_t w = static_cast<size_t>(view.width);
   out.pixels.resize(w * static_cast<size_t>(view.height));
   const size_t stride = static_cast<size_t>(view.stride());
-  const size_t bpp = static_cast<size_t>(view.layout);
   for (size_t y = 0; y < static_cast<size_t>(view.height); ++y) {
     const uint8_t* src = view.data.data() + y * stride;
     uint8_t* dst = out.pixels.data() + y * w;
-    if (bpp == 1) {
-      std::memcpy(dst, src, w);
-      continue;
+    switch (view.layout) {
+      case PixelLayout::Grey: std::memcpy(dst, src, w); break;
+      case PixelLayout::RGB: LumaRow<3>(src, dst, w); break;
+      case PixelLayout::RGBA: LumaRow<4>(src, dst, w); break;
     }
-    // The weights zxing uses, so a grey frame reads as its colour original would.
-    for (size_t x = 0; x < w; ++x, src += bpp)
-      dst[x] = static_cast<uint8_t>((306u * src[0] + 601u * src[1] + 117u * src[2] + 0x200u) >> 10);
   }
   return out;
 }
