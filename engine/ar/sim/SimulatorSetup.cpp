@@ -4,6 +4,7 @@
 
 #include "engine/ar/ARPlatform.h"
 #include "engine/ar/sim/HostedFiles.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 #include "engine/core/Debug.h"
 #include "engine/platform/Paths.h"
 
@@ -31,6 +32,7 @@ std::shared_ptr<ARSimulator> StartSimulatedAR(const std::string& worldFile, std:
     hosted.reset();
     hosted = HostedFiles::StartFor(world);
     auto device = std::make_shared<ARSimulator>(std::move(world));
+    pose::SimulatedPoseLandmarker::Register();
     ARPlatform::Start(device);
     return device;
   } catch (const std::exception& e) {
