@@ -114,3 +114,20 @@ TEST(QRCodeTrackerWidth, SymbolWidthFromTheFinderCentreDistance) {
   } cases[] = {{0.14f, 1, 0.21f}, {0.18f, 2, 0.25f}, {0.17f, 40, 0.177f}};
   for (const auto& c : cases) EXPECT_NEAR(QRCodeTracker::PrintedWidth(c.size, c.version), c.width, 1e-6f) << c.version;
 }
+
+// A frame the platform has not renewed (same camera image timestamp) is not decoded again: the pass ends at once,
+// where a new image sends the decode to a worker.
+TEST_F(QRCodeTrackerTest, AnUnchangedCameraImageIsNotDecodedAgain) {
+  Build(FloorWorld(QrPrint("a", 0, 0, 0.10f, kTextA)));
+  RunUntil(0.5f);
+  // The last pass runs out; frames without time keep the same image.
+  for (int i = 0; i < 300 && !tracker->TrackQRCodeTask.IsCompleted(); ++i) {
+    TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(10));
+    PlayerLoop::Step(1, 0.0f);
+  }
+  ASSERT_TRUE(tracker->TrackQRCodeTask.IsCompleted());
+  PlayerLoop::Step(1, 0.0f);  // the device's clock stands still
+  EXPECT_TRUE(tracker->TrackQRCodeTask.IsCompleted());
+  PlayerLoop::Step(1, 0.1f);
+  EXPECT_FALSE(tracker->TrackQRCodeTask.IsCompleted()) << "a new image is decoded on a worker";
+}
