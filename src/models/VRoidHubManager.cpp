@@ -8,6 +8,7 @@
 #include "engine/hosting/HubModelDeserializer.h"
 #include "engine/net/HttpClient.h"
 #include "engine/tasks/OperationCanceledException.h"
+#include "src/common/WebTexture.h"
 #include "src/models/HubApiLoadHelper.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
 
@@ -202,7 +203,7 @@ VRoidHubManager::TextureTask VRoidHubManager::DownloadTexture(std::string url,
   std::shared_ptr<engine::Texture2D> texture;
   std::string error;
   try {
-    texture = co_await engine::net::HttpClient::GetTextureAsync(std::move(url), false);
+    texture = co_await WebTexture::GetAsync(std::move(url), false);
   } catch (const std::exception& e) {
     error = e.what();
   }
