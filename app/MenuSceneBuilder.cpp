@@ -37,6 +37,7 @@
 #include "src/common/PlayerPrefsKey.h"
 #include "src/common/VersionSetter.h"
 #include "src/menu/MainMenu.h"
+#include "src/models/VRMImporter.h"
 #include "src/menu/RuntimeScreenShot.h"
 #include "src/menu/ScreenShotManager.h"
 #include "src/menu/TextAutOmit.h"
@@ -231,6 +232,8 @@ class MenuScript : public engine::Behaviour {
   engine::Ref<engine::GameObject> modelListRoot;
   engine::Ref<engine::Button> callButton;
   engine::Ref<CharacterManager> characterManager;
+  engine::Ref<MainMenu> mainMenu;
+  std::string modelPath;
   bool scripted = false;
   float itemTapAfter = 0.5f;
   float callTapAfter = 2.0f;
@@ -239,6 +242,19 @@ class MenuScript : public engine::Behaviour {
     if (callButton && engine::Input::GetKeyDown(engine::KeyCode::C)) callButton->Press();
     if (!scripted) return;
     const float now = engine::Time::time();
+    if (!itemTapped_ && now >= itemTapAfter && !modelPath.empty() && mainMenu) {
+      VRMItemManager* item = nullptr;
+      for (const auto& importer : mainMenu->localImporters()) {
+        auto* local = dynamic_cast<VRMImporter*>(importer.get());
+        auto it = mainMenu->itemDictionary.find(importer.get());
+        if (local && local->path() == modelPath && it != mainMenu->itemDictionary.end()) item = it->second.get();
+      }
+      if (item)
+        Tap(RectTransform::Of(item->gameObject()));
+      else
+        engine::Debug::LogError("The model " + modelPath + " could not be listed");
+      itemTapped_ = true;
+    }
     if (!itemTapped_ && now >= itemTapAfter && modelListRoot) {
       for (engine::Transform* child : modelListRoot->transform()->children())
         if (child->gameObject()->activeInHierarchy() && child->gameObject()->GetComponent<VRMItemManager>()) {
@@ -445,6 +461,7 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     m.screenShotManager = shots;
     m.characterManager = refs.characterManager;
     m.vrmUsageDescriptionIcons = icons;
+    if (!refs.modelPath.empty()) m.additionalModelFiles.push_back(refs.modelPath);
   });
   scene.menu = menu;
 
@@ -474,6 +491,8 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     s.callButton = call;
     s.characterManager = refs.characterManager;
     s.scripted = refs.scripted;
+    s.modelPath = refs.modelPath;
+    s.mainMenu = menu;
   });
   return scene;
 }

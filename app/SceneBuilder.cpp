@@ -203,7 +203,7 @@ bool BuildARScene(const AppOptions& options) {
   // The hub subscribes to the loader in its Start, so it is made before the caller that starts the load.
   CharacterManager* hub = CharacterSceneBuilder::Build({anchor->transform(), placement, loader, arCamera});
   // The menu loads the built-in avatar and its call button brings the character; scripted runs tap both.
-  const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless});
+  const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless, options.model});
   // The hosting service's sign-in, list and usage-terms popup; the menu's start-up calls into it.
   BuildHubScene(menu);
   // A fresh profile would open the walk-through over scripted runs.

@@ -1,5 +1,6 @@
 #include <CLI/CLI.hpp>
 
+#include <filesystem>
 #include <regex>
 
 #include "app/AppLoop.h"
@@ -19,6 +20,9 @@ int main(int argc, char** argv) {
   cli.add_option("--scene", options.scene, "Scene to show: ar (the AR view) or lit (a renderer still life)")
       ->check(CLI::IsMember({"ar", "lit"}));
   cli.add_option("--language", options.language, "System language, e.g. English or Japanese");
+  cli.add_option("--model", options.model,
+                 "VRM file the scripted run loads, listed as a Models-folder file, in place of the built-in avatar")
+      ->check(CLI::ExistingFile);
   cli.add_option("--seed", options.seed, "Random seed (0: from the clock)");
   CLI11_PARSE(cli, argc, argv);
 
@@ -32,5 +36,6 @@ int main(int argc, char** argv) {
     options.width = std::stoi(m[1]);
     options.height = std::stoi(m[2]);
   }
+  if (!options.model.empty()) options.model = std::filesystem::absolute(options.model).lexically_normal().string();
   return quillora::RunApp(options);
 }
