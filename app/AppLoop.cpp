@@ -1,5 +1,8 @@
 #include "app/AppLoop.h"
 
+#include "app/ScriptedInput.h"
+#include "app/UiInspector.h"
+
 #include <chrono>
 #include <thread>
 #include <unordered_map>
@@ -24,9 +27,9 @@ constexpr float kHeadlessDelta = 1.0f / 60.0f;
 engine::KeyCode KeyFromName(const std::string& name) {
   using engine::KeyCode;
   if (name.size() == 1) {
+    // Printable keys carry their character; letters are named lower case.
     char c = name[0];
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return static_cast<KeyCode>(c);
-    if (c == ' ') return KeyCode::Space;
+    if (c >= 32 && c < 127 && !(c >= 'A' && c <= 'Z')) return static_cast<KeyCode>(c);
   }
   static const std::unordered_map<std::string, KeyCode> named = {
       {"escape", KeyCode::Escape},
@@ -73,7 +76,8 @@ void Feed(const engine::DisplayEvent& e) {
       if (!e.repeat) Input::FeedKey(KeyFromName(e.key), true);
       break;
     case DisplayEventType::KeyUp: Input::FeedKey(KeyFromName(e.key), false); break;
-    case DisplayEventType::Resized: engine::Screen::SetSize(e.width, e.height); break;
+    // The window's size only changes how the picture is fitted; the screen keeps its own.
+    case DisplayEventType::Resized: break;
     case DisplayEventType::Quit: break;
   }
 }
@@ -94,11 +98,26 @@ int RunApp(const AppOptions& options) {
   engine::Random::InitState(options.seed != 0 ? static_cast<int>(options.seed)
                                               : static_cast<int>(Clock::now().time_since_epoch().count()));
 
-  // The screen is the simulated device's unless the command line sets one.
+  ScriptedInput script;
+  {
+    std::string error;
+    bool ok = true;
+    for (const std::string& v : options.taps) ok = ok && script.Add(ScriptedInput::Kind::TapAt, v, &error);
+    for (const std::string& v : options.keys) ok = ok && script.Add(ScriptedInput::Kind::Key, v, &error);
+    for (const std::string& v : options.types) ok = ok && script.Add(ScriptedInput::Kind::Type, v, &error);
+    if (!ok) {
+      engine::Debug::LogError("Scripted input: " + error);
+      return 2;
+    }
+  }
+
+  // The screen is the simulated device's unless the command line sets one: a phone's portrait size (given in
+  // either order) and dpi; its orientation timeline then turns it.
   int width = options.width > 0 ? options.width : 720;
   int height = options.height > 0 ? options.height : 1280;
   float dpi = options.dpi >= 0 ? options.dpi : 320;
-  if (options.scene == "ar") {
+  const bool device = options.scene == "ar";
+  if (device) {
     std::string path = engine::sim::ResolveWorldPath(options.world.empty() ? "assets/worlds/room.json" : options.world);
     if (path.empty()) {
       engine::Debug::LogError("World file not found: " + options.world);
@@ -115,6 +134,10 @@ int RunApp(const AppOptions& options) {
       engine::Debug::LogError(std::string("The AR world could not be read: ") + e.what());
       return 1;
     }
+    if (width > height) std::swap(width, height);
+    // A phone's screen: the size turns with the orientation, which the world's timeline or the app decides.
+    engine::Screen::SetOrientationFollowsSize(false);
+    engine::Screen::SetDeviceOrientation(engine::ScreenOrientation::Portrait);
   }
 
   bool headless = options.headless || !engine::Display::WindowAvailable();
@@ -128,7 +151,6 @@ int RunApp(const AppOptions& options) {
     engine::Debug::LogError("No display backend could start");
     return 1;
   }
-  engine::Screen::SetSize(display->width(), display->height());
   engine::Screen::SetDpi(dpi);
   display->onEvent = Feed;
   engine::Application::SetPlaying(true);
@@ -140,8 +162,11 @@ int RunApp(const AppOptions& options) {
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();
   bool captured = false, captureFailed = false;
+  double runTime = 0;  // the time the coming frame starts at, as the frames count it
+  double lastDump = -1;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     auto frameStart = Clock::now();
+    script.Run(runTime, *display);
     if (display->PollEvents()) break;
     display->TakeEvents();
     engine::Input::BeginFrame();
@@ -155,6 +180,14 @@ int RunApp(const AppOptions& options) {
       last = frameStart;
     }
     engine::PlayerLoop::RunFrame(dt);
+    runTime += dt;
+    // The never-sleep setting holds the desktop's screen saver off while it is set.
+    display->SetScreenSaverAllowed(engine::Application::sleepTimeout() != engine::SleepTimeout::NeverSleep);
+    // A window's dump is kept fresh for tools that drive it from outside.
+    if (!headless && !options.uiDump.empty() && runTime - lastDump >= 1.0) {
+      UiInspector::WriteDump(options.uiDump);
+      lastDump = runTime;
+    }
     // The last frame of a frame budget, or F12 in a window; read before Present, which may discard a window's frame.
     const bool lastFrame = frames > 0 && frame == frames - 1;
     if (!options.capture.empty() && (lastFrame || (!headless && engine::Input::GetKeyDown(engine::KeyCode::F12)))) {
@@ -171,6 +204,7 @@ int RunApp(const AppOptions& options) {
   }
 
   int code = engine::Application::exitCode();
+  if (!options.uiDump.empty() && !UiInspector::WriteDump(options.uiDump)) code = 1;
   // A headless run that ended early still leaves its picture.
   if (headless && !options.capture.empty() && !captured && !display->SavePNG(options.capture)) captureFailed = true;
   if (captureFailed) code = 1;
