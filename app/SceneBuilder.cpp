@@ -206,9 +206,9 @@ bool BuildARScene(const AppOptions& options) {
   const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless, options.model});
   // The hosting service's sign-in, list and usage-terms popup; the menu's start-up calls into it.
   BuildHubScene(menu);
-  // A fresh profile would open the walk-through over scripted runs.
-  const PanelsScene panels =
-      BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
+  // A fresh profile would open the walk-through over scripted runs. It stands above the menu with its own
+  // blocker; hiding the menu's canvas for it would lose the menu for good, as nothing shows it again.
+  const PanelsScene panels = BuildMenuPanels({origin, nullptr, nullptr, !options.headless});
   BuildMarkers(origin, imageContainer, hub);
   // Body capture and motion files; its AR body toggle is the occlusion interlock's capture side.
   MotionSceneRefs motion;

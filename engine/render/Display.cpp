@@ -265,6 +265,7 @@ void Display::FitWindow() {
   const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width_) * scale)));
   const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height_) * scale)));
   SDL_SetWindowSize(win, w, h);
+  SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   // The window manager may refuse or delay the size; pointer mapping uses what the window has now, and the next
   // size event corrects it.
   SDL_GetWindowSize(win, &windowWidth_, &windowHeight_);
