@@ -82,6 +82,12 @@ TEST(WindowDisplay, OpensDrawsAndReadsBack) {
     EXPECT_NEAR(x, c.sx, 0.01f) << c.wx << "," << c.wy;
     EXPECT_NEAR(y, c.sy, 0.01f) << c.wx << "," << c.wy;
   }
+  // The never-sleep setting's effect: the desktop's screen saver is held off, and allowed again.
+  display->SetScreenSaverAllowed(false);
+  EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+  display->SetScreenSaverAllowed(true);
+  EXPECT_TRUE(SDL_IsScreenSaverEnabled());
+
   display->PollEvents();
   PlayerLoop::Step(1);
   display->Present();
