@@ -15,7 +15,7 @@
 #include "engine/ar/ARHumanBodyManager.h"
 #include "engine/ar/ARPlatform.h"
 #include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/ar/sim/WorldMeshes.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -77,11 +77,11 @@ using ui_build::Label;
 using ui_build::Place;
 namespace fs = std::filesystem;
 
-constexpr int kJointCount = engine::sim::kHumanJointCount;
+constexpr int kJointCount = engine::kHumanJointCount;
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
 
 Vector3 Rest(int joint) {
-  const glm::vec3 p = engine::sim::HumanJointRestPosition(joint);
+  const glm::vec3 p = engine::HumanJointRestPosition(joint);
   return {p.x, p.y, p.z};
 }
 
@@ -175,7 +175,7 @@ struct MeshParts {
   }
 };
 
-int JointIndex(const char* name) { return engine::sim::HumanJointIndex(name); }
+int JointIndex(const char* name) { return engine::HumanJointIndex(name); }
 
 std::shared_ptr<engine::Mesh> RobotMesh() {
   MeshParts m;
@@ -213,9 +213,9 @@ Robot MakeRobot(const char* name, Transform* parent, Color colour) {
   Robot r;
   r.root = GameObject::Create(name);
   for (int i = 0; i < kJointCount; ++i) {
-    const int p = engine::sim::HumanJointParent(i);
+    const int p = engine::HumanJointParent(i);
     Transform* up = p < 0 ? r.root->transform() : r.joints[static_cast<size_t>(p)];
-    GameObject* bone = GameObject::Create(engine::sim::HumanJointName(i), up);
+    GameObject* bone = GameObject::Create(engine::HumanJointName(i), up);
     bone->transform()->setLocalPosition(p < 0 ? Rest(i) : Rest(i) - Rest(p));
     r.joints[static_cast<size_t>(i)] = bone->transform();
   }
@@ -304,7 +304,7 @@ class MotionScript : public engine::Behaviour {
   float until = 8.0f;
 
   void Update() override {
-    engine::sim::ARSimulator* device = engine::ARPlatform::device();
+    auto* device = dynamic_cast<engine::sim::ARSimulator*>(engine::ARPlatform::device());
     if (!device || !device->world().person) return;
     const float now = engine::Time::time();
     engine::Toggle* landmarks = landmarksToggle.get();
