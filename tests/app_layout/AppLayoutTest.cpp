@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -205,9 +206,20 @@ std::vector<std::string> Violations() {
         out.push_back("overflows: " + where + " is " + std::to_string(static_cast<int>(wide)) + " wide in " +
                       std::to_string(static_cast<int>(box.width)));
     }
-    // A short word (no blank in it) on two lines was broken inside the word.
+    // Readable: no glyph, rich-text sizes included, under 1.2 mm on the physical screen.
+    int smallest = s.fontSize;
+    for (size_t at = t->text().find("<size="); at != std::string::npos; at = t->text().find("<size=", at + 1))
+      smallest = std::min(smallest, std::atoi(t->text().c_str() + at + 6));
+    const float dpi = Screen::dpi() > 0 ? Screen::dpi() : 160.0f;
+    // Pixels per unit as drawn: the canvas scale and every scale on the way down.
+    const Rect onScreen = engine::RectTransformUtility::ScreenRect(engine::RectTransform::Of(t->gameObject()), nullptr);
+    const float px = static_cast<float>(smallest) * onScreen.height / box.height;
+    if (px < 1.2f / 25.4f * dpi)
+      out.push_back("too small to read: " + where + " at " + std::to_string(px).substr(0, 4) + " px");
+    // A short word (no blank in it) on two lines was broken inside the word; no-break spaces ask for it.
     const std::string& x = t->text();
-    const bool oneWord = x.find_first_of(" \n\t") == std::string::npos && x.find('<') == std::string::npos;
+    const bool oneWord = x.find_first_of(" \n\t") == std::string::npos && x.find('<') == std::string::npos &&
+                         x.find("\xC2\xA0") == std::string::npos;
     if (oneWord && x.size() <= 36 && t->horizontalOverflow() == engine::HorizontalWrapMode::Wrap) {
       engine::TextGenerationSettings w = s;
       w.generationExtents = {box.width, 0};
@@ -260,6 +272,13 @@ class AppLayoutTest : public ::testing::Test {
   }
 
   void Expect(const std::string& state) {
+    // For a person to look at: QUILLORA_LAYOUT_CAPTURES=folder writes each state's picture there.
+    if (const char* dir = std::getenv("QUILLORA_LAYOUT_CAPTURES")) {
+      std::string file = state;
+      for (char& c : file)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '-';
+      display_->SavePNG((fs::path(dir) / (file + ".png")).string());
+    }
     const std::vector<std::string> v = Violations();
     EXPECT_TRUE(v.empty()) << state << ":" << Join(v);
   }
