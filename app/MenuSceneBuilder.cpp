@@ -63,17 +63,7 @@ using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
 
-// A label whose text follows the system language (English first, so other languages read English).
-void Localize(engine::Text* text, const std::string& english, const std::string& japanese) {
-  GameObject* go = text->gameObject();
-  auto* source = go->AddComponentWith<TextSourceFromInspector>([&](TextSourceFromInspector& s) {
-    s.messageList = {{SystemLanguage::English, english}, {SystemLanguage::Japanese, japanese}};
-  });
-  go->AddComponentWith<TextLocalizer>([&](TextLocalizer& l) {
-    l.autoSetText = text;
-    l.textSourceComponent = source;
-  });
-}
+using ui_build::Localize;
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& english,
                            const std::string& japanese, int fontSize = 34) {
@@ -85,7 +75,8 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
 
 engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::string& english,
                            const std::string& japanese) {
-  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 44, 26, kControlColour, kInk);
+  // Small enough that "クレジット" keeps to one line in a fifth of a portrait row.
+  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 36, 22, kControlColour, kInk);
   Localize(row.label, english, japanese);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
     t.graphic = row.mark;

@@ -479,7 +479,7 @@ void BuildPoseButtons(GameObject* panel, MotionScene& scene) {
 
 // The motion panel with its open button; inactive until the button opens it.
 GameObject* BuildMotionPanel(GameObject* frame, MotionScene& scene) {
-  scene.openButton = MakeButton(frame, "MotionSettingsButton", "Motion");
+  scene.openButton = ui_build::MakeLocalizedButton(frame, "MotionSettingsButton", "Motion", "モーション");
   // Top left, below the main menu's Menu button; the occlusion button holds the top right.
   Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -210}, {260, 90});
   GameObject* panel = BuildPanelColumn(frame);
