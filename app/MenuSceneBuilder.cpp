@@ -39,6 +39,7 @@
 #include "src/menu/RuntimeScreenShot.h"
 #include "src/menu/ScreenShotManager.h"
 #include "src/menu/TextAutOmit.h"
+#include "src/menu/UIRectChanger.h"
 #include "src/menu/TextLocalizer.h"
 #include "src/menu/TextSourceFromFileWithVersion.h"
 #include "src/menu/TextSourceFromInspector.h"
@@ -331,10 +332,16 @@ void BuildButtonRow(MenuControls& c) {
   c.licenseToggle = MakeToggle(row, "AlwaysShowLicenseToggle", "Credit", "クレジット");
 }
 
-// Viewer settings, above the menu panel while open.
+// Viewer settings, above the menu panel while open; in landscape, where there is no room above it, over the
+// panel's right part above its buttons.
 void BuildViewerSettings(MenuControls& c) {
   GameObject* settings = Child(c.panel, "HMDSettingsPanel");
-  Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 600});
+  RectTransform* rect = Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 600});
+  settings->AddComponentWith<UIRectChanger>([&](UIRectChanger& r) {
+    r.orientationRectTransformParamsPair =
+        OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(rect),
+                                           RectTransformParams{{1, 1}, {0.3f, 0}, {0, 186, -30, -86}, {0.5f, 0}});
+  });
   settings->AddComponent<engine::Image>()->setColor(kPanelColour);
   settings->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(30, 30, 20, 20));
@@ -469,6 +476,8 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
 
   scene.canvas = ui_build::MakeScreenCanvas("MainMenuCanvas", 0);
   GameObject* canvasObject = scene.canvas->gameObject();
+  // The orientation changers below it (the viewer settings' place) listen to this watcher.
+  canvasObject->AddComponent<ScreenOrientationManager>();
   MenuControls c;
   BuildTopBar(canvasObject, c);
   BuildMenuPanel(canvasObject, c);

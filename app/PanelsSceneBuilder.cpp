@@ -121,7 +121,7 @@ GameObject* BuildOcclusionColumn(GameObject* frame) {
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
     c.orientationRectTransformParamsPair =
         OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(panelRect),
-                                           RectTransformParams{{1, 1}, {1, 0}, {-30, 140, 620, -450}, {1, 0}});
+                                           RectTransformParams{{1, 1}, {1, 0}, {-30, 200, 620, -510}, {1, 0}});
   });
   auto* column = panel->AddComponentWith<SwichableLayoutGroup>([](SwichableLayoutGroup& g) {
     g.setPadding(engine::RectOffset(16, 16, 16, 16));

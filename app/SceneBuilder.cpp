@@ -44,6 +44,7 @@
 #include "src/common/SetTargetFramerate.h"
 #include "src/common/SystemScript.h"
 #include "src/markers/CharacterMarkerImageManager.h"
+#include "src/menu/CanvasEnabledFollower.h"
 #include "src/markers/DynamicLibrary.h"
 #include "src/markers/HideableImageManager.h"
 #include "src/markers/MyTrackedImageInfoManager.h"
@@ -234,6 +235,15 @@ bool BuildARScene(const AppOptions& options) {
   motion.toggleLimitation = panels.toggleLimitation;
   motion.scripted = options.headless;
   BuildMotionScene(motion);
+  // Hidden in head-mounted mode, the menu takes the panels' buttons with it: nothing stays over the stereo pair.
+  if (menu.canvas) {
+    menu.canvas->gameObject()->AddComponentWith<CanvasEnabledFollower>([&](CanvasEnabledFollower& f) {
+      f.leader = menu.canvas;
+      if (panels.canvas) f.followers.emplace_back(panels.canvas);
+      if (GameObject* form = GameObject::Find("MarkerFormCanvas"))
+        f.followers.emplace_back(form->GetComponent<engine::Canvas>());
+    });
+  }
   return true;
 }
 

@@ -306,6 +306,11 @@ TEST_F(AppLayoutTest, EveryPanelStateFitsTheScreen) {
     for (int i = 0; i < 12 && Shown("Next"); ++i) ASSERT_TRUE(Tap("Next"));
     ASSERT_FALSE(Shown("Next"));
     Expect(combo.Name() + ", menu shown");
+    if (combo.japanese) {
+      for (const UiControl& c : UiInspector::ActiveControls())
+        for (const char* english : {"Markers", "Occlusion", "Motion", "Menu", "Call", "Credit"})
+          EXPECT_NE(c.text.rfind(english, 0), 0u) << c.name << " reads \"" << c.text << "\" in Japanese";
+    }
 
     ASSERT_TRUE(Tap("MenuButton"));
     ASSERT_FALSE(Shown("CallCharacterButton"));
@@ -369,6 +374,8 @@ TEST_F(AppLayoutTest, EveryPanelStateFitsTheScreen) {
     ASSERT_TRUE(Tap("MenuButton"));
     EXPECT_FALSE(Shown("CallCharacterButton"));
     Expect(combo.Name() + ", head-mounted mode, menu hidden");
+    for (const UiControl& c : UiInspector::ActiveControls())
+      EXPECT_FALSE(c.interactable) << c.name << " stays over the stereo pair with the menu hidden";
     const engine::Vector2 centre(Screen::width() / 2.0f, Screen::height() / 2.0f);
     engine::Input::FeedMouseButton(0, true, centre);
     Step(1);
