@@ -44,7 +44,7 @@ using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
 constexpr const char* kNotConfigured = "VRoid Hub: not configured (no hub.json)";
-constexpr const char* kNotConfiguredJapanese = "VRoid Hub：未設定（hub.json なし）";
+constexpr const char* kNotConfiguredJapanese = "VRoid Hub：未設定\n（hub.json なし）";
 
 // The service client resolves the usage icons through this; it outlives every scene built here.
 engine::Container& HubContainer() {
@@ -106,9 +106,10 @@ LoginParts BuildLoginButtons(GameObject* canvasObject, const MenuScene& menu, Hu
   GameObject* loginObject = Child(canvasObject, "VRoidHubLogin");
   Place(loginObject, {1, 1}, {1, 1}, {1, 1}, {-30, -90}, {640, 100});
   scene.loginButton = MakeButton(loginObject, "LoginButton", VRoidLoginUI::ConnectLabel, 30, &scene.loginButtonText);
-  Fill(scene.loginButton->gameObject());
+  // The icon keeps to the left end of the sign-in row: beside it, on a narrow screen, it covered the Menu button.
+  Place(scene.loginButton->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {50, 0}, {-100, 0});
   GameObject* iconObject = Child(loginObject, "UserIcon");
-  Place(iconObject, {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {-10, 0}, {90, 90});
+  Place(iconObject, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {90, 90});
   auto* icon = iconObject->AddComponent<engine::RawImage>();
   icon->raycastTarget = false;
   iconObject->SetActive(false);

@@ -29,6 +29,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
@@ -306,6 +307,18 @@ TEST_F(AppLayoutTest, EveryPanelStateFitsTheScreen) {
     for (int i = 0; i < 12 && Shown("Next"); ++i) ASSERT_TRUE(Tap("Next"));
     ASSERT_FALSE(Shown("Next"));
     Expect(combo.Name() + ", menu shown");
+    // Signed in, the account's icon shows beside the sign-in button.
+    for (engine::RawImage* image : engine::Scene::active().FindObjectsOfType<engine::RawImage>(true))
+      if (image->gameObject()->name() == "UserIcon") {
+        image->gameObject()->SetActive(true);
+        Step(2);
+        Expect(combo.Name() + ", signed in");
+        const Rect icon =
+            TopLeft(engine::RectTransformUtility::ScreenRect(engine::RectTransform::Of(image->gameObject()), nullptr));
+        for (const UiControl& c : UiInspector::ActiveControls())
+          EXPECT_FALSE(c.interactable && Overlaps(icon, c.rect)) << "the account icon covers " << Describe(c);
+        image->gameObject()->SetActive(false);
+      }
     if (combo.japanese) {
       for (const UiControl& c : UiInspector::ActiveControls())
         for (const char* english : {"Markers", "Occlusion", "Motion", "Menu", "Call", "Credit"})
