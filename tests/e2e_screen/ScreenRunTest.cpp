@@ -234,6 +234,19 @@ TEST(ScreenRun, ScriptedTapsAndKeysReachTheControlsWhereTheyAreDrawn) {
   EXPECT_EQ(escaped.exitCode, 0) << escaped.output;
   EXPECT_TRUE(fs::exists(dump));
 
+  // Typing goes into the field a tap focused, capitals and symbols through the shift key.
+  fs::remove(dump);
+  RunResult typed = RunApp(
+      "--frames 200 --size 540x1170 --tap LoadMarkerMenuOpenButton@1 --tap "
+      "ShowLoadMarkerMenuButton@1.5 --tap PhysicalWidthSizeInputField@2 --type 'A4: 297mm!@2.5' "
+      "--ui-dump " +
+      dump.string());
+  ASSERT_EQ(typed.exitCode, 0) << typed.output;
+  const json afterTyping = ReadJson(dump);
+  const json* field = Control(afterTyping, "PhysicalWidthSizeInputField");
+  ASSERT_NE(field, nullptr) << typed.output;
+  EXPECT_NE((*field)["texts"].dump().find("A4: 297mm!"), std::string::npos) << (*field)["texts"].dump();
+
   for (const char* bad : {"--tap Menu", "--tap Menu@-1", "--tap Menu@x", "--type héllo@1"}) {
     RunResult r = RunApp(std::string("--frames 2 ") + bad);
     EXPECT_EQ(r.exitCode, 2) << bad << "\n" << r.output;
