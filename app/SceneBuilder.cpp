@@ -49,6 +49,7 @@
 #include "src/markers/HideableImageManager.h"
 #include "src/markers/MyTrackedImageInfoManager.h"
 #include "src/markers/QRCodeTracker.h"
+#include "src/menu/DebugMessageManager.h"
 #include "src/models/VRMLoader.h"
 
 namespace quillora {
@@ -226,6 +227,8 @@ bool BuildARScene(const AppOptions& options) {
   // blocker; hiding the menu's canvas for it would lose the menu for good, as nothing shows it again.
   const PanelsScene panels = BuildMenuPanels({origin, nullptr, nullptr, !options.headless});
   BuildMarkers(origin, imageContainer, hub);
+  // The debug line hides itself when it starts; a disabled manager never starts, so the debug UI stays shown.
+  if (options.debugUi && panels.debugLine) panels.debugLine->setEnabled(false);
   // Body capture and motion files; its AR body toggle is the occlusion interlock's capture side.
   MotionSceneRefs motion;
   motion.characterManager = hub;

@@ -16,6 +16,7 @@ struct AppOptions {
   std::string language;                        // overrides the system language when set
   unsigned seed = 0;                           // 0: seeded from the clock
   std::string scene = "ar";                    // "ar": the AR view; "lit": the renderer's still life
+  bool debugUi = false;                        // the debug line and the QR tracker's overlay stay shown
   std::string model;                           // scripted runs load this VRM file in place of the built-in avatar
   std::vector<std::string> taps, keys, types;  // scripted input, WHAT@SECONDS each
   std::string uiDump;                          // JSON of the visible controls, written at exit

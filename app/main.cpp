@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
                  "At exit, write every visible control's name, text, screen rectangle (top-left origin) and "
                  "interactable flag as JSON (a window also refreshes it each second)");
   cli.add_option("--seed", options.seed, "Random seed (0: from the clock)");
+  cli.add_flag("--debug-ui", options.debugUi, "Show the debug UI: the debug line and the QR tracker's overlay");
   CLI11_PARSE(cli, argc, argv);
 
   if (!size.empty()) {
