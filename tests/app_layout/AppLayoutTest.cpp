@@ -62,9 +62,11 @@ fs::path World(bool landscape) {
   std::ifstream in(BuildDir() / "assets" / "worlds" / "room.json");
   nlohmann::json world = nlohmann::json::parse(in);
   // Pictures are found beside the world file: point at the packaged one.
-  for (auto& print : world["prints"])
-    if (print.contains("file"))
-      print["file"] = (fs::absolute(BuildDir()) / "assets" / "worlds" / print["file"].get<std::string>()).string();
+  for (const char* list : {"prints", "hostedFiles"})
+    if (world.contains(list))
+      for (auto& entry : world[list])
+        if (entry.contains("file"))
+          entry["file"] = (fs::absolute(BuildDir()) / "assets" / "worlds" / entry["file"].get<std::string>()).string();
   world["device"]["orientation"] =
       nlohmann::json::array({{{"time", 0}, {"orientation", landscape ? "LandscapeLeft" : "Portrait"}}});
   fs::path out = WorkDir() / (landscape ? "layout-landscape.json" : "layout-portrait.json");
@@ -240,6 +242,8 @@ std::string Join(const std::vector<std::string>& lines) {
 class AppLayoutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    // The assets as the app reads them, generated avatar included: the model list shows its item.
+    ::setenv("QUILLORA_ASSETS_DIR", (fs::absolute(BuildDir()) / "assets").c_str(), 1);
     Screen::SetOrientationFollowsSize(false);
     // Half a phone's pixels at half its dpi: the same physical screen.
     display_ = engine::Display::Create({true, 540, 1170, "layout"}).release();
