@@ -77,16 +77,23 @@ class AppWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Installed("Xvfb") || !Installed("xdotool")) GTEST_SKIP() << "Xvfb or xdotool is not installed";
-    // Our own server numbers: others on the machine use theirs.
+    // Our own server numbers: others on the machine use theirs. A server that dies at once lost the number to
+    // another; the next one is tried.
     for (int n : {57, 58}) {
       if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock")) continue;
-      display_ = ":" + std::to_string(n);
-      break;
+      const std::string display = ":" + std::to_string(n);
+      pid_t pid = Spawn({"Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, WorkDir() / "xvfb.log");
+      ::setenv("DISPLAY", display.c_str(), 1);
+      const bool up = WaitFor([&] { return Output("xdotool getdisplaygeometry").has_value(); }, 20);
+      if (up && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        display_ = display;
+        xvfb_ = pid;
+        break;
+      }
+      ::kill(pid, SIGTERM);
+      ::waitpid(pid, nullptr, 0);
     }
-    ASSERT_FALSE(display_.empty()) << "displays :57 and :58 are both taken";
-    xvfb_ = Spawn({"Xvfb", display_, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, WorkDir() / "xvfb.log");
-    ::setenv("DISPLAY", display_.c_str(), 1);
-    ASSERT_TRUE(WaitFor([] { return Output("xdotool getdisplaygeometry").has_value(); }, 20)) << "no X server";
+    ASSERT_FALSE(display_.empty()) << "no virtual X server of our own on :57 or :58";
   }
 
   void TearDown() override {
