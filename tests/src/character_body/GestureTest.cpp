@@ -115,16 +115,16 @@ TEST_F(GestureTest, FollowsTheClipTimerThroughTheKeys) {
     AnimationPhase phase;
     float e;
     float towardB;  // fraction of the way from A to B; -1: not moved
-    float weight;
+    float weight;   // fades in over the first span and out over the last, on the same minimum-jerk curve
   };
   const Row rows[] = {
       {AnimationPhase::NotBegin, 0, -1, 0},  // armed: nothing moves
-      {AnimationPhase::Began, 0, 0, 1},      // the clip's first frame raises the weight
-      {AnimationPhase::Animating, 0.25f, 0.5f, 1},
+      {AnimationPhase::Began, 0, 0, 0},      // the clip's first frame: on the first key, no weight yet
+      {AnimationPhase::Animating, 0.25f, 0.5f, 0.5f},
       {AnimationPhase::Animating, 0.5f, 1, 1},  // exactly on a key
       {AnimationPhase::Animating, 2.5f, 1, 1},  // resting between two equal keys
-      {AnimationPhase::Animating, 4.75f, 0.5f, 1},
-      {AnimationPhase::Animating, 5, 0, 1},
+      {AnimationPhase::Animating, 4.75f, 0.5f, 0.5f},
+      {AnimationPhase::Animating, 5, 0, 0},
   };
   for (const Row& r : rows) {
     timer->Set(r.phase, r.e);
@@ -136,8 +136,8 @@ TEST_F(GestureTest, FollowsTheClipTimerThroughTheKeys) {
       ExpectNear(target->position(), Vector3::LerpUnclamped(A.position(), B.position(), r.towardB));
       EXPECT_NEAR(AngleBetween(target->rotation(), Quaternion::Lerp(A.rotation(), B.rotation(), r.towardB)), 0, 0.05f);
     }
-    EXPECT_EQ(HandWeight(), r.weight);
-    EXPECT_EQ(ik->solver.rightArmChain.bendConstraint.weight, r.weight);
+    EXPECT_NEAR(HandWeight(), r.weight, 1e-5f);
+    EXPECT_NEAR(ik->solver.rightArmChain.bendConstraint.weight, r.weight, 1e-5f);
     EXPECT_EQ(ik->solver.leftArmChain.bendConstraint.weight, 0.0f);  // no keys for it
   }
 
