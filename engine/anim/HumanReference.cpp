@@ -171,7 +171,6 @@ void HumanReference::Apply(const Avatar& avatar, Transform* root, const Ref<Tran
 void HumanReference::Capture(const Avatar& avatar, Transform* root, const Ref<Transform>* bones, Quaternion* local,
                              Vector3& hipsPosition) {
   Quaternion ref[kHumanBoneCount];
-  bool given[kHumanBoneCount] = {};
   hipsPosition = RestPosition(I(B::Hips));
   if (!root) {
     for (int b = 0; b < kHumanBoneCount; ++b) local[b] = Quaternion::identity;
@@ -181,13 +180,13 @@ void HumanReference::Capture(const Avatar& avatar, Transform* root, const Ref<Tr
   for (int b : T().order) {
     const int p = HumanTrait::GetParentBone(b);
     Transform* t = bones[b].get();
-    const Quaternion parent = p < 0 ? Quaternion::identity : ref[p];
-    if (!given[b]) ref[b] = parent;
-    if (!t) continue;
+    // A bone the avatar lacks turns with its parent, so the parent's segment spans both.
+    if (!t) {
+      ref[b] = p < 0 ? Quaternion::identity : ref[p];
+      continue;
+    }
     const Avatar::BoneRest& rest = avatar.rest(static_cast<B>(b));
-    const Quaternion q = rootInv * t->rotation() * Quaternion::Inverse(rest.fromReference);
-    ref[rest.carried] = q;
-    given[rest.carried] = true;
+    ref[b] = rootInv * t->rotation() * Quaternion::Inverse(rest.fromReference);
     if (b == I(B::Hips) && avatar.hipsHeight() > 0)
       hipsPosition = RestPosition(b) + (root->InverseTransformPoint(t->position()) - rest.rootPosition) *
                                            (kHipsHeight / avatar.hipsHeight());
