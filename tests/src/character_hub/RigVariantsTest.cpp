@@ -17,6 +17,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/tasks/TaskScheduler.h"
 #include "src/character/body/BipedIKAnimation.h"
+#include "src/character/body/HumanoidHandPose.h"
 #include "src/character/hub/CharacterSceneBuilder.h"
 #include "src/character/hub/ReactionGesture.h"
 #include "src/character/scenedata/CharacterSceneData.h"
@@ -159,6 +160,7 @@ TEST_F(RigVariantsTest, EveryRigComesAliveWithTheBuiltInAvatarsDirections) {
                                        {"StandingStretch", 0.5f}, {"StandingStretch", 1.6f}, {"StandingStretch", 2.9f},
                                        {"SittingIdle", 1.2f},     {"SittingLegSwing", 0.6f}};
   std::vector<std::map<int, Vector3>> reference;
+  std::map<int, Vector3> referenceFingers;
   std::map<int, float> worst;  // per bone, across the variants and samples (degrees)
   std::map<std::string, float> peakStep;
   for (const std::string& file : files) {
@@ -212,6 +214,36 @@ TEST_F(RigVariantsTest, EveryRigComesAliveWithTheBuiltInAvatarsDirections) {
     EXPECT_LT(maxStep, 0.05f * scale) << "the hand jumps";
     peakStep[file] = maxStep;
     EXPECT_GT(reach, 0.15f * scale) << "the gesture does not move the hand";
+
+    // A fist on the left hand: each finger segment points the same way from the hand as on the built-in avatar.
+    std::map<int, Vector3> fingers;
+    if (animator->GetBoneTransform(HumanBodyBones::LeftIndexProximal)) {
+      auto* hands = model->AddComponentWith<HumanoidHandPose>(
+          [](HumanoidHandPose& h) { h._LeftShape = HumanoidHandPose::HandPose::Fist; });
+      engine::PlayerLoop::Step(8);
+      Transform* leftHand = animator->GetBoneTransform(HumanBodyBones::LeftHand);
+      const Quaternion handFrame =
+          leftHand->rotation() * Quaternion::Inverse(animator->avatar()->rest(HumanBodyBones::LeftHand).fromReference);
+      for (int b = static_cast<int>(HumanBodyBones::LeftThumbProximal);
+           b <= static_cast<int>(HumanBodyBones::LeftLittleDistal); ++b) {
+        if ((b - static_cast<int>(HumanBodyBones::LeftThumbProximal)) % 3 == 2) continue;
+        Transform* a = animator->GetBoneTransform(static_cast<HumanBodyBones>(b));
+        Transform* e = animator->GetBoneTransform(static_cast<HumanBodyBones>(b + 1));
+        fingers[b] = (Quaternion::Inverse(handFrame) * (e->position() - a->position())).normalized();
+      }
+      engine::Object::DestroyImmediate(hands);
+      // Curled: the middle segment of the index no longer runs along the arm (-X on the reference).
+      EXPECT_GT(Vector3::Angle(fingers[static_cast<int>(HumanBodyBones::LeftIndexIntermediate)], Vector3::left), 45.0f);
+    }
+    if (file == "Tessaline.vrm") {
+      referenceFingers = fingers;
+    } else {
+      for (const auto& [b, d] : fingers) {
+        const float err = Vector3::Angle(d, referenceFingers.at(b));
+        worst[b] = std::max(worst[b], err);
+        EXPECT_LT(err, 4.0f) << engine::HumanTrait::BoneName(b) << " in the fist";
+      }
+    }
 
     // The clips' bone directions against the built-in avatar's.
     std::map<int, int> aims;
