@@ -110,6 +110,10 @@ std::optional<HumanBodyBones> BvhImportContext::HumanBoneForJoint(const std::str
       {"spine2", B::UpperChest},
       {"chest2", B::UpperChest},
       {"spineupper", B::UpperChest},
+      {"spine01", B::Spine},
+      {"spine02", B::Chest},
+      {"spine03", B::UpperChest},
+      {"neck01", B::Neck},
       {"neck", B::Neck},
       {"neck1", B::Neck},
       {"head", B::Head},
@@ -149,6 +153,7 @@ std::optional<HumanBodyBones> BvhImportContext::HumanBoneForJoint(const std::str
       {"toebase", B::LeftToes, B::RightToes},
       {"toe", B::LeftToes, B::RightToes},
       {"toes", B::LeftToes, B::RightToes},
+      {"ball", B::LeftToes, B::RightToes},
   };
   std::string key = Canonical(name);
   // "LShoulder", "rhand": the side as one letter in front.

@@ -353,3 +353,37 @@ TEST(BvhRetargetErrors, AnUnmappableSkeletonSaysWhichBonesAreMissing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Joint names as motion files of other tools spell them.
+TEST(BvhJointNames, CommonSchemesNameTheirBones) {
+  const std::pair<const char*, B> named[] = {{"mixamorig:LeftForeArm", B::LeftLowerArm},
+                                             {"LeftUpLeg", B::LeftUpperLeg},
+                                             {"L_UpperArm", B::LeftUpperArm},
+                                             {"UpperArm_R", B::RightUpperArm},
+                                             {"Bip01 L Thigh", B::LeftUpperLeg},
+                                             {"forearm.L", B::LeftLowerArm},
+                                             {"J_Bip_R_Hand", B::RightHand},
+                                             {"RHand", B::RightHand},
+                                             {"lshoulder", B::LeftShoulder},
+                                             {"LeftElbow", B::LeftLowerArm},
+                                             {"RightWrist", B::RightHand},
+                                             {"LeftHip", B::LeftUpperLeg},
+                                             {"Hips", B::Hips},
+                                             {"pelvis", B::Hips},
+                                             {"Chest2", B::UpperChest},
+                                             {"spine_02", B::Chest},
+                                             {"RightToeBase", B::RightToes},
+                                             {"l_calf", B::LeftLowerLeg},
+                                             {"ball_r", B::RightToes}};
+  for (const auto& [name, bone] : named) {
+    const auto got = BvhImportContext::HumanBoneForJoint(name);
+    ASSERT_TRUE(got.has_value()) << name;
+    EXPECT_EQ(*got, bone) << name;
+  }
+  for (const char* other : {"joint7", "LeftEar", "Tail", "Left", "leg"})
+    EXPECT_FALSE(BvhImportContext::HumanBoneForJoint(other).has_value()) << other;
+}
+
+}  // namespace
