@@ -18,7 +18,7 @@
 #include "engine/tasks/TaskScheduler.h"
 #include "src/character/body/BipedIKAnimation.h"
 #include "src/character/body/HumanoidHandPose.h"
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 #include "src/character/hub/ReactionGesture.h"
 #include "src/character/scenedata/CharacterSceneData.h"
 #include "src/models/BuiltInAvatar.h"
