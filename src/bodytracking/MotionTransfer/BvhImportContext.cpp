@@ -97,7 +97,6 @@ std::optional<HumanBodyBones> BvhImportContext::HumanBoneForJoint(const std::str
       {"hips", B::Hips},
       {"hip", B::Hips},
       {"pelvis", B::Hips},
-      {"root", B::Hips},
       {"spine", B::Spine},
       {"spine0", B::Spine},
       {"abdomen", B::Spine},
