@@ -5,6 +5,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,53 @@ TEST(BvhJointNames, CommonSchemesNameTheirBones) {
   }
   for (const char* other : {"joint7", "LeftEar", "Tail", "Left", "leg"})
     EXPECT_FALSE(BvhImportContext::HumanBoneForJoint(other).has_value()) << other;
+}
+
+}  // namespace
+
+namespace {
+
+// Random skeletons (seeded): whatever their shape, the mapping either makes a humanoid or says what is missing.
+TEST(BvhRetargetErrors, RandomSkeletonsMapOrSayWhy) {
+  PlayerLoop::Reset();
+  std::mt19937 rng(7);
+  const auto path =
+      std::filesystem::temp_directory_path() / ("quillora-bvh-random-" + std::to_string(::getpid()) + ".bvh");
+  const char* words[] = {"Hips", "Spine", "Chest", "Neck", "Head", "LeftArm", "RightArm", "LeftLeg", "x", "y"};
+  for (int round = 0; round < 150; ++round) {
+    const int n = 1 + static_cast<int>(rng() % 24);
+    std::vector<int> parent(static_cast<size_t>(n), -1);
+    for (int i = 1; i < n; ++i) parent[static_cast<size_t>(i)] = static_cast<int>(rng() % static_cast<unsigned>(i));
+    std::string text = "HIERARCHY\n";
+    std::function<void(int)> emit = [&](int i) {
+      text += std::string(i == 0 ? "ROOT " : "JOINT ") + words[rng() % 10] + std::to_string(i) + "\n{\n";
+      const int dx = static_cast<int>(rng() % 21) - 10, dy = static_cast<int>(rng() % 21) - 10,
+                dz = static_cast<int>(rng() % 5) - 2;
+      text += "OFFSET " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(dz) + "\n";
+      text += "CHANNELS 3 Zrotation Xrotation Yrotation\n";
+      bool leaf = true;
+      for (int c = 1; c < n; ++c)
+        if (parent[static_cast<size_t>(c)] == i) {
+          emit(c);
+          leaf = false;
+        }
+      if (leaf) text += "End Site\n{\nOFFSET 0 1 0\n}\n";
+      text += "}\n";
+    };
+    emit(0);
+    text += "MOTION\nFrames: 1\nFrame Time: 0.1\n";
+    for (int i = 0; i < n * 3; ++i) text += std::to_string(static_cast<int>(rng() % 90)) + " ";
+    text += "\n";
+    std::ofstream(path) << text;
+    BvhImportContext ctx;
+    ctx.Parse(path.string());
+    ASSERT_TRUE(ctx.Load());
+    EXPECT_EQ(ctx.avatar()->isValid(), ctx.mappingProblem().empty()) << text;
+    ctx.Destroy();
+    PlayerLoop::Step();
+  }
+  std::filesystem::remove(path);
+  PlayerLoop::Reset();
 }
 
 }  // namespace
