@@ -227,13 +227,11 @@ void BipedIKAnimation::PostLookAt() {
     return;
   }
   float e = animationTimer_->elapsedTime();
-  bool began = phase == AnimationPhase::Began;
-  for (const auto& [bone, keys] : currentBipedIKAnimationParams_) Animate(bone, keys, e, began);
+  for (const auto& [bone, keys] : currentBipedIKAnimationParams_) Animate(bone, keys, e);
 }
 
-void BipedIKAnimation::Animate(HumanBodyBones bone, const Keys& keys, float e, bool began) {
+void BipedIKAnimation::Animate(HumanBodyBones bone, const Keys& keys, float e) {
   if (keys.empty()) return;
-  (void)began;
   Transform* target = Target(bone);
   if (!target) return;
 

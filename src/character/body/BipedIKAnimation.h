@@ -102,7 +102,8 @@ class BipedIKAnimation : public engine::Behaviour {
 
  private:
   engine::Transform* Target(engine::HumanBodyBones bone) const;
-  void Animate(engine::HumanBodyBones bone, const Keys& keys, float elapsed, bool began);
+  // The weight follows the keys: it fades in over the first span and out over the last.
+  void Animate(engine::HumanBodyBones bone, const Keys& keys, float elapsed);
 
   engine::Ref<engine::FullBodyBipedIK> _fullBodyBipedIK;
   engine::Ref<engine::Animator> animator_;
