@@ -175,12 +175,12 @@ TEST_F(RigVariantsTest, EveryRigComesAliveWithTheBuiltInAvatarsDirections) {
     Transform* hand = animator->GetBoneTransform(HumanBodyBones::LeftHand);
     Transform* root = animator->transform();
 
-    // Alive for 20 s: clips, breath, gaze and blink run. The left shoulder, which no clip turns, must not drift.
+    // Alive for 40 s: clips, breath, gaze and blink run. The left shoulder, which no clip turns, must not drift.
     Transform* shoulder = animator->GetBoneTransform(HumanBodyBones::LeftShoulder);
     auto shoulderDir = [&] { return root->InverseTransformDirection(upperArm->position() - shoulder->position()); };
     Vector3 shoulder90;
     float shoulderSwing = 0;
-    for (int frame = 0; frame < 60 * 20; ++frame) {
+    for (int frame = 0; frame < 60 * 40; ++frame) {
       engine::PlayerLoop::Step();
       if (frame == 90) {
         // Hanging at the sides the hand is 0.4 m below the shoulder joint (scaled); the T-pose rest holds it
