@@ -10,6 +10,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/tasks/TaskCompletionSource.h"
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMImporter.h"
 #include "src/models/VRMLoader.h"
@@ -74,6 +75,9 @@ class Models : public vrmtest::ImportFixture {
   }
   void LoadAndWait(IVRMImporter* i, bool expectAccepted = true) {
     EXPECT_EQ(loader->Load(i), expectAccepted);
+    WaitForLoad();
+  }
+  void WaitForLoad() {
     for (int f = 0; f < 2000 && loader->isLoading(); ++f) {
       engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(200));
       engine::PlayerLoop::Step();
@@ -208,15 +212,31 @@ TEST_F(Models, LoadSwitchAndReloadRaiseTheEventsInOrder) {
   EXPECT_EQ(engine::Scene::active().rootCount(), roots + 1);
 }
 
+// An importer whose load waits for the test to open it first: the import of a small model may end within the call
+// that starts it (its worker steps can be done before the main thread awaits them), so only a held load is sure
+// to be still running.
+class HeldImporter : public VRMImporter {
+ public:
+  explicit HeldImporter(const std::string& path)
+      : VRMImporter(engine::vrm::VRMImporterContext::FromFile(path), nullptr, path, false) {}
+  engine::Task<void> LoadAsync() override {
+    co_await gate.Task();
+    co_await VRMImporter::LoadAsync();
+  }
+  engine::TaskCompletionSource<void> gate;
+};
+
 TEST_F(Models, LoadIsRefusedWhileALoadRunsAlsoFromItsOwnHandlers) {
-  auto a = Make("a", vrmtest::Asset("Tessaline.vrm"));
+  auto a = std::make_unique<HeldImporter>(Copy(vrmtest::Asset("Tessaline.vrm"), "a"));
   auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));
   std::vector<bool> nested;
   loader->BeforeLoadEvents += [&](IVRMImporter*) { nested.push_back(loader->Load(b.get())); };
   loader->UnloadEvents += [&](IVRMImporter*) { nested.push_back(loader->Load(b.get())); };
   EXPECT_TRUE(loader->Load(a.get()));
   EXPECT_FALSE(loader->Load(b.get()));
-  LoadAndWait(a.get(), false);
+  EXPECT_FALSE(loader->Load(a.get()));
+  a->gate.TrySetResult();
+  WaitForLoad();
   EXPECT_EQ(loader->lastDisplayedImporter(), a.get());
   EXPECT_EQ(b->currentState().state(), State::NotLoaded);
   LoadAndWait(b.get());
