@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <set>
 
@@ -24,6 +25,7 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/TaskScheduler.h"
+#include "engine/tasks/ThreadPool.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Toggle.h"
@@ -214,6 +216,26 @@ TEST_F(MenuSceneTest, TheListShowsTheBuiltInAvatarFirstThenTheDroppedModel) {
   EXPECT_EQ(defaultPicture->width(), 64);
 }
 
+// Keeps every worker busy until released. Work queued meanwhile (a model's decodes) waits behind it, so a load cannot
+// end within the frames that start it, however the machine schedules the threads.
+class HeldWorkers {
+ public:
+  HeldWorkers() {
+    const std::shared_future<void> open = released_.get_future().share();
+    for (int i = 0; i < engine::ThreadPool::WorkerCount(); ++i) engine::ThreadPool::Post([open] { open.wait(); });
+  }
+  ~HeldWorkers() { Release(); }
+  void Release() {
+    if (!open_) return;
+    open_ = false;
+    released_.set_value();
+  }
+
+ private:
+  std::promise<void> released_;
+  bool open_ = true;
+};
+
 TEST_F(MenuSceneTest, ATapLoadsTheModelWhileTheListRefusesClicksUntilTheLoadEnds) {
   Drop("terms-Everyone-Allow-Allow-Allow.vrm", "Models/a.vrm");
   Build();
@@ -222,6 +244,7 @@ TEST_F(MenuSceneTest, ATapLoadsTheModelWhileTheListRefusesClicksUntilTheLoadEnds
   int builtInClicks = 0;
   items[0]->OnClickAction.Add([&] { ++builtInClicks; });
 
+  HeldWorkers held;
   Tap(items[1]);
   ASSERT_TRUE(loader->isLoading());
   EXPECT_EQ(Status(items[1]), "Loading.");
@@ -230,6 +253,7 @@ TEST_F(MenuSceneTest, ATapLoadsTheModelWhileTheListRefusesClicksUntilTheLoadEnds
   items[1]->itemButton->Press();
   EXPECT_EQ(builtInClicks, 0);
 
+  held.Release();
   ASSERT_TRUE(FramesUntil([&] { return Idle(); }));
   EXPECT_EQ(loader->lastDisplayedImporter(), scene.menu->localImporters()[1].get());
   EXPECT_EQ(Status(items[1]), "<color=\"green\">Loaded.</color>");
