@@ -3,7 +3,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <iterator>
 #include <set>
 
@@ -25,7 +24,6 @@
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/TaskScheduler.h"
-#include "engine/tasks/ThreadPool.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Toggle.h"
@@ -42,6 +40,7 @@
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMImporter.h"
 #include "src/models/VRMLoader.h"
+#include "tests/engine/tasks/HeldWorkers.h"
 #include "tests/src/arview/FakeTrackedImage.h"
 
 using namespace quillora;
@@ -216,26 +215,6 @@ TEST_F(MenuSceneTest, TheListShowsTheBuiltInAvatarFirstThenTheDroppedModel) {
   EXPECT_EQ(defaultPicture->width(), 64);
 }
 
-// Keeps every worker busy until released. Work queued meanwhile (a model's decodes) waits behind it, so a load cannot
-// end within the frames that start it, however the machine schedules the threads.
-class HeldWorkers {
- public:
-  HeldWorkers() {
-    const std::shared_future<void> open = released_.get_future().share();
-    for (int i = 0; i < engine::ThreadPool::WorkerCount(); ++i) engine::ThreadPool::Post([open] { open.wait(); });
-  }
-  ~HeldWorkers() { Release(); }
-  void Release() {
-    if (!open_) return;
-    open_ = false;
-    released_.set_value();
-  }
-
- private:
-  std::promise<void> released_;
-  bool open_ = true;
-};
-
 TEST_F(MenuSceneTest, ATapLoadsTheModelWhileTheListRefusesClicksUntilTheLoadEnds) {
   Drop("terms-Everyone-Allow-Allow-Allow.vrm", "Models/a.vrm");
   Build();
@@ -244,7 +223,7 @@ TEST_F(MenuSceneTest, ATapLoadsTheModelWhileTheListRefusesClicksUntilTheLoadEnds
   int builtInClicks = 0;
   items[0]->OnClickAction.Add([&] { ++builtInClicks; });
 
-  HeldWorkers held;
+  taskstest::HeldWorkers held;  // so the import cannot end within the tap's frames
   Tap(items[1]);
   ASSERT_TRUE(loader->isLoading());
   EXPECT_EQ(Status(items[1]), "Loading.");
