@@ -1,7 +1,12 @@
 #include "engine/pose/ResourceManager.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include <unistd.h>
 
 #include "engine/platform/Paths.h"
 #include "engine/pose/Status.h"
@@ -29,8 +34,10 @@ Task<void> ResourceManager::PrepareAssetAsync(std::string name, bool overwrite) 
     if (!fs::is_regular_file(from, ec)) throw StatusError({StatusCode::NotFound, "model file not found: " + name});
     if (!overwrite && fs::exists(to, ec)) return;
     fs::create_directories(fs::path(to).parent_path(), ec);
-    // Copy next to the target, then rename: a reader never sees half a file.
-    const std::string temp = to + ".part";
+    // Copy next to the target, then rename: a reader never sees half a file. The temporary is this copy's own, so
+    // copies of the same file into the same folder (another manager, a tracker set up again) never meet in it.
+    static std::atomic<uint64_t> copies{0};
+    const std::string temp = to + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++copies);
     fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
     if (!ec) fs::rename(temp, to, ec);
     if (ec) {
