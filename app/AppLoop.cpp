@@ -1,6 +1,15 @@
 #include "app/AppLoop.h"
 
+#include "app/RunProgress.h"
+#include "app/ScriptStep.h"
+
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -78,6 +87,30 @@ void Feed(const engine::DisplayEvent& e) {
   }
 }
 
+// The capture's folder must exist and take files before any frame runs, not after the last one.
+bool CaptureFolderUsable(const std::string& capture) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(capture).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    engine::Debug::LogError("--capture: the folder " + folder.string() + " does not exist");
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    engine::Debug::LogError("--capture: the folder " + folder.string() + " is not writable");
+    return false;
+  }
+  return true;
+}
+
+bool SaveCapture(engine::Display& display, const std::string& path) {
+  if (!display.SavePNG(path)) return false;
+  std::printf("wrote %s\n", path.c_str());
+  std::fflush(stdout);
+  return true;
+}
+
 }  // namespace
 
 int RunApp(const AppOptions& options) {
@@ -91,6 +124,7 @@ int RunApp(const AppOptions& options) {
     }
     engine::Application::SetSystemLanguageOverride(language);
   }
+  if (!options.capture.empty() && !CaptureFolderUsable(options.capture)) return 2;
   engine::Random::InitState(options.seed != 0 ? static_cast<int>(options.seed)
                                               : static_cast<int>(Clock::now().time_since_epoch().count()));
 
@@ -140,6 +174,12 @@ int RunApp(const AppOptions& options) {
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();
   bool captured = false, captureFailed = false;
+  std::optional<RunProgress> progress;
+  if (headless && frames > 0) {
+    const char* term = std::getenv("TERM");
+    const bool terminal = ::isatty(::fileno(stderr)) && !(term && std::string(term) == "dumb");
+    progress.emplace(frames, stderr, terminal);
+  }
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     auto frameStart = Clock::now();
     if (display->PollEvents()) break;
@@ -157,8 +197,12 @@ int RunApp(const AppOptions& options) {
     engine::PlayerLoop::RunFrame(dt);
     // The last frame of a frame budget, or F12 in a window; read before Present, which may discard a window's frame.
     const bool lastFrame = frames > 0 && frame == frames - 1;
+    if (progress) {
+      progress->Frame(frame, ScriptStep::Current());
+      if (lastFrame) progress->Finish();
+    }
     if (!options.capture.empty() && (lastFrame || (!headless && engine::Input::GetKeyDown(engine::KeyCode::F12)))) {
-      captured = display->SavePNG(options.capture);
+      captured = SaveCapture(*display, options.capture);
       if (!captured) captureFailed = true;
     }
     display->Present();
@@ -170,9 +214,11 @@ int RunApp(const AppOptions& options) {
     }
   }
 
+  if (progress) progress->Finish();
   int code = engine::Application::exitCode();
   // A headless run that ended early still leaves its picture.
-  if (headless && !options.capture.empty() && !captured && !display->SavePNG(options.capture)) captureFailed = true;
+  if (headless && !options.capture.empty() && !captured && !SaveCapture(*display, options.capture))
+    captureFailed = true;
   if (captureFailed) code = 1;
   engine::Application::Quit(code);
   // The lifecycle component ends the process from its quit handler; this return is for scenes without one.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/ScriptStep.h"
 #include "app/UiBuild.h"
 #include "engine/ar/ARCameraBackground.h"
 #include "engine/ar/ARCameraManager.h"
@@ -244,6 +245,7 @@ class MenuScript : public engine::Behaviour {
         if (child->gameObject()->activeInHierarchy() && child->gameObject()->GetComponent<VRMItemManager>()) {
           Tap(RectTransform::Of(child->gameObject()));
           itemTapped_ = true;
+          ScriptStep::Set("tapped the first model");
           break;
         }
     }
@@ -251,6 +253,7 @@ class MenuScript : public engine::Behaviour {
         characterManager->displayState() == CharacterManager::CharacterDisplayState::CanDisplay) {
       Tap(RectTransform::Of(callButton->gameObject()));
       callTapped_ = true;
+      ScriptStep::Set("tapped Call");
     }
   }
 

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/ScriptStep.h"
 #include "app/UiBuild.h"
 #include "engine/anim/Avatar.h"
 #include "engine/anim/HumanPoseTransfer.h"
@@ -311,10 +312,12 @@ class MotionScript : public engine::Behaviour {
     if (!switchedOn_ && now >= from && now < until && landmarks && landmarks->interactable()) {
       Switch(landmarks);
       switchedOn_ = true;
+      ScriptStep::Set("landmark capture on");
     }
     if (switchedOn_ && !switchedOff_ && now >= until) {
       Switch(disableToggle.get());
       switchedOff_ = true;
+      ScriptStep::Set("landmark capture off");
     }
   }
 
