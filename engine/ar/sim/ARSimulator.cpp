@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "engine/ar/sim/RenderedCameraImageSource.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/platform/Screen.h"
 
 namespace engine::sim {
@@ -117,6 +118,8 @@ std::shared_ptr<const CameraImageFrame> ARSimulator::AcquireFrame() {
   if (renderedFrame_ != frame_) {
     renderedFrame_ = frame_;
     if (!frameImage_ || frameImage_.use_count() > 1) frameImage_ = std::make_shared<CameraImageFrame>();
+    static const int kSection = FrameProfile::Section("simulated camera");
+    FrameProfile::Scope profile(kSection);
     source_->SetSceneTime(time_);
     renderedOk_ = source_->Render(*scene_, *camera_, *frameImage_);
   }
