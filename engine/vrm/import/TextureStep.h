@@ -1,0 +1,45 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <set>
+#include <span>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/render/Texture2D.h"
+#include "engine/tasks/Task.h"
+#include "engine/vrm/GltfImage.h"
+#include "engine/vrm/VRMImporterContext.h"
+#include "engine/vrm/VrmData.h"
+
+namespace engine::vrm::import {
+
+using EarlyDecodes = std::map<int, Task<DecodedImage>>;
+
+// Texture indices that the model's materials sample.
+std::set<int> UsedTextures(const VrmData& data);
+
+// What a worker step just freed (the unpacked file data, strip buffers) stays in its thread's malloc arena; handed back
+// at once, it is not held through the rest of the load, whose peak comes when the last textures are made.
+void ReturnFreedMemory();
+
+// Where the worker has a context of its own the image goes straight into its texture there, so the main thread only
+// names it: uploads are most of a model's main-thread time otherwise.
+Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps);
+
+// The decode of an image's bytes in the file, before the document exists; the frame keeps `bytes` alive.
+Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                       std::span<const uint8_t> image, int index, ImageLimits limits, bool mipmaps);
+
+// Main thread: the texture of a decoded image; its CPU copies go once the GPU holds them.
+std::shared_ptr<Texture2D> MakeTexture(const tinygltf::Model& model, int image, DecodedImage img, bool mipmaps);
+
+// From the checked JSON: the first `count` images the materials sample (as UsedTextures picks them) whose bytes lie
+// in the BIN chunk, each with its decode started.
+void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
+                       const std::shared_ptr<const std::vector<uint8_t>>& bytes, const ImporterSettings& settings,
+                       EarlyDecodes& early);
+
+}  // namespace engine::vrm::import
