@@ -415,6 +415,15 @@ void UISystem::LayoutPass() {
   std::vector<Canvas*> roots = DrawRoots();
   for (Canvas* c : roots)
     if (c->isRootCanvas()) UISystem::SizeRootCanvas(c);
+  // Text measures in whole pixels at the canvas scale: a new scale lays every layout out whole once.
+  static std::vector<float> lastScales;
+  std::vector<float> scales;
+  for (Canvas* c : roots)
+    if (c->isRootCanvas()) scales.push_back(c->scaleFactor());
+  if (scales != lastScales) {
+    LayoutRebuilder::ForgetCleanLayouts();
+    lastScales = std::move(scales);
+  }
   for (Canvas* c : roots) {
     if (!c->isRootCanvas()) continue;
     RectTransform::Ensure(c->gameObject())->ForceUpdateRectTransforms();
