@@ -314,18 +314,21 @@ void DrawCanvas(Canvas* canvas, size_t meshIndex) {
           q[k].position = m.MultiplyPoint3x4(q[k].position);
           if (whiteSubst && ti < 0) q[k].uv0 = {Font::kWhiteTexelUV, Font::kWhiteTexelUV};
         }
+        Color colors[4];
+        bool visible = false;
+        for (int k = 0; k < 4; ++k) {
+          colors[k] = q[k].color * tint;
+          colors[k].a *= alpha;
+          visible = visible || colors[k].a > 0;
+        }
         // With the default material a fully transparent quad (a hit area) changes no pixel: not drawn at all.
-        if (mat == rc.defaultMaterial && q[0].color.a <= 0 && q[1].color.a <= 0 && q[2].color.a <= 0 &&
-            q[3].color.a <= 0)
-          continue;
+        if (!visible && mat == rc.defaultMaterial) continue;
         if (st.clipped && !ClipQuad(q, st.clip)) continue;
         if (cb.batches.empty() || cb.batches.back().texture != tex || cb.batches.back().material != mat)
           cb.batches.push_back({tex, mat, quads, 0});
         for (int k = 0; k < 4; ++k) {
           rc.positions.push_back(q[k].position);
-          Color c = q[k].color * tint;
-          c.a *= alpha;
-          rc.colors.push_back(c);
+          rc.colors.push_back(colors[k]);
           rc.uvs.push_back(q[k].uv0);
         }
         ++cb.batches.back().quadCount;
