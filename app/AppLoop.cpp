@@ -1,7 +1,6 @@
 #include "app/AppLoop.h"
 
 #include "app/RunProgress.h"
-#include "app/ScriptStep.h"
 
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "engine/ar/sim/World.h"
 #include "engine/render/Display.h"
 #include "engine/tasks/ThreadPool.h"
+#include "src/common/ScriptStep.h"
 
 namespace quillora {
 namespace {
@@ -111,66 +111,68 @@ bool SaveCapture(engine::Display& display, const std::string& path) {
   return true;
 }
 
-}  // namespace
+using Clock = std::chrono::steady_clock;
 
-int RunApp(const AppOptions& options) {
-  using Clock = std::chrono::steady_clock;
-
+// The system language and the random seed the command line asks for; false on an unknown language.
+bool ApplyLanguageAndSeed(const AppOptions& options) {
   if (!options.language.empty()) {
     auto language = engine::Application::ParseSystemLanguage(options.language);
     if (!language) {
       engine::Debug::LogError("Unknown language: " + options.language);
-      return 2;
+      return false;
     }
     engine::Application::SetSystemLanguageOverride(language);
   }
-  if (!options.capture.empty() && !CaptureFolderUsable(options.capture)) return 2;
   engine::Random::InitState(options.seed != 0 ? static_cast<int>(options.seed)
                                               : static_cast<int>(Clock::now().time_since_epoch().count()));
+  return true;
+}
 
-  // The screen is the simulated device's unless the command line sets one.
-  int width = options.width > 0 ? options.width : 720;
-  int height = options.height > 0 ? options.height : 1280;
-  float dpi = options.dpi >= 0 ? options.dpi : 320;
-  if (options.scene == "ar") {
-    std::string path = engine::sim::ResolveWorldPath(options.world.empty() ? "assets/worlds/room.json" : options.world);
-    if (path.empty()) {
-      engine::Debug::LogError("World file not found: " + options.world);
-      return 1;
-    }
-    try {
-      engine::sim::World world = engine::sim::LoadWorldFile(path);
-      if (options.width <= 0 || options.height <= 0) {
-        width = world.device.screenSize.x;
-        height = world.device.screenSize.y;
-      }
-      if (options.dpi < 0) dpi = world.device.dpi;
-    } catch (const std::exception& e) {
-      engine::Debug::LogError(std::string("The AR world could not be read: ") + e.what());
-      return 1;
-    }
+struct ScreenSpec {
+  int width = 720;
+  int height = 1280;
+  float dpi = 320;
+};
+
+// The screen is the simulated device's unless the command line sets one; false when the world cannot be read.
+bool ResolveScreen(const AppOptions& options, ScreenSpec& screen) {
+  if (options.width > 0) screen.width = options.width;
+  if (options.height > 0) screen.height = options.height;
+  if (options.dpi >= 0) screen.dpi = options.dpi;
+  if (options.scene != "ar") return true;
+  std::string path = engine::sim::ResolveWorldPath(options.world.empty() ? "assets/worlds/room.json" : options.world);
+  if (path.empty()) {
+    engine::Debug::LogError("World file not found: " + options.world);
+    return false;
   }
+  try {
+    engine::sim::World world = engine::sim::LoadWorldFile(path);
+    if (options.width <= 0 || options.height <= 0) {
+      screen.width = world.device.screenSize.x;
+      screen.height = world.device.screenSize.y;
+    }
+    if (options.dpi < 0) screen.dpi = world.device.dpi;
+  } catch (const std::exception& e) {
+    engine::Debug::LogError(std::string("The AR world could not be read: ") + e.what());
+    return false;
+  }
+  return true;
+}
 
-  bool headless = options.headless || !engine::Display::WindowAvailable();
-  auto display = engine::Display::Create({headless, width, height, "Quillora"});
+// A window where one can open, else headless; null when no backend starts. `headless` says which it became.
+std::unique_ptr<engine::Display> OpenDisplay(const ScreenSpec& screen, bool& headless) {
+  auto display = engine::Display::Create({headless, screen.width, screen.height, "Quillora"});
   if (!display && !headless) {
     engine::Debug::LogWarning("No window could be opened; running headless");
     headless = true;
-    display = engine::Display::Create({true, width, height, "Quillora"});
+    display = engine::Display::Create({true, screen.width, screen.height, "Quillora"});
   }
-  if (!display) {
-    engine::Debug::LogError("No display backend could start");
-    return 1;
-  }
-  engine::Screen::SetSize(display->width(), display->height());
-  engine::Screen::SetDpi(dpi);
-  display->onEvent = Feed;
-  engine::Application::SetPlaying(true);
+  if (!display) engine::Debug::LogError("No display backend could start");
+  return display;
+}
 
-  AppOptions sceneOptions = options;
-  sceneOptions.headless = headless;  // also when no window could open
-  if (!BuildMainScene(sceneOptions)) return 1;
-
+// Runs the frames; false when a capture could not be written.
+bool RunFrames(const AppOptions& options, engine::Display& display, bool headless) {
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();
   bool captured = false, captureFailed = false;
@@ -182,8 +184,8 @@ int RunApp(const AppOptions& options) {
   }
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     auto frameStart = Clock::now();
-    if (display->PollEvents()) break;
-    display->TakeEvents();
+    if (display.PollEvents()) break;
+    display.TakeEvents();
     engine::Input::BeginFrame();
     float dt = kHeadlessDelta;
     if (headless) {
@@ -202,10 +204,10 @@ int RunApp(const AppOptions& options) {
       if (lastFrame) progress->Finish();
     }
     if (!options.capture.empty() && (lastFrame || (!headless && engine::Input::GetKeyDown(engine::KeyCode::F12)))) {
-      captured = SaveCapture(*display, options.capture);
+      captured = SaveCapture(display, options.capture);
       if (!captured) captureFailed = true;
     }
-    display->Present();
+    display.Present();
     if (engine::Application::isQuitRequested()) break;
     if (!headless) {
       double elapsed = std::chrono::duration<double>(Clock::now() - frameStart).count();
@@ -213,13 +215,34 @@ int RunApp(const AppOptions& options) {
       if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
   }
-
   if (progress) progress->Finish();
-  int code = engine::Application::exitCode();
   // A headless run that ended early still leaves its picture.
-  if (headless && !options.capture.empty() && !captured && !SaveCapture(*display, options.capture))
-    captureFailed = true;
-  if (captureFailed) code = 1;
+  if (headless && !options.capture.empty() && !captured && !SaveCapture(display, options.capture)) captureFailed = true;
+  return !captureFailed;
+}
+
+}  // namespace
+
+int RunApp(const AppOptions& options) {
+  if (!ApplyLanguageAndSeed(options)) return 2;
+  if (!options.capture.empty() && !CaptureFolderUsable(options.capture)) return 2;
+  ScreenSpec screen;
+  if (!ResolveScreen(options, screen)) return 1;
+  bool headless = options.headless || !engine::Display::WindowAvailable();
+  std::unique_ptr<engine::Display> display = OpenDisplay(screen, headless);
+  if (!display) return 1;
+  engine::Screen::SetSize(display->width(), display->height());
+  engine::Screen::SetDpi(screen.dpi);
+  display->onEvent = Feed;
+  engine::Application::SetPlaying(true);
+
+  AppOptions sceneOptions = options;
+  sceneOptions.headless = headless;  // also when no window could open
+  if (!BuildMainScene(sceneOptions)) return 1;
+
+  const bool capturesWritten = RunFrames(options, *display, headless);
+  int code = engine::Application::exitCode();
+  if (!capturesWritten) code = 1;
   engine::Application::Quit(code);
   // The lifecycle component ends the process from its quit handler; this return is for scenes without one.
   engine::PlayerLoop::Quit();

@@ -34,7 +34,7 @@ CodesScene BuildCodes(const CodesSceneRefs& refs) {
   scene.imageManager =
       object->AddComponentWith<QRModelLoaderMarkerImageManager>([&](QRModelLoaderMarkerImageManager& m) {
         m.qrModelLoader = scene.loader;
-        m.characterManager = refs.characterManager;
+        m.placedModelListener = refs.characterManager;
       });
   if (refs.router) refs.router->qrModelLoaderMarkerImageManager = scene.imageManager;
   if (refs.tracker) scene.markerForm = BuildMarkerForm(refs.tracker);

@@ -68,8 +68,9 @@ inline engine::GameObject* MakeSafeAreaCanvas(const char* name, int sortingOrder
   return frame;
 }
 
-inline engine::Text* Label(engine::GameObject* go, const std::string& text, int size, engine::TextAnchor alignment,
-                           engine::Color colour) {
+inline engine::Text* Label(engine::GameObject* go, const std::string& text, int size,
+                           engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
+                           engine::Color colour = kInk) {
   auto* t = go->AddComponent<engine::Text>();
   t->setText(text);
   t->setFontSize(size);
@@ -80,8 +81,8 @@ inline engine::Text* Label(engine::GameObject* go, const std::string& text, int 
 }
 
 // A button: the control colour behind its label, which fills it 6 in from the edges.
-inline engine::Button* MakeButton(engine::GameObject* parent, const char* name, const std::string& text, int fontSize,
-                                  engine::Text** label = nullptr) {
+inline engine::Button* MakeButton(engine::GameObject* parent, const char* name, const std::string& text,
+                                  int fontSize = 30, engine::Text** label = nullptr) {
   engine::GameObject* go = Child(parent, name);
   engine::RectTransform::Ensure(go);
   go->AddComponent<engine::Image>()->setColor(kControlColour);

@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "engine/core/GameObject.h"
-#include "src/character/hub/AttractiveItem.h"
 
 namespace quillora {
 
@@ -42,8 +41,7 @@ engine::Task<void> QRModelLoaderMarkerImageManager::LoadModel(ManagedTrackedImag
   // Local pose kept: the model stands at the image's origin in the image's frame, at its own size.
   root->SetParent(imageTransform, false);
   imageModelDic[managedTrackedImage] = *trackingId;
-  auto* item = root->gameObject()->AddComponent<AttractiveItem>();
-  item->Init(characterManager.get());
+  if (IPlacedModelListener* listener = placedModelListener.get()) listener->OnModelPlaced(root->gameObject());
 }
 
 void QRModelLoaderMarkerImageManager::OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) {

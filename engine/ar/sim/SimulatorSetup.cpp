@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/ar/ARPlatform.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 #include "engine/core/Debug.h"
 #include "engine/platform/Paths.h"
 
@@ -25,6 +26,7 @@ std::shared_ptr<ARSimulator> StartSimulatedAR(const std::string& worldFile, std:
   try {
     if (path.empty()) throw WorldError("world: cannot read \"" + name + "\"");
     auto device = std::make_shared<ARSimulator>(LoadWorldFile(path));
+    pose::SimulatedPoseLandmarker::Register();
     ARPlatform::Start(device);
     return device;
   } catch (const WorldError& e) {

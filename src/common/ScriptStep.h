@@ -5,8 +5,7 @@
 
 namespace quillora {
 
-// What a scripted run did last, for the progress line of headless runs. Main thread only. Header-only: the
-// tests that build single scene builders link no more than before.
+// What a scripted run did last, for the progress line of headless runs. Main thread only.
 class ScriptStep {
  public:
   static void Set(std::string step) { step_ = std::move(step); }
