@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 #include <typeindex>
 #include <unordered_map>
@@ -13,7 +14,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr size_t kMaxSections = 64;
+
 struct ProfileState {
+  ProfileState() {
+    names.reserve(kMaxSections);
+    seconds.reserve(kMaxSections);
+  }
+  std::mutex sectionsMutex;  // sections may be first named on any thread; the timed thread only adds to its own
   std::atomic<bool> enabled{false};
   std::thread::id thread;
   std::vector<std::string> names;
@@ -43,8 +51,10 @@ void Charge(ProfileState& s, Clock::time_point now) {
 
 int FrameProfile::Section(std::string_view name) {
   ProfileState& s = State();
+  std::lock_guard lock(s.sectionsMutex);
   for (size_t i = 0; i < s.names.size(); ++i)
     if (s.names[i] == name) return static_cast<int>(i);
+  if (s.names.size() >= kMaxSections) return -1;  // never reallocated under a running scope
   s.names.emplace_back(name);
   s.seconds.push_back(0);
   return static_cast<int>(s.names.size() - 1);
@@ -61,6 +71,7 @@ bool FrameProfile::enabled() { return State().enabled.load(std::memory_order_rel
 
 std::vector<std::pair<std::string, double>> FrameProfile::Totals() {
   ProfileState& s = State();
+  std::lock_guard lock(s.sectionsMutex);
   std::vector<std::pair<std::string, double>> out;
   for (size_t i = 0; i < s.names.size(); ++i) out.emplace_back(s.names[i], s.seconds[i]);
   return out;
@@ -68,6 +79,7 @@ std::vector<std::pair<std::string, double>> FrameProfile::Totals() {
 
 double FrameProfile::Seconds(std::string_view name) {
   ProfileState& s = State();
+  std::lock_guard lock(s.sectionsMutex);
   for (size_t i = 0; i < s.names.size(); ++i)
     if (s.names[i] == name) return s.seconds[i];
   return 0;
