@@ -131,7 +131,10 @@ void BM_App_Frame(benchmark::State& state) {
   state.counters["other ms"] = (frameSeconds - charged) * 1000 / frames;
   state.counters["frame ms"] = frameSeconds * 1000 / frames;
   const double renders = FrameProfile::Seconds("simulated camera") + FrameProfile::Seconds("scene render");
+  // The UI's own work, and with the GPU's filling of its pixels (CPU time too on a software renderer).
   state.counters["UI share"] = FrameProfile::Seconds("UI") / frameSeconds;
+  state.counters["UI share with fill"] =
+      (FrameProfile::Seconds("UI") + FrameProfile::Seconds("UI fill")) / frameSeconds;
   state.counters["frame / (camera + scene render)"] = renders > 0 ? frameSeconds / renders : 0;
 }
 BENCHMARK(BM_App_Frame)->Unit(benchmark::kMillisecond)->MinTime(3);

@@ -455,8 +455,13 @@ void UISystem::RenderPass() {
     if (c->renderMode == RenderMode::WorldSpace) continue;
     DrawCanvas(c, index++);
   }
-  // A profiled frame charges the GPU's work to the pass that issued it, not to the next read-back.
-  if (FrameProfile::enabled()) RenderDevice::Finish();
+  // A profiled frame charges the GPU's work to the pass that issued it, not to the next read-back (on a software
+  // renderer that is the filling of the UI's pixels).
+  if (FrameProfile::enabled()) {
+    static const int kFill = FrameProfile::Section("UI fill");
+    FrameProfile::Scope fill(kFill);
+    RenderDevice::Finish();
+  }
 }
 
 std::vector<Graphic*> UISystem::RaycastAll(Vector2 screenPoint) {
