@@ -30,6 +30,7 @@
 #include "src/arview/MeshOcclusionManager.h"
 #include "src/arview/PlaneVisibilityManager.h"
 #include "src/common/ScreenOrientationManager.h"
+#include "src/markers/QRCodeTrackerDebugger.h"
 #include "src/menu/BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation.h"
 #include "src/menu/DebugMessage.h"
 #include "src/menu/DebugMessageManager.h"
@@ -310,6 +311,25 @@ void BuildFirstRun(const PanelsSceneRefs& refs, GameObject* canvasObject, GameOb
   }
 }
 
+// The QR pass's overlay belongs to the debug UI: shown with it, hidden with it. It finds the tracker itself.
+void BuildQRCodeOverlay(GameObject* debugLine, PanelsScene& scene) {
+  GameObject* overlay = Child(debugLine, "QRCodeTrackerDebugger");
+  auto marker = [&](const char* name, Color colour) {
+    GameObject* m = Child(overlay, name);
+    Place(m, {0, 0}, {0, 0}, {0.5f, 0.5f}, {0, 0}, {28, 28});
+    m->AddComponent<engine::Image>()->setColor(colour);
+    return m->transform();
+  };
+  engine::Transform* bl = marker("FinderBL", Color(1, 0, 0, 1));
+  engine::Transform* tl = marker("FinderTL", Color(0, 1, 0, 1));
+  engine::Transform* tr = marker("FinderTR", Color(0, 0, 1, 1));
+  scene.qrCodeOverlay = overlay->AddComponentWith<QRCodeTrackerDebugger>([&](QRCodeTrackerDebugger& d) {
+    d.debugImageBL = bl;
+    d.debugImageTL = tl;
+    d.debugImageTR = tr;
+  });
+}
+
 void BuildWalkThrough(const PanelsSceneRefs& refs, GameObject* canvasObject, PanelsScene& scene) {
   GameObject* popupRoot = Child(canvasObject, "FirstRunPopup");
   Fill(popupRoot);
@@ -360,6 +380,7 @@ PanelsScene BuildMenuPanels(const PanelsSceneRefs& refs) {
   scene.debugLine =
       debugLine->AddComponentWith<DebugMessageManager>([&](DebugMessageManager& m) { m.debugTextField = debugText; });
   debugLine->AddComponent<DebugMessage>();
+  BuildQRCodeOverlay(debugLine, scene);
 
   BuildWalkThrough(refs, canvasObject, scene);
   return scene;

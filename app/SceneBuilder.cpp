@@ -48,6 +48,7 @@
 #include "src/markers/HideableImageManager.h"
 #include "src/markers/MyTrackedImageInfoManager.h"
 #include "src/markers/QRCodeTracker.h"
+#include "src/menu/DebugMessageManager.h"
 #include "src/models/VRMLoader.h"
 
 namespace quillora {
@@ -225,6 +226,8 @@ bool BuildARScene(const AppOptions& options) {
   const PanelsScene panels =
       BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
   BuildMarkers(origin, imageContainer, hub);
+  // The debug line hides itself when it starts; a disabled manager never starts, so the debug UI stays shown.
+  if (options.debugUi && panels.debugLine) panels.debugLine->setEnabled(false);
   // Body capture and motion files; its AR body toggle is the occlusion interlock's capture side.
   MotionSceneRefs motion;
   motion.characterManager = hub;

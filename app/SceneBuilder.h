@@ -15,6 +15,7 @@ struct AppOptions {
   std::string language;      // overrides the system language when set
   unsigned seed = 0;         // 0: seeded from the clock
   std::string scene = "ar";  // "ar": the AR view; "lit": the renderer's still life
+  bool debugUi = false;      // the debug line and the QR tracker's overlay stay shown
 };
 
 // Creates the main scene's objects and components and sets what a scene file would hold.

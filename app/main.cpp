@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"ar", "lit"}));
   cli.add_option("--language", options.language, "System language, e.g. English or Japanese");
   cli.add_option("--seed", options.seed, "Random seed (0: from the clock)");
+  cli.add_flag("--debug-ui", options.debugUi, "Show the debug UI: the debug line and the QR tracker's overlay");
   CLI11_PARSE(cli, argc, argv);
 
   if (!size.empty()) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 
 namespace quillora {
@@ -42,6 +43,9 @@ engine::Task<void> QRModelLoaderMarkerImageManager::LoadModel(ManagedTrackedImag
   root->SetParent(imageTransform, false);
   imageModelDic[managedTrackedImage] = *trackingId;
   if (IPlacedModelListener* listener = placedModelListener.get()) listener->OnModelPlaced(root->gameObject());
+  if (QRModelLoader* l = qrModelLoader.get())
+    if (auto info = l->trackingQRCodes.find(*trackingId); info != l->trackingQRCodes.end() && info->second)
+      engine::Debug::Log("Model shown on " + *trackingId + ": " + info->second->ModelURI());
 }
 
 void QRModelLoaderMarkerImageManager::OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) {
