@@ -1,6 +1,8 @@
 #include "app/AppLoop.h"
 
 #include "app/RunProgress.h"
+#include "app/ScriptedInput.h"
+#include "app/UiInspector.h"
 
 #include <unistd.h>
 
@@ -33,9 +35,9 @@ constexpr float kHeadlessDelta = 1.0f / 60.0f;
 engine::KeyCode KeyFromName(const std::string& name) {
   using engine::KeyCode;
   if (name.size() == 1) {
+    // Printable keys carry their character; letters are named lower case.
     char c = name[0];
-    if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) return static_cast<KeyCode>(c);
-    if (c == ' ') return KeyCode::Space;
+    if (c >= 32 && c < 127 && !(c >= 'A' && c <= 'Z')) return static_cast<KeyCode>(c);
   }
   static const std::unordered_map<std::string, KeyCode> named = {
       {"escape", KeyCode::Escape},
@@ -82,7 +84,8 @@ void Feed(const engine::DisplayEvent& e) {
       if (!e.repeat) Input::FeedKey(KeyFromName(e.key), true);
       break;
     case DisplayEventType::KeyUp: Input::FeedKey(KeyFromName(e.key), false); break;
-    case DisplayEventType::Resized: engine::Screen::SetSize(e.width, e.height); break;
+    // The window's size only changes how the picture is fitted; the screen keeps its own.
+    case DisplayEventType::Resized: break;
     case DisplayEventType::Quit: break;
   }
 }
@@ -128,13 +131,25 @@ bool ApplyLanguageAndSeed(const AppOptions& options) {
   return true;
 }
 
+// Scripted input from the command line; false, with the reason in the log, when a value does not parse.
+bool ParseScript(const AppOptions& options, ScriptedInput& script) {
+  std::string error;
+  bool ok = true;
+  for (const std::string& v : options.taps) ok = ok && script.Add(ScriptedInput::Kind::TapAt, v, &error);
+  for (const std::string& v : options.keys) ok = ok && script.Add(ScriptedInput::Kind::Key, v, &error);
+  for (const std::string& v : options.types) ok = ok && script.Add(ScriptedInput::Kind::Type, v, &error);
+  if (!ok) engine::Debug::LogError("Scripted input: " + error);
+  return ok;
+}
+
 struct ScreenSpec {
   int width = 720;
   int height = 1280;
   float dpi = 320;
 };
 
-// The screen is the simulated device's unless the command line sets one; false when the world cannot be read.
+// The screen is the simulated device's unless the command line sets one: a phone's portrait size (given in either
+// order) and dpi; its orientation timeline then turns it. False when the world cannot be read.
 bool ResolveScreen(const AppOptions& options, ScreenSpec& screen) {
   if (options.width > 0) screen.width = options.width;
   if (options.height > 0) screen.height = options.height;
@@ -156,6 +171,10 @@ bool ResolveScreen(const AppOptions& options, ScreenSpec& screen) {
     engine::Debug::LogError(std::string("The AR world could not be read: ") + e.what());
     return false;
   }
+  if (screen.width > screen.height) std::swap(screen.width, screen.height);
+  // A phone's screen: the size turns with the orientation, which the world's timeline or the app decides.
+  engine::Screen::SetOrientationFollowsSize(false);
+  engine::Screen::SetDeviceOrientation(engine::ScreenOrientation::Portrait);
   return true;
 }
 
@@ -171,8 +190,8 @@ std::unique_ptr<engine::Display> OpenDisplay(const ScreenSpec& screen, bool& hea
   return display;
 }
 
-// Runs the frames; false when a capture could not be written.
-bool RunFrames(const AppOptions& options, engine::Display& display, bool headless) {
+// Runs the frames; false when a capture or the UI dump could not be written.
+bool RunFrames(const AppOptions& options, engine::Display& display, bool headless, ScriptedInput& script) {
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();
   bool captured = false, captureFailed = false;
@@ -182,8 +201,11 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
     const bool terminal = ::isatty(::fileno(stderr)) && !(term && std::string(term) == "dumb");
     progress.emplace(frames, stderr, terminal);
   }
+  double runTime = 0;  // the time the coming frame starts at, as the frames count it
+  double lastDump = -1;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
     auto frameStart = Clock::now();
+    script.Run(runTime, display);
     if (display.PollEvents()) break;
     display.TakeEvents();
     engine::Input::BeginFrame();
@@ -197,6 +219,14 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
       last = frameStart;
     }
     engine::PlayerLoop::RunFrame(dt);
+    runTime += dt;
+    // The never-sleep setting holds the desktop's screen saver off while it is set.
+    display.SetScreenSaverAllowed(engine::Application::sleepTimeout() != engine::SleepTimeout::NeverSleep);
+    // A window's dump is kept fresh for tools that drive it from outside.
+    if (!headless && !options.uiDump.empty() && runTime - lastDump >= 1.0) {
+      UiInspector::WriteDump(options.uiDump);
+      lastDump = runTime;
+    }
     // The last frame of a frame budget, or F12 in a window; read before Present, which may discard a window's frame.
     const bool lastFrame = frames > 0 && frame == frames - 1;
     if (progress) {
@@ -216,6 +246,7 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
     }
   }
   if (progress) progress->Finish();
+  if (!options.uiDump.empty() && !UiInspector::WriteDump(options.uiDump)) captureFailed = true;
   // A headless run that ended early still leaves its picture.
   if (headless && !options.capture.empty() && !captured && !SaveCapture(display, options.capture)) captureFailed = true;
   return !captureFailed;
@@ -226,12 +257,13 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
 int RunApp(const AppOptions& options) {
   if (!ApplyLanguageAndSeed(options)) return 2;
   if (!options.capture.empty() && !CaptureFolderUsable(options.capture)) return 2;
+  ScriptedInput script;
+  if (!ParseScript(options, script)) return 2;
   ScreenSpec screen;
   if (!ResolveScreen(options, screen)) return 1;
   bool headless = options.headless || !engine::Display::WindowAvailable();
   std::unique_ptr<engine::Display> display = OpenDisplay(screen, headless);
   if (!display) return 1;
-  engine::Screen::SetSize(display->width(), display->height());
   engine::Screen::SetDpi(screen.dpi);
   display->onEvent = Feed;
   engine::Application::SetPlaying(true);
@@ -240,7 +272,7 @@ int RunApp(const AppOptions& options) {
   sceneOptions.headless = headless;  // also when no window could open
   if (!BuildMainScene(sceneOptions)) return 1;
 
-  const bool capturesWritten = RunFrames(options, *display, headless);
+  const bool capturesWritten = RunFrames(options, *display, headless, script);
   int code = engine::Application::exitCode();
   if (!capturesWritten) code = 1;
   engine::Application::Quit(code);

@@ -21,6 +21,7 @@
 #include "src/menu/AutoLayoutAction.h"
 #include "src/menu/MainMenu.h"
 #include "src/menu/MainMenuVRoidHub.h"
+#include "src/menu/UIRectChanger.h"
 #include "src/menu/VRMLicensePopupManager.h"
 #include "src/menu/VRoidHubCodePanel.h"
 #include "src/menu/VRoidLoginUI.h"
@@ -43,6 +44,7 @@ using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.9f};
 constexpr const char* kNotConfigured = "VRoid Hub: not configured (no hub.json)";
+constexpr const char* kNotConfiguredJapanese = "VRoid Hub：未設定\n（hub.json なし）";
 
 // The service client resolves the usage icons through this; it outlives every scene built here.
 engine::Container& HubContainer() {
@@ -104,9 +106,10 @@ LoginParts BuildLoginButtons(GameObject* canvasObject, const MenuScene& menu, Hu
   GameObject* loginObject = Child(canvasObject, "VRoidHubLogin");
   Place(loginObject, {1, 1}, {1, 1}, {1, 1}, {-30, -90}, {640, 100});
   scene.loginButton = MakeButton(loginObject, "LoginButton", VRoidLoginUI::ConnectLabel, 30, &scene.loginButtonText);
-  Fill(scene.loginButton->gameObject());
+  // The icon keeps to the left end of the sign-in row: beside it, on a narrow screen, it covered the Menu button.
+  Place(scene.loginButton->gameObject(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {50, 0}, {-100, 0});
   GameObject* iconObject = Child(loginObject, "UserIcon");
-  Place(iconObject, {0, 0.5f}, {0, 0.5f}, {1, 0.5f}, {-10, 0}, {90, 90});
+  Place(iconObject, {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {0, 0}, {90, 90});
   auto* icon = iconObject->AddComponent<engine::RawImage>();
   icon->raycastTarget = false;
   iconObject->SetActive(false);
@@ -123,6 +126,7 @@ LoginParts BuildLoginButtons(GameObject* canvasObject, const MenuScene& menu, Hu
 void WireLogin(bool configured, VRoidHubManager* hub, const LoginParts& login, HubScene& scene) {
   if (!configured) {
     scene.loginButtonText->setText(kNotConfigured);
+    ui_build::Localize(scene.loginButtonText, kNotConfigured, kNotConfiguredJapanese);
     scene.loginButton->setInteractable(false);
     if (scene.listConnectButton) scene.listConnectButton->gameObject()->SetActive(false);
     return;
@@ -150,46 +154,74 @@ struct PopupTexts {
   engine::Text* terms = nullptr;
 };
 
-// The names column beside the thumbnail.
-void BuildPopupNames(GameObject* base, PopupTexts& texts) {
-  GameObject* names = Child(base, "Names");
-  Place(names, {0, 1}, {1, 1}, {0, 1}, {350, -110}, {-380, 300});
-  GameObject* charName = Child(names, "CharacterName");
-  Place(charName, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 130});
-  texts.character = Label(charName, "", 52, engine::TextAnchor::MiddleLeft, Color::white);
-  GameObject* modelName = Child(names, "ModelName");
-  Place(modelName, {0, 1}, {1, 1}, {0.5f, 1}, {0, -135}, {0, 100});
-  texts.model = Label(modelName, "", 40, engine::TextAnchor::MiddleLeft, Color::white);
-  GameObject* author = Child(names, "AutherName");
-  Place(author, {0, 1}, {1, 1}, {0.5f, 1}, {0, -240}, {0, 60});
-  texts.author = Label(author, "", 36, engine::TextAnchor::MiddleLeft, Color::white);
+// The popup is laid out in half units of the other canvases (its scaler's reference is half theirs): the same
+// size on the screen, while the terms' fixed small notes (rich-text size 12) come out readable.
+constexpr float kPopupUnit = 0.5f;
+constexpr float U(float v) { return v * kPopupUnit; }
+int FontU(int size) { return static_cast<int>(U(static_cast<float>(size))); }
+
+// Portrait as placed; landscape from `landscape`.
+void TurnWith(RectTransform* rect, const RectTransformParams& landscape) {
+  rect->gameObject()->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
+    c.orientationRectTransformParamsPair =
+        OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(rect), landscape);
+  });
 }
 
-// The usage-terms popup: its own canvas above the menu, disabled until asked.
+// The names column beside the thumbnail; in landscape it keeps to the left half, the terms take the right.
+void BuildPopupNames(GameObject* base, PopupTexts& texts) {
+  GameObject* names = Child(base, "Names");
+  RectTransform* rect = Place(names, {0, 1}, {1, 1}, {0, 1}, {U(350), U(-110)}, {U(-380), U(300)});
+  TurnWith(rect, RectTransformParams{{0.5f, 1}, {0, 1}, {U(350), U(-110), U(-380), U(300)}, {0, 1}});
+  GameObject* charName = Child(names, "CharacterName");
+  Place(charName, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, U(130)});
+  texts.character = Label(charName, "", FontU(52), engine::TextAnchor::MiddleLeft, Color::white);
+  GameObject* modelName = Child(names, "ModelName");
+  Place(modelName, {0, 1}, {1, 1}, {0.5f, 1}, {0, U(-135)}, {0, U(100)});
+  texts.model = Label(modelName, "", FontU(40), engine::TextAnchor::MiddleLeft, Color::white);
+  GameObject* author = Child(names, "AutherName");
+  Place(author, {0, 1}, {1, 1}, {0.5f, 1}, {0, U(-240)}, {0, U(60)});
+  texts.author = Label(author, "", FontU(36), engine::TextAnchor::MiddleLeft, Color::white);
+}
+
+// The usage-terms popup: its own canvas above the menu, disabled until asked. Portrait: the thumbnail and the
+// names at the top, the terms below them, the buttons at the bottom. Landscape: a wider, lower panel with the
+// terms to the right of the thumbnail and names, so it fits a landscape screen.
 void BuildLicensePopup(HubScene& scene) {
   auto* popupCanvas = ui_build::MakeScreenCanvas("VRMLicensePopupCanvas", 20);
   GameObject* popupObject = popupCanvas->gameObject();
+  if (auto* scaler = popupObject->GetComponent<engine::CanvasScaler>())
+    scaler->referenceResolution = {U(1080), U(1920)};
+  // Its own orientation watcher: the popup refits its fonts, caps its size and turns its layout with the screen.
+  popupObject->AddComponent<ScreenOrientationManager>();
+  // Nothing below the popup takes a touch while it is open.
+  GameObject* blocker = Child(popupObject, "Blocker");
+  Fill(blocker);
+  blocker->AddComponent<engine::Image>()->setColor({0, 0, 0, 0.45f});
   GameObject* base = Child(popupObject, "PopupBase");
-  auto* baseRect = Place(base, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {960, 1400});
+  auto* baseRect = Place(base, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0}, {U(960), U(1400)});
+  TurnWith(baseRect, RectTransformParams{{0.5f, 0.5f}, {0.5f, 0.5f}, {0, 0, U(1700), U(880)}, {0.5f, 0.5f}});
   base->AddComponent<engine::Image>()->setColor(kPanelColour);
   GameObject* title = Child(base, "Title");
-  Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {-40, 70});
-  Label(title, "VRoid Hub", 40, engine::TextAnchor::MiddleCenter, Color::white);
+  Place(title, {0, 1}, {1, 1}, {0.5f, 1}, {0, U(-20)}, {U(-40), U(70)});
+  Label(title, "VRoid Hub", FontU(40), engine::TextAnchor::MiddleCenter, Color::white);
   GameObject* thumb = Child(base, "Thumbnail");
-  Place(thumb, {0, 1}, {0, 1}, {0, 1}, {30, -110}, {300, 300});
+  Place(thumb, {0, 1}, {0, 1}, {0, 1}, {U(30), U(-110)}, {U(300), U(300)});
   auto* thumbnail = thumb->AddComponent<engine::RawImage>();
   PopupTexts texts;
   BuildPopupNames(base, texts);
   GameObject* terms = Child(base, "License");
-  Place(terms, {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 40}, {-60, -720});
-  texts.terms = Label(terms, "", 36, engine::TextAnchor::UpperLeft, Color::white);
+  // Below the thumbnail and names, above the buttons.
+  RectTransform* termsRect = Place(terms, {0, 0}, {1, 1}, {0.5f, 1}, {0, U(-430)}, {U(-60), U(-610)});
+  TurnWith(termsRect, RectTransformParams{{1, 1}, {0.5f, 0}, {U(-7.5f), U(-110), U(-45), U(-290)}, {0.5f, 1}});
+  texts.terms = Label(terms, "", FontU(36), engine::TextAnchor::UpperLeft, Color::white);
   texts.terms->setSupportRichText(true);
   GameObject* buttons = Child(base, "Buttons");
-  Place(buttons, {0, 0}, {1, 0}, {0.5f, 0}, {0, 30}, {-60, 130});
-  scene.disagreeButton = MakeButton(buttons, "DisagreeButton", "Disagree", 36);
-  Place(scene.disagreeButton->gameObject(), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {-10, 0}, {-20, 0});
-  scene.agreeButton = MakeButton(buttons, "AgreeButton", "Agree", 36);
-  Place(scene.agreeButton->gameObject(), {0.5f, 0}, {1, 1}, {0.5f, 0.5f}, {10, 0}, {-20, 0});
+  Place(buttons, {0, 0}, {1, 0}, {0.5f, 0}, {0, U(30)}, {U(-60), U(130)});
+  scene.disagreeButton = MakeButton(buttons, "DisagreeButton", "Disagree", FontU(36));
+  Place(scene.disagreeButton->gameObject(), {0, 0}, {0.5f, 1}, {0.5f, 0.5f}, {U(-10), 0}, {U(-20), 0});
+  scene.agreeButton = MakeButton(buttons, "AgreeButton", "Agree", FontU(36));
+  Place(scene.agreeButton->gameObject(), {0.5f, 0}, {1, 1}, {0.5f, 0.5f}, {U(10), 0}, {U(-20), 0});
   base->AddComponent<AutoLayoutAction>();
   scene.popup = popupObject->AddComponentWith<VRMLicensePopupManager>([&](VRMLicensePopupManager& p) {
     p.popupCanvas = popupCanvas;

@@ -39,6 +39,7 @@
 #include "src/menu/RuntimeScreenShot.h"
 #include "src/menu/ScreenShotManager.h"
 #include "src/menu/TextAutOmit.h"
+#include "src/menu/UIRectChanger.h"
 #include "src/menu/TextLocalizer.h"
 #include "src/menu/TextSourceFromFileWithVersion.h"
 #include "src/menu/TextSourceFromInspector.h"
@@ -63,17 +64,7 @@ using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
 
-// A label whose text follows the system language (English first, so other languages read English).
-void Localize(engine::Text* text, const std::string& english, const std::string& japanese) {
-  GameObject* go = text->gameObject();
-  auto* source = go->AddComponentWith<TextSourceFromInspector>([&](TextSourceFromInspector& s) {
-    s.messageList = {{SystemLanguage::English, english}, {SystemLanguage::Japanese, japanese}};
-  });
-  go->AddComponentWith<TextLocalizer>([&](TextLocalizer& l) {
-    l.autoSetText = text;
-    l.textSourceComponent = source;
-  });
-}
+using ui_build::Localize;
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& english,
                            const std::string& japanese, int fontSize = 34) {
@@ -85,7 +76,8 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
 
 engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::string& english,
                            const std::string& japanese) {
-  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 44, 26, kControlColour, kInk);
+  // Small enough that "クレジット" keeps to one line in a fifth of a portrait row.
+  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 36, 22, kControlColour, kInk);
   Localize(row.label, english, japanese);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
     t.graphic = row.mark;
@@ -340,10 +332,16 @@ void BuildButtonRow(MenuControls& c) {
   c.licenseToggle = MakeToggle(row, "AlwaysShowLicenseToggle", "Credit", "クレジット");
 }
 
-// Viewer settings, above the menu panel while open.
+// Viewer settings, above the menu panel while open; in landscape, where there is no room above it, over the
+// panel's right part above its buttons.
 void BuildViewerSettings(MenuControls& c) {
   GameObject* settings = Child(c.panel, "HMDSettingsPanel");
-  Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 600});
+  RectTransform* rect = Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 600});
+  settings->AddComponentWith<UIRectChanger>([&](UIRectChanger& r) {
+    r.orientationRectTransformParamsPair =
+        OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(rect),
+                                           RectTransformParams{{1, 1}, {0.3f, 0}, {0, 186, -30, -86}, {0.5f, 0}});
+  });
   settings->AddComponent<engine::Image>()->setColor(kPanelColour);
   settings->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(30, 30, 20, 20));
@@ -442,6 +440,7 @@ MainMenu* BuildController(const MenuSceneRefs& refs, GameObject* canvasObject, c
     m.screenShotManager = shots;
     m.characterManager = refs.characterManager;
     m.vrmUsageDescriptionIcons = icons;
+    if (!refs.modelPath.empty()) m.additionalModelFiles.push_back(refs.modelPath);
   });
 }
 
@@ -477,6 +476,8 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
 
   scene.canvas = ui_build::MakeScreenCanvas("MainMenuCanvas", 0);
   GameObject* canvasObject = scene.canvas->gameObject();
+  // The orientation changers below it (the viewer settings' place) listen to this watcher.
+  canvasObject->AddComponent<ScreenOrientationManager>();
   MenuControls c;
   BuildTopBar(canvasObject, c);
   BuildMenuPanel(canvasObject, c);
@@ -495,6 +496,8 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     s.callButton = c.call;
     s.characterManager = refs.characterManager;
     s.scripted = refs.scripted;
+    s.modelPath = refs.modelPath;
+    s.mainMenu = scene.menu;
   });
   return scene;
 }

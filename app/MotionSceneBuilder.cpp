@@ -430,12 +430,13 @@ void MakeTitle(GameObject* panel, const char* name, const std::string& text) {
 // menu's buttons.
 GameObject* BuildPanelColumn(GameObject* frame) {
   GameObject* panel = Child(frame, "MotionPanel");
-  RectTransform* panelRect = Place(panel, {0, 1}, {0, 1}, {0, 1}, {30, -310}, {620, 600});
+  // Portrait: below the motion and marker buttons. Landscape: beside them, clear of the menu's bottom row.
+  RectTransform* panelRect = Place(panel, {0, 1}, {0, 1}, {0, 1}, {30, -410}, {620, 600});
   panel->AddComponent<engine::Image>()->setColor(kPanelColour);
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
     c.orientationRectTransformParamsPair =
         OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(panelRect),
-                                           RectTransformParams{{0, 1}, {0, 0}, {30, 140, 620, -450}, {0, 0}});
+                                           RectTransformParams{{0, 1}, {0, 0}, {320, 200, 620, -230}, {0, 0}});
   });
   panel->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(16, 16, 16, 16));
@@ -479,7 +480,7 @@ void BuildPoseButtons(GameObject* panel, MotionScene& scene) {
 
 // The motion panel with its open button; inactive until the button opens it.
 GameObject* BuildMotionPanel(GameObject* frame, MotionScene& scene) {
-  scene.openButton = MakeButton(frame, "MotionSettingsButton", "Motion");
+  scene.openButton = ui_build::MakeLocalizedButton(frame, "MotionSettingsButton", "Motion", "モーション");
   // Top left, below the main menu's Menu button; the occlusion button holds the top right.
   Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -210}, {260, 90});
   GameObject* panel = BuildPanelColumn(frame);

@@ -122,7 +122,7 @@ GameObject* BuildOcclusionColumn(GameObject* frame) {
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
     c.orientationRectTransformParamsPair =
         OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(panelRect),
-                                           RectTransformParams{{1, 1}, {1, 0}, {-30, 140, 620, -450}, {1, 0}});
+                                           RectTransformParams{{1, 1}, {1, 0}, {-30, 200, 620, -510}, {1, 0}});
   });
   auto* column = panel->AddComponentWith<SwichableLayoutGroup>([](SwichableLayoutGroup& g) {
     g.setPadding(engine::RectOffset(16, 16, 16, 16));
@@ -186,7 +186,7 @@ void BuildOcclusionLogic(const PanelsSceneRefs& refs, GameObject* frame, const O
 
 void BuildOcclusionPanel(const PanelsSceneRefs& refs, GameObject* frame, PanelsScene& scene) {
   AddOcclusionManagers(refs.arSessionOrigin);
-  engine::Button* open = MakeButton(frame, "OcclusionSettingsButton", "Occlusion");
+  engine::Button* open = ui_build::MakeLocalizedButton(frame, "OcclusionSettingsButton", "Occlusion", "オクルージョン");
   // Top right, below the version label and the hosting-service button: the main menu's buttons fill the bottom edge.
   Place(open->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-30, -210}, {260, 90});
   GameObject* panel = BuildOcclusionColumn(frame);
@@ -250,8 +250,10 @@ void BuildWalkThroughPage(GameObject* root) {
   GameObject* image = Child(area, "MainImage");
   Place(image, {0, 1}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 500});
   image->AddComponent<engine::Image>()->setPreserveAspect(true);
+  // The pages have no pictures: the text takes the whole area rather than leaving an empty picture above it
+  // (a page with pictures would share the area through the height controller).
   GameObject* description = Child(area, "Description");
-  Place(description, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 300});
+  Place(description, {0, 0}, {1, 1}, {0.5f, 1}, {0, 0}, {0, 0});
   Label(description, "", 30, engine::TextAnchor::UpperLeft, kInk);
   area->AddComponentWith<MainViewHeightController>([](MainViewHeightController& h) { h.Reset(); });
 }
@@ -331,7 +333,9 @@ void BuildQRCodeOverlay(GameObject* debugLine, PanelsScene& scene) {
 }
 
 void BuildWalkThrough(const PanelsSceneRefs& refs, GameObject* canvasObject, PanelsScene& scene) {
-  GameObject* popupRoot = Child(canvasObject, "FirstRunPopup");
+  // Its own canvas above every panel and button of the other canvases: the first run shows nothing over it.
+  engine::Canvas* own = ui_build::MakeScreenCanvas("FirstRunCanvas", 30);
+  GameObject* popupRoot = Child(own->gameObject(), "FirstRunPopup");
   Fill(popupRoot);
   popupRoot->AddComponent<engine::Image>()->setColor({0, 0, 0, 0.55f});
   // The window keeps a phone's proportions inside whatever screen it is on.

@@ -44,6 +44,7 @@
 #include "src/common/SetTargetFramerate.h"
 #include "src/common/SystemScript.h"
 #include "src/markers/CharacterMarkerImageManager.h"
+#include "src/menu/CanvasEnabledFollower.h"
 #include "src/markers/DynamicLibrary.h"
 #include "src/markers/HideableImageManager.h"
 #include "src/markers/MyTrackedImageInfoManager.h"
@@ -219,12 +220,12 @@ bool BuildARScene(const AppOptions& options) {
   VRMLoader* loader = nullptr;
   CharacterManager* hub = BuildCharacter(pointer, arCamera, &loader);
   // The menu loads the built-in avatar and its call button brings the character; scripted runs tap both.
-  const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless});
+  const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless, options.model});
   // The hosting service's sign-in, list and usage-terms popup; the menu's start-up calls into it.
   BuildHubScene(menu);
-  // A fresh profile would open the walk-through over scripted runs.
-  const PanelsScene panels =
-      BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
+  // A fresh profile would open the walk-through over scripted runs. It stands above the menu with its own
+  // blocker; hiding the menu's canvas for it would lose the menu for good, as nothing shows it again.
+  const PanelsScene panels = BuildMenuPanels({origin, nullptr, nullptr, !options.headless});
   BuildMarkers(origin, imageContainer, hub);
   // The debug line hides itself when it starts; a disabled manager never starts, so the debug UI stays shown.
   if (options.debugUi && panels.debugLine) panels.debugLine->setEnabled(false);
@@ -237,6 +238,15 @@ bool BuildARScene(const AppOptions& options) {
   motion.toggleLimitation = panels.toggleLimitation;
   motion.scripted = options.headless;
   BuildMotionScene(motion);
+  // Hidden in head-mounted mode, the menu takes the panels' buttons with it: nothing stays over the stereo pair.
+  if (menu.canvas) {
+    menu.canvas->gameObject()->AddComponentWith<CanvasEnabledFollower>([&](CanvasEnabledFollower& f) {
+      f.leader = menu.canvas;
+      if (panels.canvas) f.followers.emplace_back(panels.canvas);
+      if (GameObject* form = GameObject::Find("MarkerFormCanvas"))
+        f.followers.emplace_back(form->GetComponent<engine::Canvas>());
+    });
+  }
   return true;
 }
 

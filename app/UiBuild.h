@@ -15,6 +15,8 @@
 #include "engine/ui/Toggle.h"
 #include "src/common/ScreenOrientationManager.h"
 #include "src/menu/SafeAreaRectFitter.h"
+#include "src/menu/TextLocalizer.h"
+#include "src/menu/TextSourceFromInspector.h"
 
 namespace quillora::ui_build {
 
@@ -91,6 +93,27 @@ inline engine::Button* MakeButton(engine::GameObject* parent, const char* name, 
   Fill(text_, 6);
   engine::Text* t = Label(text_, text, fontSize, engine::TextAnchor::MiddleCenter, kInk);
   if (label) *label = t;
+  return button;
+}
+
+// The text in the system language: Japanese on a Japanese system, English otherwise.
+inline void Localize(engine::Text* text, const std::string& english, const std::string& japanese) {
+  engine::GameObject* go = text->gameObject();
+  auto* source = go->AddComponentWith<TextSourceFromInspector>([&](TextSourceFromInspector& s) {
+    s.messageList = {{engine::SystemLanguage::English, english}, {engine::SystemLanguage::Japanese, japanese}};
+  });
+  go->AddComponentWith<TextLocalizer>([&](TextLocalizer& l) {
+    l.autoSetText = text;
+    l.textSourceComponent = source;
+  });
+}
+
+// A button whose label follows the system language.
+inline engine::Button* MakeLocalizedButton(engine::GameObject* parent, const char* name, const std::string& english,
+                                           const std::string& japanese, int fontSize = 30) {
+  engine::Text* label = nullptr;
+  engine::Button* button = MakeButton(parent, name, english, fontSize, &label);
+  Localize(label, english, japanese);
   return button;
 }
 

@@ -84,6 +84,7 @@ void MainMenu::Start() {
     if (ec) engine::Debug::LogErrorFormat("MainMenu: cannot create \"{}\": {}", folder, ec.message());
   }
   for (const std::string& file : ScanModelFiles(dataPath, preinPath)) MakeLocalItem(file, preinPath);
+  for (const std::string& file : additionalModelFiles) MakeLocalItem(file, preinPath);
 
   if (startHostingService) startHostingService(*this);
 

@@ -1,12 +1,15 @@
 #include "src/menu/MenuScript.h"
 
+#include "engine/core/Debug.h"
 #include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/platform/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "src/character/hub/CharacterManager.h"
 #include "src/common/ScriptStep.h"
+#include "src/menu/MainMenu.h"
 #include "src/menu/VRMItemManager.h"
+#include "src/models/VRMImporter.h"
 
 namespace quillora {
 namespace {
@@ -24,6 +27,20 @@ void MenuScript::Update() {
   if (callButton && engine::Input::GetKeyDown(engine::KeyCode::C)) callButton->Press();
   if (!scripted) return;
   const float now = engine::Time::time();
+  if (!itemTapped_ && now >= itemTapAfter && !modelPath.empty() && mainMenu) {
+    VRMItemManager* item = nullptr;
+    for (const auto& importer : mainMenu->localImporters()) {
+      auto* local = dynamic_cast<VRMImporter*>(importer.get());
+      auto it = mainMenu->itemDictionary.find(importer.get());
+      if (local && local->path() == modelPath && it != mainMenu->itemDictionary.end()) item = it->second.get();
+    }
+    if (item)
+      Tap(engine::RectTransform::Of(item->gameObject()));
+    else
+      engine::Debug::LogError("The model " + modelPath + " could not be listed");
+    itemTapped_ = true;
+    ScriptStep::Set("tapped " + modelPath);
+  }
   if (!itemTapped_ && now >= itemTapAfter && modelListRoot) {
     for (engine::Transform* child : modelListRoot->transform()->children())
       if (child->gameObject()->activeInHierarchy() && child->gameObject()->GetComponent<VRMItemManager>()) {

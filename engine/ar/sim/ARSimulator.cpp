@@ -86,16 +86,15 @@ void ARSimulator::Update(float dt) {
   WorldDevice shown = w.device;
   WorldOrientation orientation = device;
   if (drivesScreen_) {
+    // The device's screen size and dpi are defaults: a display, once there, owns them. Its timeline turns it.
     Screen::SetOrientationFollowsSize(false);
+    if (!Screen::hasDisplay()) {
+      Screen::SetSize(w.device.screenSize.x, w.device.screenSize.y);
+      Screen::SetDpi(w.device.dpi);
+    }
     Screen::SetDeviceOrientation(ToScreen(device));
     orientation = FromScreen(Screen::orientation());
-    bool portrait = orientation == WorldOrientation::Portrait || orientation == WorldOrientation::PortraitUpsideDown;
-    int lo = std::min(w.device.screenSize.x, w.device.screenSize.y),
-        hi = std::max(w.device.screenSize.x, w.device.screenSize.y);
-    glm::ivec2 size = portrait ? glm::ivec2(lo, hi) : glm::ivec2(hi, lo);
-    if (Screen::width() != size.x || Screen::height() != size.y) Screen::SetSize(size.x, size.y);
-    Screen::SetDpi(w.device.dpi);
-    shown.screenSize = size;
+    shown.screenSize = {Screen::width(), Screen::height()};
   }
   WorldPose viewer;
   if (viewerOverride_) {
