@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 
 #include <fmt/format.h>
 
@@ -40,12 +41,17 @@ std::set<int> UsedTextures(const VrmData& data) {
   return valid;
 }
 
-void ReturnFreedMemory() { malloc_trim(0); }
+void ReturnFreedMemory(size_t workedBytes) {
+  static std::atomic<size_t> sinceTrim{0};
+  if (sinceTrim.fetch_add(workedBytes) + workedBytes < kTrimEvery) return;
+  sinceTrim.store(0);
+  malloc_trim(0);
+}
 
 Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
   DecodedImage img = DecodeImageToTexture(data->document(), image, limits, mipmaps);
-  ReturnFreedMemory();
+  ReturnFreedMemory(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
   co_return img;
 }
 
@@ -53,7 +59,7 @@ Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const st
                                        std::span<const uint8_t> image, int index, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
   DecodedImage img = DecodeImageToTexture(image, fmt::format("image {}", index), limits, mipmaps);
-  ReturnFreedMemory();
+  ReturnFreedMemory(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
   co_return img;
 }
 
