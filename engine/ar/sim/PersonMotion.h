@@ -28,14 +28,16 @@ struct PersonPose {
   std::vector<glm::quat> jointRotations;  // kHumanJointCount entries
 };
 
-// Body joint a motion file's joint drives: common names (Hips, Spine, Chest, Neck, Head, LeftShoulder, LeftArm,
-// LeftForeArm, LeftHand, LeftUpLeg, LeftLeg, LeftFoot, LeftToeBase and the right side) or the body's own joint
+// Body joint a motion file's joint of this name stands for: common names (Hips, Spine, Chest, Neck, Head, LeftShoulder,
+// LeftArm, LeftForeArm, LeftHand, LeftUpLeg, LeftLeg, LeftFoot, LeftToeBase and the right side) or the body's own joint
 // names; -1 for a joint it ignores.
 int HumanJointForMotionJoint(std::string_view name);
 
-// The root from `poses` (or `pose`); the body from the fixed `pose`, with the motion file's joints on top. The
-// motion's root travel (its root position against its first frame, scaled from its hip height to the person's)
-// moves the root in the root's own frame.
+// The root from `poses` (or `pose`); the body from the fixed `pose`, with the motion file on top, retargeted from
+// the file's own rest pose: its joints mapped to humanoid bones (see engine/anim/BvhHumanoid.h), each bone turned
+// so its segment points where the file's does; joints named as the body's own that play no bone keep their local
+// rotation. The motion's root travel (its root position against its first frame, scaled from its hip height to the
+// person's) moves the root in the root's own frame.
 PersonPose SamplePersonPose(const WorldPerson& person, float t);
 
 // Joints of the posed body at t (forward kinematics of SamplePersonPose).

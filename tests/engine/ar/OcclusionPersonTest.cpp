@@ -233,8 +233,9 @@ TEST_F(MotionFile, BodyJointsMoveWithTheMotion) {
   EXPECT_NEAR(body->transform()->position().z, 3.0f, 0.01f);
   PlayerLoop::Step(59, 1.0f / 60.0f);  // t = 1 s: the last frame
   Vector3 up = body->joints()[static_cast<size_t>(hand)].anchorPose.position;
-  EXPECT_NEAR(up.y, 1.44f, 0.02f);  // level with the shoulder (the hand hangs a little outward at rest)
-  EXPECT_LT(up.x, down.x - 0.3f);   // out to the left side
+  // Level with the shoulder: the file's arm hangs straight down at rest, so turned 90° it is horizontal.
+  EXPECT_NEAR(up.y, engine::HumanJointRestPosition(engine::HumanJointIndex("LeftArm")).y, 0.01f);
+  EXPECT_LT(up.x, down.x - 0.3f);  // out to the left side
   // Root travel: 20 units forward in the file, whose hips stand 95 high, is 0.2 m along the person's facing.
   EXPECT_NEAR(body->transform()->position().z, 3.0f - 0.2f, 0.01f);
   // The unknown joint changed nothing: the legs still stand straight.
