@@ -55,8 +55,9 @@ Vector3 ZxyEuler(const Quaternion& q) {
 }
 
 // The same motion (seeded random turns of every joint, hips travelling) written over an arms-down rest or over a
-// T-pose, whose arms below the shoulders are the arms-down ones turned up to the horizontal.
-std::string WriteMotion(bool tpose, int scheme, std::vector<std::vector<Quaternion>>& armsDownLocal) {
+// T-pose, whose arms below the shoulders are the arms-down ones turned up to the horizontal; `mirror` writes it
+// in a right-handed frame (left at +X).
+std::string WriteMotion(bool tpose, int scheme, bool mirror, std::vector<std::vector<Quaternion>>& armsDownLocal) {
   const int frames = 5;
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> angle(-35.0f, 35.0f);
@@ -82,7 +83,9 @@ std::string WriteMotion(bool tpose, int scheme, std::vector<std::vector<Quaterni
     for (int p = kSkeleton[j].parent; p >= 0; p = kSkeleton[p].parent) ++d;
     return d;
   };
+  auto flip = [&](Vector3 v) { return mirror ? Vector3(-v.x, v.y, v.z) : v; };
   auto endSite = [&](Vector3 o) {
+    o = flip(o);
     std::snprintf(buf, sizeof buf, "End Site\n{\nOFFSET %g %g %g\n}\n", o.x, o.y, o.z);
     s += buf;
   };
@@ -91,7 +94,7 @@ std::string WriteMotion(bool tpose, int scheme, std::vector<std::vector<Quaterni
     close(depth(j));
     // The arm's own offset stays: the T-pose turns what lies below the upper arm's joint.
     const int parentArm = k.parent >= 0 ? kSkeleton[k.parent].arm : 0;
-    const Vector3 o = up(parentArm) * k.offset;
+    const Vector3 o = flip(up(parentArm) * k.offset);
     std::snprintf(
         buf, sizeof buf, "%s %s\n{\nOFFSET %g %g %g\nCHANNELS %s\n", j == 0 ? "ROOT" : "JOINT", k.name[scheme], o.x,
         o.y, o.z,
@@ -109,11 +112,13 @@ std::string WriteMotion(bool tpose, int scheme, std::vector<std::vector<Quaterni
     for (int j = 0; j < kJoints; ++j) {
       const int parentArm = kSkeleton[j].parent >= 0 ? kSkeleton[kSkeleton[j].parent].arm : 0;
       // Each joint's world turn stays the arms-down one, over its own rest.
-      const Quaternion q =
+      Quaternion q =
           up(parentArm) * armsDownLocal[static_cast<size_t>(f)][j] * Quaternion::Inverse(up(kSkeleton[j].arm));
+      if (mirror) q = Quaternion{q.x, -q.y, -q.z, q.w};
       const Vector3 e = ZxyEuler(q);
       if (j == 0) {
-        std::snprintf(buf, sizeof buf, "%g %g %g ", 3.0f * static_cast<float>(f), 95.0f, 2.0f * f);
+        std::snprintf(buf, sizeof buf, "%g %g %g ", (mirror ? -3.0f : 3.0f) * static_cast<float>(f), 95.0f,
+                      2.0f * static_cast<float>(f));
         s += buf;
       }
       std::snprintf(buf, sizeof buf, "%.6f %.6f %.6f ", e.z, e.x, e.y);
@@ -136,14 +141,18 @@ TEST(PersonMotion, MotionIsRetargetedFromTheFilesOwnRest) {
     const char* what;
     bool tpose;
     int scheme;
+    bool mirror;
   };
-  const Variant variants[] = {{"arms down", false, 0}, {"T-pose", true, 0}, {"T-pose, engine-tool names", true, 1}};
+  const Variant variants[] = {{"arms down", false, 0, false},
+                              {"T-pose", true, 0, false},
+                              {"T-pose, engine-tool names", true, 1, false},
+                              {"T-pose, right-handed", true, 0, true}};
   std::vector<std::vector<Quaternion>> local;
   std::vector<sim::WorldPerson> people;
   for (const Variant& v : variants) {
     sim::WorldPerson p;
     p.height = 1.72f;
-    const BvhMotion m = ParseBvh(WriteMotion(v.tpose, v.scheme, local));
+    const BvhMotion m = ParseBvh(WriteMotion(v.tpose, v.scheme, v.mirror, local));
     // The written channels give back the turns they stand for.
     if (!v.tpose) {
       for (int j = 0; j < kJoints; ++j)
@@ -174,7 +183,7 @@ TEST(PersonMotion, MotionIsRetargetedFromTheFilesOwnRest) {
                               {"LeftHand", "LeftHandMidStart", -1, -1},
                               {"RightHand", "RightHandMidStart", -1, -1},
                               {"Head", "Nose", -1, -1}};
-  float worst[3] = {0, 0, 0};
+  std::vector<float> worst(std::size(variants), 0.0f);
   for (float t : {0.0f, 0.25f, 0.6f, 0.9f}) {
     SCOPED_TRACE(t);
     // Source world rotations (arms-down file, frame by frame between keys as the person samples them).
@@ -189,7 +198,11 @@ TEST(PersonMotion, MotionIsRetargetedFromTheFilesOwnRest) {
       pos[j] = p < 0 ? Vector3() : pos[p] + g[p] * kSkeleton[j].offset;
     }
     std::vector<std::vector<sim::HumanJointPose>> bodies;
-    for (const sim::WorldPerson& p : people) bodies.push_back(sim::PersonJoints(p, t));
+    std::vector<sim::WorldPose> roots(people.size());
+    for (size_t v = 0; v < people.size(); ++v) bodies.push_back(sim::PersonJoints(people[v], t, &roots[v]));
+    // The hips' travel moves the root alike.
+    for (size_t v = 1; v < people.size(); ++v)
+      EXPECT_LT(glm::length(roots[v].position - roots[0].position), 1e-3f) << variants[v].what;
     for (const Segment& s : segments) {
       SCOPED_TRACE(s.to);
       const int a = HumanJointIndex(s.from), b = HumanJointIndex(s.to);
@@ -211,8 +224,9 @@ TEST(PersonMotion, MotionIsRetargetedFromTheFilesOwnRest) {
       }
     }
   }
-  std::printf("worst direction error: arms down vs source %.2f deg, T-pose %.2f deg, T-pose renamed %.2f deg\n",
-              worst[0], worst[1], worst[2]);
+  std::printf("worst direction error: arms down against the source %.2f deg", worst[0]);
+  for (size_t v = 1; v < worst.size(); ++v) std::printf(", %s %.2f deg", variants[v].what, worst[v]);
+  std::printf("\n");
 }
 
 }  // namespace
