@@ -274,8 +274,9 @@ void PreferHeight(GameObject* go, float height) {
 }
 
 engine::Toggle* MakeModeToggle(GameObject* parent, const char* name, const std::string& text,
-                               engine::ToggleGroup* group, bool on) {
+                               const std::string& japanese, engine::ToggleGroup* group, bool on) {
   const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, text, 48, 28, kControlColour, kInk);
+  ui_build::Localize(row.label, text, japanese);
   PreferHeight(row.row, 80);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
     t.graphic = row.mark;
@@ -419,11 +420,11 @@ Robot BuildControlledProxy(MotionScene& scene) {
 }
 
 // A title row of the panel's column.
-void MakeTitle(GameObject* panel, const char* name, const std::string& text) {
+void MakeTitle(GameObject* panel, const char* name, const std::string& text, const std::string& japanese) {
   GameObject* title = Child(panel, name);
   RectTransform::Ensure(title);
   PreferHeight(title, 44);
-  Label(title, text, 28, engine::TextAnchor::MiddleLeft, Color::white);
+  ui_build::Localize(Label(title, text, 28, engine::TextAnchor::MiddleLeft, Color::white), text, japanese);
 }
 
 // The panel's column: top left below its button; landscape, a column along the left edge down to the main
@@ -452,10 +453,12 @@ GameObject* BuildPanelColumn(GameObject* frame) {
 // The capture mode: one of three toggles in a group.
 void BuildCaptureModeRows(GameObject* panel, MotionScene& scene) {
   auto* group = panel->AddComponentWith<engine::ToggleGroup>([](engine::ToggleGroup& g) { g.allowSwitchOff = false; });
-  MakeTitle(panel, "CaptureTitle", "Body capture");
-  scene.disableToggle = MakeModeToggle(panel, "CaptureDisableToggle", "Off", group, true);
-  scene.landmarksToggle = MakeModeToggle(panel, "CaptureLandmarksToggle", "Camera (pose landmarks)", group, false);
-  scene.arBodyToggle = MakeModeToggle(panel, "CaptureARBodyToggle", "AR body tracking", group, false);
+  MakeTitle(panel, "CaptureTitle", "Body capture", "ボディキャプチャ");
+  scene.disableToggle = MakeModeToggle(panel, "CaptureDisableToggle", "Off", "オフ", group, true);
+  scene.landmarksToggle = MakeModeToggle(panel, "CaptureLandmarksToggle", "Camera (pose landmarks)",
+                                         "カメラ（ポーズランドマーク）", group, false);
+  scene.arBodyToggle =
+      MakeModeToggle(panel, "CaptureARBodyToggle", "AR body tracking", "ARボディトラッキング", group, false);
   // Off until their availability is known.
   scene.landmarksToggle->setInteractable(false);
   scene.arBodyToggle->setInteractable(false);
@@ -473,9 +476,9 @@ void BuildPoseButtons(GameObject* panel, MotionScene& scene) {
     g.setChildForceExpandWidth(true);
     g.setChildForceExpandHeight(true);
   });
-  scene.captureButton = MakeButton(buttons, "CaptureButton", "Capture");
-  scene.showButton = MakeButton(buttons, "ShowPoseButton", "Show");
-  scene.stopButton = MakeButton(buttons, "StopPoseButton", "Stop");
+  scene.captureButton = ui_build::MakeLocalizedButton(buttons, "CaptureButton", "Capture", "キャプチャ");
+  scene.showButton = ui_build::MakeLocalizedButton(buttons, "ShowPoseButton", "Show", "表示");
+  scene.stopButton = ui_build::MakeLocalizedButton(buttons, "StopPoseButton", "Stop", "停止");
 }
 
 // The motion panel with its open button; inactive until the button opens it.
@@ -486,7 +489,7 @@ GameObject* BuildMotionPanel(GameObject* frame, MotionScene& scene) {
   GameObject* panel = BuildPanelColumn(frame);
   BuildCaptureModeRows(panel, scene);
   BuildPoseButtons(panel, scene);
-  MakeTitle(panel, "MotionTitle", "Motion file");
+  MakeTitle(panel, "MotionTitle", "Motion file", "モーションファイル");
   scene.motionSelecter = MakeDropdown(panel, "MotionSelecter");
   return panel;
 }
