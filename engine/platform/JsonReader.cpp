@@ -52,19 +52,29 @@ json JsonReader::Parse(std::string_view text, int maxDepth) {
   if (sax.tooDeep()) {
     // Nothing deeper than the limit was built, so dropping the part read is cheap.
     out = nullptr;
-    throw json::parse_error::create(101, 0, "nested deeper than " + std::to_string(maxDepth) + " levels",
-                                    static_cast<const json*>(nullptr));
+    throw json::parse_error::create(101, 0, TooDeepMessage(maxDepth), static_cast<const json*>(nullptr));
   }
   if (!ok) throw json::parse_error::create(101, 0, "not valid JSON", static_cast<const json*>(nullptr));
   return out;
 }
 
-json JsonReader::TryParse(std::string_view text, int maxDepth) {
+json JsonReader::TryParse(std::string_view text, bool* tooDeep, int maxDepth) {
+  if (tooDeep) *tooDeep = false;
+  json out;
+  DepthLimitedSax sax(out, maxDepth);
+  bool ok = false;
   try {
-    return Parse(text, maxDepth);
+    ok = json::sax_parse(text.begin(), text.end(), &sax);
   } catch (const json::exception&) {
-    return json(json::value_t::discarded);
+    ok = false;
   }
+  if (tooDeep) *tooDeep = sax.tooDeep();
+  if (!ok || sax.tooDeep()) return json(json::value_t::discarded);
+  return out;
+}
+
+std::string JsonReader::TooDeepMessage(int maxDepth) {
+  return "nested deeper than " + std::to_string(maxDepth) + " levels";
 }
 
 }  // namespace engine

@@ -1,10 +1,13 @@
 #include "engine/vrm/GltfDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <string>
 
 #include <fmt/format.h>
+
+#include "engine/platform/JsonReader.h"
 
 namespace engine::vrm {
 namespace {
@@ -78,6 +81,21 @@ void PreCheck(const nlohmann::json& j) {
     const int64_t blen = JsonInt(buffers[b], "byteLength", -1);
     if (off < 0 || len < 0 || blen < 0 || off > blen || len > blen - off)
       Fail(fmt::format("buffer view {}: byte range {}..{} exceeds buffer {} (length {})", v, off, off + len, b, blen));
+  }
+}
+
+// A loader must refuse a model that needs an extension it does not know.
+void CheckRequiredExtensions(const nlohmann::json& j) {
+  static constexpr std::string_view kSupported[] = {"KHR_materials_unlit", "VRM"};
+  auto required = j.find("extensionsRequired");
+  if (required == j.end()) return;
+  if (!required->is_array()) Fail("extensionsRequired is not an array");
+  for (const auto& name : *required) {
+    if (!name.is_string()) Fail("extensionsRequired: an entry is not a string");
+    const auto& n = name.get_ref<const std::string&>();
+    if (n.rfind("VRMC_", 0) == 0) Fail("VRM 1.0 is not supported");
+    if (std::find(std::begin(kSupported), std::end(kSupported), n) == std::end(kSupported))
+      Fail(fmt::format("the model requires the extension \"{}\", which is not supported", n));
   }
 }
 
@@ -519,12 +537,13 @@ GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook
   GltfDocument doc;
   doc.binary_ = chunks.binary;
   try {
-    doc.json_ = nlohmann::json::parse(chunks.json.begin(), chunks.json.end());
+    doc.json_ = JsonReader::Parse(chunks.json);
   } catch (const nlohmann::json::exception& e) {
     Fail(fmt::format("JSON: {}", e.what()));
   }
   if (!doc.json_.is_object()) Fail("JSON: the document is not an object");
   PreCheck(doc.json_);
+  CheckRequiredExtensions(doc.json_);
   if (chunks.binary && chunks.bin.empty() && doc.json_.contains("buffers") && doc.json_["buffers"].is_array()) {
     for (const auto& b : doc.json_["buffers"])
       if (b.is_object() && !b.contains("uri")) Fail("GLB: a buffer uses the BIN chunk, but the file has none");

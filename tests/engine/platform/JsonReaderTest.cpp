@@ -45,7 +45,9 @@ TEST(JsonReaderTest, RefusesDeepNestingWhileParsing) {
     } catch (const nlohmann::json::parse_error& e) {
       EXPECT_NE(std::string(e.what()).find("nested deeper than 64 levels"), std::string::npos) << e.what();
     }
-    EXPECT_TRUE(JsonReader::TryParse(c.text).is_discarded());
+    bool tooDeep = false;
+    EXPECT_TRUE(JsonReader::TryParse(c.text, &tooDeep).is_discarded());
+    EXPECT_TRUE(tooDeep);
   }
 }
 
@@ -55,5 +57,7 @@ TEST(JsonReaderTest, ParsesAsTheLibraryDoes) {
   EXPECT_EQ(JsonReader::Parse(Nested(3, '[', ']'), 3), nlohmann::json::parse("[[[0]]]"));
   EXPECT_THROW((void)JsonReader::Parse("{\"a\":"), nlohmann::json::parse_error);
   EXPECT_THROW((void)JsonReader::Parse("[1] trailing"), nlohmann::json::parse_error);
-  EXPECT_TRUE(JsonReader::TryParse("").is_discarded());
+  bool tooDeep = true;
+  EXPECT_TRUE(JsonReader::TryParse("", &tooDeep).is_discarded());
+  EXPECT_FALSE(tooDeep);
 }

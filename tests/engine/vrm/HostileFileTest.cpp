@@ -1,0 +1,104 @@
+// Files made to hurt the reader: deep nesting, required extensions we lack, binary junk in errors, VRM 1.0.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "engine/vrm/VrmData.h"
+#include "engine/vrm/VrmExtension.h"
+#include "tests/engine/vrm/VrmTestSupport.h"
+
+using namespace engine::vrm;
+using vrmtest::ExpectFormatError;
+using vrmtest::MiniGltf;
+
+namespace {
+
+// The triangle document's text with `member` ("key": value) added at its top level.
+std::string WithMember(const std::string& member) {
+  const auto bytes = MiniGltf::Triangle().Bytes();
+  std::string text(bytes.begin(), bytes.end());
+  text.pop_back();  // the closing brace
+  return text + "," + member + "}";
+}
+
+std::vector<uint8_t> Glb(const std::string& json) {
+  std::string padded = json;
+  while (padded.size() % 4) padded.push_back(' ');
+  std::vector<uint8_t> out;
+  auto u32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  u32(0x46546C67u);
+  u32(2);
+  u32(static_cast<uint32_t>(20 + padded.size()));
+  u32(static_cast<uint32_t>(padded.size()));
+  u32(0x4E4F534Au);
+  out.insert(out.end(), padded.begin(), padded.end());
+  return out;
+}
+
+std::string DeepObjects(int depth) {
+  std::string s;
+  for (int i = 0; i < depth; ++i) s += "{\"a\":";
+  return s + "0" + std::string(static_cast<size_t>(depth), '}');
+}
+
+std::string DeepArrays(int depth) {
+  return std::string(static_cast<size_t>(depth), '[') + std::string(static_cast<size_t>(depth), ']');
+}
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+}  // namespace
+
+// Deep enough to overflow the stack of any recursive copy or reader (the old parse crashed on both).
+TEST(HostileFile, DeepNestingIsRefusedNotACrash) {
+  const std::string deep[] = {"\"extras\":" + DeepObjects(100000), "\"extras\":" + DeepArrays(200000),
+                              "\"extensions\":{\"VRM\":" + DeepObjects(70) + "}"};
+  for (const auto& member : deep) {
+    const std::string text = WithMember(member);
+    ExpectFormatError([&] { Parse(Bytes(text)); }, "nested deeper than 64 levels");
+    auto shared = std::make_shared<const std::vector<uint8_t>>(Glb(text));
+    ExpectFormatError([&] { VrmData::Parse(shared, "deep.vrm"); }, "nested deeper than 64 levels");
+    ExpectFormatError([&] { ReadVrmMeta(Glb(text), false, {}); }, "nested deeper than 64 levels");
+  }
+  // Sixty-four levels are still a model.
+  EXPECT_NO_THROW(Parse(Bytes(WithMember("\"extras\":" + DeepArrays(63)))));
+}
+
+TEST(HostileFile, RequiredExtensionsWeLackAreRefused) {
+  ExpectFormatError([&] { Parse(Bytes(WithMember(R"("extensionsRequired":["KHR_draco_mesh_compression"])"))); },
+                    "requires the extension \"KHR_draco_mesh_compression\", which is not supported");
+  ExpectFormatError([&] { Parse(Bytes(WithMember(R"("extensionsRequired":"KHR_materials_unlit")"))); },
+                    "extensionsRequired is not an array");
+  EXPECT_NO_THROW(Parse(Bytes(WithMember(R"("extensionsRequired":["KHR_materials_unlit"])"))));
+  // Used is not required: a loader may ignore it.
+  EXPECT_NO_THROW(Parse(Bytes(WithMember(R"("extensionsUsed":["KHR_draco_mesh_compression"])"))));
+}
+
+TEST(HostileFile, ParseErrorsShowBinaryBytesEscaped) {
+  const std::string junk = WithMember(std::string("\"x\":\xff\xfe\x01\x1b[2J"));
+  try {
+    Parse(Bytes(junk));
+    FAIL() << "junk accepted";
+  } catch (const VrmFormatException& e) {
+    const std::string what = e.what();
+    for (unsigned char c : what) EXPECT_TRUE(c >= 0x20 && c < 0x7f) << "raw byte " << int(c) << " in: " << what;
+    EXPECT_NE(what.find("\\xff"), std::string::npos) << what;
+  }
+  // Text that is printable, also beyond ASCII, stays as it is.
+  EXPECT_EQ(VrmFormatException::Printable("mesh \"髪\"\n\x7f\xc3"), "mesh \"髪\"\\x0a\\x7f\\xc3");
+}
+
+TEST(HostileFile, Vrm1IsNamedAsUnsupported) {
+  const std::string vrm1 =
+      WithMember(R"("extensions":{"VRMC_vrm":{"specVersion":"1.0"}},"extensionsUsed":["VRMC_vrm"])");
+  auto shared = std::make_shared<const std::vector<uint8_t>>(Glb(vrm1));
+  ExpectFormatError([&] { VrmData::Parse(shared, "new.vrm"); }, "VRM 1.0 is not supported");
+  ExpectFormatError([&] { ReadVrmMeta(Glb(vrm1), false, {}); }, "VRM 1.0 is not supported");
+  const std::string required = WithMember(R"("extensions":{"VRMC_vrm":{}},"extensionsRequired":["VRMC_vrm"])");
+  ExpectFormatError([&] { Parse(Bytes(required)); }, "VRM 1.0 is not supported");
+  // Without the requirement a VRM 1.0 file is still a plain glTF model.
+  EXPECT_FALSE(VrmData::Parse(shared, "new.vrm", {}, VrmRequirement::Optional)->hasVrm());
+}
