@@ -42,7 +42,9 @@ std::string WriteTemporary(const std::string& path, std::span<const uint8_t> dat
   std::string tmp = path + std::string(kTempMark) + std::string(kTempSuffix, 'X');
   const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
   if (fd < 0) {
-    SetError(error, "cannot create a temporary beside " + path + ": " + std::strerror(errno));
+    const int err = errno;
+    SetError(error, "cannot create a temporary beside " + path + ": " + std::strerror(err));
+    errno = err;
     return {};
   }
   const char* step = nullptr;
@@ -57,6 +59,7 @@ std::string WriteTemporary(const std::string& path, std::span<const uint8_t> dat
   if (step) {
     ::unlink(tmp.c_str());
     SetError(error, std::string(step) + " of a temporary beside " + path + " failed: " + std::strerror(err));
+    errno = err;
     return {};
   }
   return tmp;
@@ -80,6 +83,7 @@ bool AtomicFile::Write(const std::string& path, std::span<const uint8_t> data, s
     const int err = errno;
     ::unlink(tmp.c_str());
     SetError(error, "cannot rename a temporary to " + path + ": " + std::strerror(err));
+    errno = err;
     return false;
   }
   SyncFolder(path);
@@ -101,6 +105,7 @@ bool AtomicFile::WriteNew(const std::string& path, std::span<const uint8_t> data
   if (rc != 0) {
     if (err == EEXIST && exists) *exists = true;
     SetError(error, "cannot create " + path + ": " + std::strerror(err));
+    errno = err;
     return false;
   }
   SyncFolder(path);

@@ -9,7 +9,8 @@ namespace engine {
 
 // Whole-or-nothing file writes: the bytes go into a temporary beside the target ("<name>.tmp-XXXXXX"), are synced,
 // and only then take the target's name, and the folder is synced, so a kill or power loss at any moment leaves
-// either the old file or the new one. Failures return false with a reason in `error` and never touch the target.
+// either the old file or the new one. Failures return false with a reason in `error` (and errno set) and never touch
+// the target.
 class AtomicFile {
  public:
   // Creates or replaces `path`.

@@ -10,6 +10,7 @@
 #include "engine/core/Transform.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/ShippedFile.h"
 #include "src/common/AppVersion.h"
 #include "src/common/PlayerPrefsKey.h"
 #include "src/models/VRMImporter.h"
@@ -102,37 +103,10 @@ void MainMenu::Start() {
   }
 }
 
-// Written beside the target and renamed, so an interrupted copy never leaves a truncated model that later runs
-// would take for the built-in one.
+// Written whole beside the target and renamed, so an interrupted copy never leaves a truncated model that later runs
+// would take for the built-in one; a copy that differs from the packaged file is replaced.
 void MainMenu::PutPreinFileInPlace(const std::string& preinPath) {
-  std::error_code ec;
-  if (fs::exists(preinPath, ec)) return;
-  const std::string packaged = engine::Paths::assetsPath() + "/" + PreinVrmFileName;
-  std::ifstream in(packaged, std::ios::binary);
-  std::vector<char> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in || bytes.empty()) {
-    engine::Debug::LogErrorFormat("MainMenu: the built-in avatar \"{}\" cannot be read", packaged);
-    return;
-  }
-  fs::create_directories(fs::path(preinPath).parent_path(), ec);
-  const std::string temp = preinPath + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      engine::Debug::LogErrorFormat("MainMenu: the built-in avatar cannot be written to \"{}\"", preinPath);
-      out.close();
-      fs::remove(temp, ec);
-      return;
-    }
-  }
-  fs::rename(temp, preinPath, ec);
-  if (ec) {
-    engine::Debug::LogErrorFormat("MainMenu: the built-in avatar cannot be put at \"{}\": {}", preinPath, ec.message());
-    fs::remove(temp, ec);
-  }
+  engine::ShippedFile::Place(engine::Paths::assetsPath() + "/" + PreinVrmFileName, preinPath);
 }
 
 void MainMenu::RemoveOldPreinCopy(const std::string& dataPath, const std::string& preinPath) {
