@@ -57,15 +57,21 @@ int Write() {
   Debug::SetConsoleEnabled(false);
   auto display = Display::Create({true, 96, 128, "kill-target"});
   if (!display) return 2;
+  // Noise does not compress: a picture of four megabytes, so kills land inside its write too.
+  std::vector<uint8_t> noise(1024 * 1024 * 4);
+  uint32_t x = 2463534242u;
+  for (auto& b : noise) x ^= x << 13, x ^= x >> 17, x ^= x << 5, b = static_cast<uint8_t>(x);
+  const std::vector<uint8_t> picture = ImageCodec::EncodePNG(noise.data(), 1024, 1024, 4);
+  // The pictures earlier runs left were checked after their kill; only this run's are of interest.
+  std::error_code ec;
+  fs::remove_all(fs::path(Paths::picturesPath()) / kAlbum, ec);
   for (int n = PlayerPrefs::GetInt("kill.n") + 1;; ++n) {
     PlayerPrefs::SetInt("kill.n", n);
     PlayerPrefs::SetString("kill.filler", Filler(n));
     if (!PlayerPrefs::Save()) return 3;
     if (!display->SavePNG(CapturePath())) return 4;
-    const std::vector<uint8_t> png = Read(CapturePath());
-    if (!Gallery::SaveImageToGallery(png, kAlbum, "shot.png").ok()) return 5;
+    if (!Gallery::SaveImageToGallery(picture, kAlbum, "shot.png").ok()) return 5;
     for (const auto& s : ShippedFiles()) {
-      std::error_code ec;
       fs::remove(s.copy, ec);  // as on a first start
       if (ShippedFile::Place(s.from.string(), s.copy.string()) == ShippedFilePlacement::Failed) return 6;
     }
