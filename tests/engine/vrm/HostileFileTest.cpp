@@ -1,10 +1,15 @@
 // Files made to hurt the reader: deep nesting, required extensions we lack, binary junk in errors, VRM 1.0.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include "engine/core/Scene.h"
+#include "engine/vrm/VRMImporterContext.h"
 #include "engine/vrm/VrmData.h"
+#include "stb_image_write.h"
+#include "tests/engine/vrm/ImportTestSupport.h"
 #include "engine/vrm/VrmExtension.h"
 #include "tests/engine/vrm/VrmTestSupport.h"
 
@@ -49,6 +54,42 @@ std::string DeepArrays(int depth) {
 }
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A GLB whose six images all point at one flat `side`-square PNG in its BIN chunk: a small file whose pictures
+// decode to six times side * side * 4 bytes.
+std::vector<uint8_t> SixImagesOfOnePicture(int side) {
+  std::vector<uint8_t> png;
+  const std::vector<uint8_t> rgba(static_cast<size_t>(side) * side * 4, 0x80);
+  stbi_write_png_to_func(
+      [](void* c, void* d, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(c);
+        v->insert(v->end(), static_cast<uint8_t*>(d), static_cast<uint8_t*>(d) + n);
+      },
+      &png, side, side, 4, rgba.data(), side * 4);
+  MiniGltf g = MiniGltf::Triangle();
+  const int view = g.View(png);
+  for (int i = 0; i < 6; ++i) {
+    g.j["images"].push_back({{"bufferView", view}, {"mimeType", "image/png"}});
+    g.j["textures"].push_back({{"source", i}});
+  }
+  for (int m = 0; m < 2; ++m)
+    g.j["materials"].push_back({{"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 3 * m}}}}},
+                                {"normalTexture", {{"index", 3 * m + 1}}},
+                                {"emissiveTexture", {{"index", 3 * m + 2}}}});
+  std::vector<uint8_t> bin = g.bin;
+  while (bin.size() % 4) bin.push_back(0);
+  g.j["buffers"] = {{{"byteLength", bin.size()}}};
+  std::vector<uint8_t> out = Glb(g.j.dump());
+  auto u32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+  };
+  u32(static_cast<uint32_t>(bin.size()));
+  u32(0x004E4942u);
+  out.insert(out.end(), bin.begin(), bin.end());
+  const uint32_t total = static_cast<uint32_t>(out.size());
+  std::memcpy(out.data() + 8, &total, 4);
+  return out;
+}
 
 }  // namespace
 
@@ -101,4 +142,35 @@ TEST(HostileFile, Vrm1IsNamedAsUnsupported) {
   ExpectFormatError([&] { Parse(Bytes(required)); }, "VRM 1.0 is not supported");
   // Without the requirement a VRM 1.0 file is still a plain glTF model.
   EXPECT_FALSE(VrmData::Parse(shared, "new.vrm", {}, VrmRequirement::Optional)->hasVrm());
+}
+
+// The budget is checked from the image headers before any decode, in both import paths; the scene stays empty.
+using HostileImport = vrmtest::ImportFixture;
+
+TEST_F(HostileImport, ModelsWhosePicturesDecodeOverTheBudgetAreRefused) {
+  auto bytes = std::make_shared<const std::vector<uint8_t>>(SixImagesOfOnePicture(2048));  // 6 x 16 MB decoded
+  ASSERT_LT(bytes->size(), 200u * 1024);
+  ImporterSettings tight;
+  tight.decodedImageBudget = uint64_t{64} << 20;
+  const int before = engine::Scene::active().rootCount();
+
+  auto parsedAndLoaded = VRMImporterContext::ParseAndLoadAsync(bytes, "bomb.glb", tight, VrmRequirement::Optional);
+  ASSERT_TRUE(vrmtest::RunUntilDone(parsedAndLoaded));
+  ExpectFormatError([&] { parsedAndLoaded.GetResult(); },
+                    "the model's images decode to 96 MB, more than the 64 MB allowed");
+
+  VRMImporterContext context(VrmData::Parse(bytes, "bomb.glb", {}, VrmRequirement::Optional), tight);
+  auto load = context.LoadAsync();
+  ASSERT_TRUE(vrmtest::RunUntilDone(load));
+  ExpectFormatError([&] { load.GetResult(); }, "more than the 64 MB allowed");
+  EXPECT_EQ(engine::Scene::active().rootCount(), before);
+
+  // Within the budget (the default one too) the same file loads.
+  tight.decodedImageBudget = uint64_t{96} << 20;
+  auto fits = VRMImporterContext::ParseAndLoadAsync(bytes, "bomb.glb", tight, VrmRequirement::Optional);
+  ASSERT_TRUE(vrmtest::RunUntilDone(fits));
+  auto loaded = fits.GetResult();
+  EXPECT_EQ(loaded.instance->Textures().size(), 6u);
+  loaded.instance->Dispose();
+  EXPECT_GE(ImporterSettings{}.decodedImageBudget, uint64_t{512} << 20);
 }
