@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -49,7 +50,27 @@ std::set<int> UsedTextures(const VrmData& data) {
   return valid;
 }
 
-void ReturnFreedMemory() { malloc_trim(0); }
+// Under a sanitizer, malloc is the sanitizer's and glibc's arenas hold nothing to hand back. Worse, glibc then meets
+// its first allocator call here, and malloc_trim's lazy set-up of the main arena is not safe when two workers make
+// that first call at once (it marks the arena ready before it is): the rare crash of sanitized runs. One trim at a
+// time keeps the set-up to one thread in every build.
+void ReturnFreedMemory() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  constexpr bool kSanitized = true;
+#else
+  constexpr bool kSanitized = false;
+#endif
+#else
+  constexpr bool kSanitized = false;
+#endif
+  if constexpr (kSanitized) return;
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
+  malloc_trim(0);
+}
 
 Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
