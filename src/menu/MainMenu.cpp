@@ -185,11 +185,13 @@ VRMItemManager* MainMenu::AddItem(IVRMImporter* importer, std::function<void()> 
   return item;
 }
 
-// A file that cannot be parsed is left out of the list (logged); the others and the rest of the start-up go on.
+// A file whose header, meta or thumbnail cannot be read is left out of the list (logged); the others and the rest of
+// the start-up go on. Only those parts are read, so a huge file in the folder costs no more than a small one; the
+// whole file is parsed when it is loaded.
 void MainMenu::MakeLocalItem(const std::string& path, const std::string& preinPath) {
   std::unique_ptr<quillora::VRMImporter> importer;
   try {
-    importer = quillora::VRMImporter::FromFile(
+    importer = quillora::VRMImporter::ForList(
         path, [this](IVRMImporter* i, VrmLoadState s) { VrmLoadStateChanged(i, s); }, path == preinPath);
   } catch (const std::exception& e) {
     engine::Debug::LogErrorFormat("MainMenu: \"{}\" cannot be listed: {}", path, e.what());

@@ -40,7 +40,9 @@ TEST(ShippedFileTest, CopiesWhenMissingAndRepairsADamagedCopyWithOneLogLine) {
     EXPECT_EQ(ReadText(copy), content) << d.name;
     EXPECT_EQ(log.Count(LogLevel::Warning, "differed from the shipped file"), warnings + 1) << d.name;
     EXPECT_FALSE(fs::exists(copy.string() + ".tmp-Qq11Zz")) << d.name;
-    if (!d.bytes.empty()) EXPECT_EQ(ReadText(copy.string() + ".replaced"), d.bytes) << d.name;
+    if (!d.bytes.empty()) {
+      EXPECT_EQ(ReadText(copy.string() + ".replaced"), d.bytes) << d.name;
+    }
   }
   fs::remove(shipped);
   EXPECT_EQ(ShippedFile::Place(shipped, copy), ShippedFilePlacement::Failed);

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <unistd.h>
 #include <memory>
 #include <string>
 
 #include "engine/core/Scene.h"
 #include "engine/vrm/VRMImporterContext.h"
 #include "engine/vrm/VrmData.h"
+#include "engine/vrm/VrmListing.h"
 #include "stb_image_write.h"
 #include "tests/engine/vrm/ImportTestSupport.h"
 #include "engine/vrm/VrmExtension.h"
@@ -173,4 +178,45 @@ TEST_F(HostileImport, ModelsWhosePicturesDecodeOverTheBudgetAreRefused) {
   EXPECT_EQ(loaded.instance->Textures().size(), 6u);
   loaded.instance->Dispose();
   EXPECT_GE(ImporterSettings{}.decodedImageBudget, uint64_t{512} << 20);
+}
+
+// The list reads a file's header, JSON chunk and thumbnail only: a 2 GB file lists as fast as its first megabyte
+// (the test file is sparse, so it costs no disk), and a chunk larger than its cap is refused unread.
+TEST(HostileFile, ListingReadsOnlyTheHeaderJsonAndThumbnail) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("quillora-listing-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto model = vrmtest::ReadFile(vrmtest::Asset("Tessaline.vrm"));
+  const std::string huge = (dir / "huge.vrm").string();
+  std::ofstream(huge, std::ios::binary)
+      .write(reinterpret_cast<const char*>(model.data()), static_cast<std::streamsize>(model.size()));
+  std::filesystem::resize_file(huge, uint64_t{2} << 30);
+  const VrmListing listing = VrmListing::Read(huge);
+  EXPECT_EQ(listing.meta.title, "Tessaline");
+  ASSERT_TRUE(listing.thumbnail);
+  EXPECT_EQ(listing.thumbnail->width, 256);
+
+  ListingLimits small;
+  small.maxJsonBytes = 1024;
+  ExpectFormatError([&] { VrmListing::Read(huge, small); }, "larger than the 1024 allowed");
+  small = {};
+  small.maxThumbnailBytes = 1024;
+  ExpectFormatError([&] { VrmListing::Read(huge, small); }, "thumbnail:");
+
+  const struct {
+    std::vector<uint8_t> bytes;
+    const char* fragment;
+  } bad[] = {
+      {Glb(WithMember(R"("extensions":{"VRMC_vrm":{"specVersion":"1.0"}})")), "VRM 1.0 is not supported"},
+      {Glb(WithMember("\"extras\":" + DeepArrays(100000))), "nested deeper than 64 levels"},
+      {std::vector<uint8_t>(model.begin(), model.begin() + 16), "truncated"},
+      {std::vector<uint8_t>(model.begin(), model.begin() + 4000), "exceeds the file"},
+  };
+  for (const auto& b : bad) {
+    const std::string path = (dir / "bad.vrm").string();
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(b.bytes.data()), static_cast<std::streamsize>(b.bytes.size()));
+    ExpectFormatError([&] { VrmListing::Read(path); }, b.fragment);
+  }
+  std::filesystem::remove_all(dir);
 }
