@@ -353,16 +353,24 @@ TEST_F(MenuSceneTest, AnIdenticalOldCopyOfTheBuiltInAvatarIsRemovedAfterAnUpdate
   }
 }
 
-TEST_F(MenuSceneTest, TheBuiltInAvatarIsCopiedOnceAndAFirstRunDeletesNothing) {
+TEST_F(MenuSceneTest, TheBuiltInAvatarIsCopiedOnceAndADamagedCopyIsReplaced) {
   Build();
   const std::string prein = MainMenu::PreinVrmPath();
   ASSERT_TRUE(fs::exists(prein));
   EXPECT_EQ(fs::file_size(prein), fs::file_size(quillora::BuiltInAvatarPath()));
-  std::ofstream(prein, std::ios::app) << "mark";  // a second start must not copy again
-  const auto size = fs::file_size(prein);
+  const auto written = fs::last_write_time(prein);
   PlayerLoop::Reset();
   Build();
-  EXPECT_EQ(fs::file_size(prein), size);
+  EXPECT_EQ(fs::last_write_time(prein), written) << "a whole copy is not written again";
+
+  // Cut short (a kill during the copy) or changed: the next start puts the shipped file back and says so once.
+  fs::resize_file(prein, 1000);
+  engine::LogCapture log;
+  PlayerLoop::Reset();
+  Build();
+  EXPECT_EQ(fs::file_size(prein), fs::file_size(quillora::BuiltInAvatarPath()));
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "differed from the shipped file"), 1u);
+  EXPECT_EQ(Items().size(), 1u) << "the built-in avatar is listed again";
 }
 
 TEST_F(MenuSceneTest, TheLabelsFollowTheSystemLanguage) {
