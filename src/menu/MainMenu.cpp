@@ -195,6 +195,20 @@ void MainMenu::MakeLocalItem(const std::string& path, const std::string& preinPa
         path, [this](IVRMImporter* i, VrmLoadState s) { VrmLoadStateChanged(i, s); }, path == preinPath);
   } catch (const std::exception& e) {
     engine::Debug::LogErrorFormat("MainMenu: \"{}\" cannot be listed: {}", path, e.what());
+    // A model of the newer format is listed by its file name with the reason, not silently left out.
+    static constexpr std::string_view kVrm1 = "VRM 1.0 is not supported";
+    if (std::string_view(e.what()).find(kVrm1) == std::string_view::npos) return;
+    engine::vrm::VRMMetaWithThumbnail meta;
+    meta.meta.title = fs::path(path).filename().string();
+    auto unsupported = std::make_unique<quillora::VRMImporter>(std::move(meta), nullptr, path, false);
+    IVRMImporter* raw = unsupported.get();
+    localImporters_.push_back(std::move(unsupported));
+    try {
+      if (VRMItemManager* item = AddItem(raw, [] {}); item && item->statusField)
+        item->statusField->setText(std::string(kVrm1));
+    } catch (const std::exception& addError) {
+      engine::Debug::LogErrorFormat("MainMenu: no list item for \"{}\": {}", path, addError.what());
+    }
     return;
   }
   IVRMImporter* raw = importer.get();

@@ -538,3 +538,34 @@ TEST_F(MenuSceneTest, TheCameraPathCapturesTheARCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// A VRM 1.0 file is listed by its name with the reason; a file that is no model at all is left out, logged.
+TEST_F(MenuSceneTest, AVrm1FileIsListedAsNotSupported) {
+  const std::string json = R"({"asset":{"version":"2.0"},"extensions":{"VRMC_vrm":{"specVersion":"1.0"}}})    ";
+  std::vector<char> glb;
+  auto u32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) glb.push_back(static_cast<char>(v >> (8 * k)));
+  };
+  u32(0x46546C67u);
+  u32(2);
+  u32(static_cast<uint32_t>(20 + json.size()));
+  u32(static_cast<uint32_t>(json.size()));
+  u32(0x4E4F534Au);
+  glb.insert(glb.end(), json.begin(), json.end());
+  const fs::path models = fs::path(engine::Paths::persistentDataPath()) / "Models";
+  fs::create_directories(models);
+  std::ofstream(models / "New.vrm", std::ios::binary).write(glb.data(), static_cast<std::streamsize>(glb.size()));
+  std::ofstream(models / "Junk.vrm", std::ios::binary) << "not a model";
+  engine::LogCapture log;
+  Build();
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1]->characterNameField->fullText, "New.vrm");
+  EXPECT_EQ(items[1]->statusField->text(), "VRM 1.0 is not supported");
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "VRM 1.0 is not supported"), 1u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "Junk.vrm"), 1u);
+}
+
+}  // namespace
