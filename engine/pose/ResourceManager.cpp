@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Paths.h"
 #include "engine/pose/Status.h"
 #include "engine/tasks/Awaitables.h"
@@ -29,14 +30,12 @@ Task<void> ResourceManager::PrepareAssetAsync(std::string name, bool overwrite) 
     if (!fs::is_regular_file(from, ec)) throw StatusError({StatusCode::NotFound, "model file not found: " + name});
     if (!overwrite && fs::exists(to, ec)) return;
     fs::create_directories(fs::path(to).parent_path(), ec);
-    // Copy next to the target, then rename: a reader never sees half a file.
-    const std::string temp = to + ".part";
-    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, to, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      throw StatusError({StatusCode::Internal, "cannot copy model file " + name});
-    }
+    // Written whole beside the target, then renamed: a reader never sees half a file, nor does a later run.
+    fs::remove(to + ".part", ec);  // what earlier versions copied into
+    AtomicFile::RemoveStaleTemporaries(fs::path(to).parent_path().string(), fs::path(to).filename().string());
+    std::string error;
+    if (!AtomicFile::Copy(from, to, &error))
+      throw StatusError({StatusCode::Internal, "cannot copy model file " + name + ": " + error});
   };
   Task<void> work = RunOnThreadPool(std::move(copy));
   co_await std::move(work);
