@@ -11,6 +11,7 @@
 #include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/ShippedFile.h"
+#include "engine/tasks/ThreadPool.h"
 #include "src/common/AppVersion.h"
 #include "src/common/PlayerPrefsKey.h"
 #include "src/models/VRMImporter.h"
@@ -84,7 +85,19 @@ void MainMenu::Start() {
     if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
     if (ec) engine::Debug::LogErrorFormat("MainMenu: cannot create \"{}\": {}", folder, ec.message());
   }
-  for (const std::string& file : ScanModelFiles(dataPath, preinPath)) MakeLocalItem(file, preinPath);
+  // The files' listings are read on workers, all at once; the items are made here, in the files' order.
+  const std::vector<std::string> files = ScanModelFiles(dataPath, preinPath);
+  std::vector<std::future<engine::vrm::VrmListing>> listings;
+  for (const std::string& file : files) {
+    auto read = std::make_shared<std::packaged_task<engine::vrm::VrmListing()>>(
+        [file] { return engine::vrm::VrmListing::Read(file); });
+    listings.push_back(read->get_future());
+    if (engine::ThreadPool::WorkerCount() > 0)
+      engine::ThreadPool::Post([read] { (*read)(); });
+    else
+      (*read)();
+  }
+  for (size_t i = 0; i < files.size(); ++i) MakeLocalItem(files[i], preinPath, std::move(listings[i]));
 
   if (startHostingService) startHostingService(*this);
 
@@ -188,11 +201,12 @@ VRMItemManager* MainMenu::AddItem(IVRMImporter* importer, std::function<void()> 
 // A file whose header, meta or thumbnail cannot be read is left out of the list (logged); the others and the rest of
 // the start-up go on. Only those parts are read, so a huge file in the folder costs no more than a small one; the
 // whole file is parsed when it is loaded.
-void MainMenu::MakeLocalItem(const std::string& path, const std::string& preinPath) {
+void MainMenu::MakeLocalItem(const std::string& path, const std::string& preinPath,
+                             std::future<engine::vrm::VrmListing> listing) {
   std::unique_ptr<quillora::VRMImporter> importer;
   try {
     importer = quillora::VRMImporter::ForList(
-        path, [this](IVRMImporter* i, VrmLoadState s) { VrmLoadStateChanged(i, s); }, path == preinPath);
+        listing.get(), path, [this](IVRMImporter* i, VrmLoadState s) { VrmLoadStateChanged(i, s); }, path == preinPath);
   } catch (const std::exception& e) {
     engine::Debug::LogErrorFormat("MainMenu: \"{}\" cannot be listed: {}", path, e.what());
     // A model of the newer format is listed by its file name with the reason, not silently left out.

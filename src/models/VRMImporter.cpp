@@ -27,7 +27,11 @@ VRMImporter::VRMImporter(engine::vrm::VRMMetaWithThumbnail meta, StateAction onS
 }
 
 std::unique_ptr<VRMImporter> VRMImporter::ForList(const std::string& path, StateAction onStateChanged, bool isPreIn) {
-  engine::vrm::VrmListing listing = engine::vrm::VrmListing::Read(path);
+  return ForList(engine::vrm::VrmListing::Read(path), path, std::move(onStateChanged), isPreIn);
+}
+
+std::unique_ptr<VRMImporter> VRMImporter::ForList(engine::vrm::VrmListing listing, const std::string& path,
+                                                  StateAction onStateChanged, bool isPreIn) {
   engine::vrm::VRMMetaWithThumbnail meta;
   meta.meta = std::move(listing.meta);
   if (listing.thumbnail) {

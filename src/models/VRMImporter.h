@@ -6,6 +6,7 @@
 
 #include "engine/vrm/RuntimeGltfInstance.h"
 #include "engine/vrm/VRMImporterContext.h"
+#include "engine/vrm/VrmListing.h"
 #include "src/models/VRMImporterBase.h"
 #include "src/models/VRMItemInfoFromVRMMeta.h"
 
@@ -24,6 +25,9 @@ class VRMImporter : public VRMImporterBase {
   // Reads the listing of the file (its header, JSON and thumbnail only), then constructs. Throws
   // engine::vrm::VrmFormatException.
   static std::unique_ptr<VRMImporter> ForList(const std::string& filePath, StateAction onStateChanged, bool isPreIn);
+  // The same from a listing read already (on a worker); main thread, for the thumbnail's texture.
+  static std::unique_ptr<VRMImporter> ForList(engine::vrm::VrmListing listing, const std::string& filePath,
+                                              StateAction onStateChanged, bool isPreIn);
   // Parses the file, then constructs. Throws engine::vrm::VrmFormatException.
   static std::unique_ptr<VRMImporter> FromFile(const std::string& filePath, StateAction onStateChanged, bool isPreIn);
   // The same with the file read and parsed on the worker pool; completes on the main thread.
