@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -483,8 +484,8 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
                                          std::vector<int64_t>& borrowed, std::vector<int>& images) {
   auto buffers = j.find("buffers");
   if (buffers == j.end() || !buffers->is_array() || chunks.bin.empty()) return {};
-  nlohmann::json fed = j;
-  auto& fedBuffers = fed["buffers"];
+  // Only the three arrays that change are copied; the rest of the document is written out as it is.
+  nlohmann::json fedBuffers = *buffers;
   borrowed.assign(fedBuffers.size(), -1);
   int first = -1;
   for (size_t i = 0; i < fedBuffers.size(); ++i) {
@@ -497,12 +498,15 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
     if (first < 0) first = static_cast<int>(i);
   }
   if (first < 0) return {};
-  auto fedImages = fed.find("images");
-  if (fedImages != fed.end() && fedImages->is_array() && !fedImages->empty()) {
-    auto& views = fed["bufferViews"];
-    if (!views.is_array()) return {};
-    const size_t dummy = views.size();
-    views.push_back({{"buffer", first}, {"byteOffset", 0}, {"byteLength", 1}});
+  std::optional<nlohmann::json> fedImages, fedViews;
+  auto imagesIt = j.find("images");
+  if (imagesIt != j.end() && imagesIt->is_array() && !imagesIt->empty()) {
+    auto viewsIt = j.find("bufferViews");
+    if (viewsIt == j.end() || !viewsIt->is_array()) return {};
+    fedViews = *viewsIt;
+    fedImages = *imagesIt;
+    const size_t dummy = fedViews->size();
+    fedViews->push_back({{"buffer", first}, {"byteOffset", 0}, {"byteLength", 1}});
     images.assign(fedImages->size(), -1);
     for (size_t i = 0; i < fedImages->size(); ++i) {
       auto& img = (*fedImages)[i];
@@ -511,7 +515,18 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
       img["bufferView"] = dummy;
     }
   }
-  std::string text = fed.dump();
+  std::string text = "{";
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (text.size() > 1) text += ',';
+    text += nlohmann::json(it.key()).dump();
+    text += ':';
+    const nlohmann::json* value = &*it;
+    if (it.key() == "buffers") value = &fedBuffers;
+    if (it.key() == "images" && fedImages) value = &*fedImages;
+    if (it.key() == "bufferViews" && fedViews) value = &*fedViews;
+    text += value->dump();
+  }
+  text += '}';
   while (text.size() % 4 != 0) text.push_back(' ');
   std::vector<uint8_t> out;
   out.reserve(12 + 8 + text.size() + 12);
