@@ -543,7 +543,8 @@ namespace {
 
 // A VRM 1.0 file is listed by its name with the reason; a file that is no model at all is left out, logged.
 TEST_F(MenuSceneTest, AVrm1FileIsListedAsNotSupported) {
-  const std::string json = R"({"asset":{"version":"2.0"},"extensions":{"VRMC_vrm":{"specVersion":"1.0"}}})    ";
+  std::string json = R"({"asset":{"version":"2.0"},"extensions":{"VRMC_vrm":{"specVersion":"1.0"}}})";
+  while (json.size() % 4) json += ' ';
   std::vector<char> glb;
   auto u32 = [&](uint32_t v) {
     for (int k = 0; k < 4; ++k) glb.push_back(static_cast<char>(v >> (8 * k)));
