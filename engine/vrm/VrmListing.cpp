@@ -67,10 +67,19 @@ const nlohmann::json* At(const nlohmann::json& o, const char* key, int64_t index
 
 VrmListing VrmListing::Read(const std::string& path, const ListingLimits& limits) {
   File file(path);
+  const std::vector<uint8_t> magic = file.Read(0, std::min<uint64_t>(file.size(), 4));
+  if (magic.size() < 4 || U32(magic.data()) != kGlbMagic) {
+    // A glTF text file: all of it is the JSON (its images are data: URIs, not listed).
+    if (file.size() > limits.maxJsonBytes)
+      throw VrmFormatException(
+          fmt::format("glTF: the file of {} bytes is larger than the {} allowed", file.size(), limits.maxJsonBytes));
+    VrmListing out;
+    out.meta = ReadVrmMeta(file.Read(0, file.size()), false).meta;
+    return out;
+  }
   if (file.size() < 20)
     throw VrmFormatException(fmt::format("file of {} bytes is no GLB (truncated file)", file.size()));
   const std::vector<uint8_t> header = file.Read(0, 20);
-  if (U32(header.data()) != kGlbMagic) throw VrmFormatException("not a GLB file");
   if (U32(header.data() + 4) != 2)
     throw VrmFormatException(fmt::format("GLB: version {} is not supported", U32(header.data() + 4)));
   const uint64_t length = std::min<uint64_t>(U32(header.data() + 8), file.size());

@@ -210,6 +210,8 @@ TEST(HostileFile, ListingReadsOnlyTheHeaderJsonAndThumbnail) {
       {Glb(WithMember(R"("extensions":{"VRMC_vrm":{"specVersion":"1.0"}})")), "VRM 1.0 is not supported"},
       {Glb(WithMember("\"extras\":" + DeepArrays(100000))), "nested deeper than 64 levels"},
       {std::vector<uint8_t>(model.begin(), model.begin() + 16), "truncated"},
+      {Bytes(WithMember(R"("extensions":{"VRMC_vrm":{}})")), "VRM 1.0 is not supported"},  // as glTF text
+      {{}, "empty file"},
       {std::vector<uint8_t>(model.begin(), model.begin() + 4000), "exceeds the file"},
   };
   for (const auto& b : bad) {
