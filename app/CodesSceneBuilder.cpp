@@ -12,6 +12,7 @@
 #include "src/markers/LoadMarkerMenuManager.h"
 #include "src/markers/MyTrackedImageInfoManager.h"
 #include "src/markers/QRCodeTracker.h"
+#include "src/common/WebTexture.h"
 #include "src/markers/QRModelLoader.h"
 #include "src/markers/QRModelLoaderMarkerImageManager.h"
 
@@ -23,9 +24,7 @@ CodesScene BuildCodes(const CodesSceneRefs& refs) {
   CodesScene scene;
   if (refs.tracker) {
     // Marker pictures stay readable: the run-time library compares their pixels.
-    refs.tracker->markerImageDownloader = [](std::string url) {
-      return engine::net::HttpClient::GetTextureAsync(std::move(url), true);
-    };
+    refs.tracker->markerImageDownloader = [](std::string url) { return WebTexture::GetAsync(std::move(url), true); };
     // The loader switches the tracker on once it listens for codes.
     refs.tracker->setEnabled(false);
   }
@@ -34,7 +33,7 @@ CodesScene BuildCodes(const CodesSceneRefs& refs) {
   scene.imageManager =
       object->AddComponentWith<QRModelLoaderMarkerImageManager>([&](QRModelLoaderMarkerImageManager& m) {
         m.qrModelLoader = scene.loader;
-        m.characterManager = refs.characterManager;
+        m.placedModelListener = refs.characterManager;
       });
   if (refs.router) refs.router->qrModelLoaderMarkerImageManager = scene.imageManager;
   if (refs.tracker) scene.markerForm = BuildMarkerForm(refs.tracker);

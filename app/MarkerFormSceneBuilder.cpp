@@ -44,7 +44,7 @@ const Color kPlaceholderInk{0.5f, 0.52f, 0.58f, 1};
 
 // Widths and heights in canvas units (the reference screen is 1080 x 1920 in portrait).
 constexpr float kMargin = 30;
-constexpr float kOpenButtonTop = 210;  // below the main menu's button, level with the occlusion button opposite
+constexpr float kOpenButtonTop = 310;  // below the motion button, which is below the main menu's button
 constexpr Vector2 kOpenButtonSize{260, 90};
 constexpr float kBelowOpenButton = kOpenButtonTop + 100;
 constexpr float kBesideOpenButton = 2 * kMargin + kOpenButtonSize.x;
@@ -167,7 +167,7 @@ MarkerFormScene BuildMarkerForm(QRCodeTracker* tracker) {
   // Above the menu and its panels while open, below the usage-terms popup.
   GameObject* frame = ui_build::MakeSafeAreaCanvas("MarkerFormCanvas", 15, &scene.canvas);
 
-  scene.openButton = MakeButton(frame, "LoadMarkerMenuOpenButton", "Markers");
+  scene.openButton = ui_build::MakeLocalizedButton(frame, "LoadMarkerMenuOpenButton", "Markers", "マーカー");
   Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {kMargin, -kOpenButtonTop}, kOpenButtonSize);
   BuildHintPopup(frame, scene);
   BuildFormPanel(frame, scene);

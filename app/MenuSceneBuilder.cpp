@@ -7,8 +7,6 @@
 #include "engine/ar/ARCameraManager.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
-#include "engine/platform/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
@@ -37,9 +35,11 @@
 #include "src/common/PlayerPrefsKey.h"
 #include "src/common/VersionSetter.h"
 #include "src/menu/MainMenu.h"
+#include "src/menu/MenuScript.h"
 #include "src/menu/RuntimeScreenShot.h"
 #include "src/menu/ScreenShotManager.h"
 #include "src/menu/TextAutOmit.h"
+#include "src/menu/UIRectChanger.h"
 #include "src/menu/TextLocalizer.h"
 #include "src/menu/TextSourceFromFileWithVersion.h"
 #include "src/menu/TextSourceFromInspector.h"
@@ -59,26 +59,12 @@ using ui_build::Child;
 using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
+using ui_build::Label;
 using ui_build::Place;
 
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.62f};
 
-engine::Text* Label(GameObject* go, const std::string& text, int size,
-                    engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter, Color colour = kInk) {
-  return ui_build::Label(go, text, size, alignment, colour);
-}
-
-// A label whose text follows the system language (English first, so other languages read English).
-void Localize(engine::Text* text, const std::string& english, const std::string& japanese) {
-  GameObject* go = text->gameObject();
-  auto* source = go->AddComponentWith<TextSourceFromInspector>([&](TextSourceFromInspector& s) {
-    s.messageList = {{SystemLanguage::English, english}, {SystemLanguage::Japanese, japanese}};
-  });
-  go->AddComponentWith<TextLocalizer>([&](TextLocalizer& l) {
-    l.autoSetText = text;
-    l.textSourceComponent = source;
-  });
-}
+using ui_build::Localize;
 
 engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& english,
                            const std::string& japanese, int fontSize = 34) {
@@ -90,7 +76,8 @@ engine::Button* MakeButton(GameObject* parent, const char* name, const std::stri
 
 engine::Toggle* MakeToggle(GameObject* parent, const char* name, const std::string& english,
                            const std::string& japanese) {
-  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 44, 26, kControlColour, kInk);
+  // Small enough that "クレジット" keeps to one line in a fifth of a portrait row.
+  const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, english, 36, 22, kControlColour, kInk);
   Localize(row.label, english, japanese);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
     t.graphic = row.mark;
@@ -141,6 +128,29 @@ std::shared_ptr<engine::Texture2D> DefaultThumbnail() {
   return t;
 }
 
+// The item's name, shortened to fit its width.
+TextAutOmit* MakeItemName(GameObject* item) {
+  GameObject* nameObject = Child(item, "Name");
+  auto* nameRect = Place(nameObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -182}, {-16, 40});
+  auto* nameText = Label(nameObject, "", 28);
+  nameText->setHorizontalOverflow(engine::HorizontalWrapMode::Overflow);
+  return nameObject->AddComponentWith<TextAutOmit>([&](TextAutOmit& t) {
+    t.textField = nameText;
+    t.baseTrans = nameRect;
+  });
+}
+
+// The row of the four usage-term icons.
+void MakeUsageIcons(GameObject* item, engine::Image* (&usage)[4]) {
+  for (int i = 0; i < 4; ++i) {
+    GameObject* icon = Child(item, "UsageIcon");
+    Place(icon, {0, 1}, {0, 1}, {0, 1}, {12.0f + i * 56.0f, -258}, {42, 42});
+    usage[i] = icon->AddComponent<engine::Image>();
+    usage[i]->setPreserveAspect(true);
+    usage[i]->raycastTarget = false;
+  }
+}
+
 // One list item; inactive, cloned by the menu per model.
 GameObject* MakeItemTemplate(GameObject* parent) {
   GameObject* item = Child(parent, "ModelItemTemplate");
@@ -152,15 +162,7 @@ GameObject* MakeItemTemplate(GameObject* parent) {
   Place(thumb, {0, 1}, {1, 1}, {0.5f, 1}, {0, -8}, {-16, 170});
   auto* thumbnail = thumb->AddComponent<engine::RawImage>();
   thumbnail->raycastTarget = false;
-
-  GameObject* nameObject = Child(item, "Name");
-  auto* nameRect = Place(nameObject, {0, 1}, {1, 1}, {0.5f, 1}, {0, -182}, {-16, 40});
-  auto* nameText = Label(nameObject, "", 28);
-  nameText->setHorizontalOverflow(engine::HorizontalWrapMode::Overflow);
-  auto* name = nameObject->AddComponentWith<TextAutOmit>([&](TextAutOmit& t) {
-    t.textField = nameText;
-    t.baseTrans = nameRect;
-  });
+  TextAutOmit* name = MakeItemName(item);
 
   GameObject* sourceObject = Child(item, "Source");
   Place(sourceObject, {0, 1}, {1, 1}, {0, 1}, {12, -224}, {-60, 30});
@@ -170,13 +172,7 @@ GameObject* MakeItemTemplate(GameObject* parent) {
   auto* sourceIcon = sourceIconObject->AddComponent<engine::Image>();
 
   engine::Image* usage[4];
-  for (int i = 0; i < 4; ++i) {
-    GameObject* icon = Child(item, "UsageIcon");
-    Place(icon, {0, 1}, {0, 1}, {0, 1}, {12.0f + i * 56.0f, -258}, {42, 42});
-    usage[i] = icon->AddComponent<engine::Image>();
-    usage[i]->setPreserveAspect(true);
-    usage[i]->raycastTarget = false;
-  }
+  MakeUsageIcons(item, usage);
   GameObject* statusObject = Child(item, "Status");
   Place(statusObject, {0, 0}, {1, 0}, {0.5f, 0}, {0, 4}, {-16, 26});
   auto* status = Label(statusObject, "Not Loaded.", 22);
@@ -224,81 +220,58 @@ GameObject* MakeEye(GameObject* arCamera, const char* name, float x, engine::Rec
   return eye;
 }
 
-// Scripted runs tap the first list item, then the call button once the character can be shown; the C key
-// presses the call button in a window.
-class MenuScript : public engine::Behaviour {
- public:
-  engine::Ref<engine::GameObject> modelListRoot;
-  engine::Ref<engine::Button> callButton;
-  engine::Ref<CharacterManager> characterManager;
-  bool scripted = false;
-  float itemTapAfter = 0.5f;
-  float callTapAfter = 2.0f;
-
-  void Update() override {
-    if (callButton && engine::Input::GetKeyDown(engine::KeyCode::C)) callButton->Press();
-    if (!scripted) return;
-    const float now = engine::Time::time();
-    if (!itemTapped_ && now >= itemTapAfter && modelListRoot) {
-      for (engine::Transform* child : modelListRoot->transform()->children())
-        if (child->gameObject()->activeInHierarchy() && child->gameObject()->GetComponent<VRMItemManager>()) {
-          Tap(RectTransform::Of(child->gameObject()));
-          itemTapped_ = true;
-          break;
-        }
-    }
-    if (itemTapped_ && !callTapped_ && now >= callTapAfter && callButton && characterManager &&
-        characterManager->displayState() == CharacterManager::CharacterDisplayState::CanDisplay) {
-      Tap(RectTransform::Of(callButton->gameObject()));
-      callTapped_ = true;
-    }
-  }
-
- private:
-  static void Tap(RectTransform* rect) {
-    if (!rect) return;
-    engine::Vector3 c[4];
-    rect->GetWorldCorners(c);
-    engine::Input::FeedTap(engine::Input::kMouseFingerId, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2});
-  }
-  bool itemTapped_ = false;
-  bool callTapped_ = false;
+// The controls the menu's panels make, for the controller and the bindings that follow them.
+struct MenuControls {
+  engine::Button* menuButton = nullptr;
+  GameObject* panel = nullptr;
+  GameObject* modelList = nullptr;
+  GameObject* itemTemplate = nullptr;
+  engine::Button* call = nullptr;
+  engine::Button* shot = nullptr;
+  engine::Button* hmd = nullptr;
+  engine::Button* settingsButton = nullptr;
+  engine::Toggle* licenseToggle = nullptr;
+  GameObject* settings = nullptr;
+  engine::Slider* ipd = nullptr;
+  engine::Slider* distance = nullptr;
+  engine::Slider* vertical = nullptr;
+  engine::Slider* k1 = nullptr;
+  engine::Slider* k2 = nullptr;
+  engine::Button* revert = nullptr;
 };
 
-}  // namespace
+// The head-mounted eye cameras with their lens materials; none without an AR camera.
+struct Eyes {
+  GameObject* cameras[2] = {nullptr, nullptr};
+  std::shared_ptr<engine::Material> materials[2];
+};
 
-MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
-  MenuScene scene;
-  if (!GameObject::Find("EventSystem")) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
-
-  // ---- head-mounted eyes: inactive until the mode is switched on
-  GameObject* eyes[2] = {nullptr, nullptr};
-  std::shared_ptr<engine::Material> eyeMaterials[2];
-  if (refs.arCamera) {
-    if (!LensDistortion::RegisterLensDistortionShader())
-      engine::Debug::LogWarning("The lens-distortion program is not available; the head-mounted view shows no picture");
-    // The eyes draw the feed through the camera manager's material (the platform's camera material).
-    if (auto* manager = refs.arCamera->GetComponent<engine::ARCameraManager>();
-        manager && !manager->cameraMaterial && engine::RegisterARBackgroundShader())
-      manager->cameraMaterial = engine::Material::Create(engine::Shader::Find("Quillora/ARBackground"));
-    for (int i = 0; i < 2; ++i) {
-      eyeMaterials[i] = engine::Material::Create(engine::Shader::Find(LensDistortion::kShaderName));
-      eyeMaterials[i]->SetFloat("_k1", PlayerPrefsKey::HMDLensDistortionK1Default);
-      eyeMaterials[i]->SetFloat("_k2", PlayerPrefsKey::HMDLensDistortionK2Default);
-    }
-    eyes[0] = MakeEye(refs.arCamera, "HMD Left Camera", -PlayerPrefsKey::HMDModeIPDDefault / 2,
-                      engine::Rect(0, 0, 0.5f, 1), eyeMaterials[0]);
-    eyes[1] = MakeEye(refs.arCamera, "HMD Right Camera", PlayerPrefsKey::HMDModeIPDDefault / 2,
-                      engine::Rect(0.5f, 0, 0.5f, 1), eyeMaterials[1]);
+// Head-mounted eyes: inactive until the mode is switched on.
+Eyes BuildEyes(GameObject* arCamera) {
+  Eyes eyes;
+  if (!arCamera) return eyes;
+  if (!LensDistortion::RegisterLensDistortionShader())
+    engine::Debug::LogWarning("The lens-distortion program is not available; the head-mounted view shows no picture");
+  // The eyes draw the feed through the camera manager's material (the platform's camera material).
+  if (auto* manager = arCamera->GetComponent<engine::ARCameraManager>();
+      manager && !manager->cameraMaterial && engine::RegisterARBackgroundShader())
+    manager->cameraMaterial = engine::Material::Create(engine::Shader::Find("Quillora/ARBackground"));
+  for (int i = 0; i < 2; ++i) {
+    eyes.materials[i] = engine::Material::Create(engine::Shader::Find(LensDistortion::kShaderName));
+    eyes.materials[i]->SetFloat("_k1", PlayerPrefsKey::HMDLensDistortionK1Default);
+    eyes.materials[i]->SetFloat("_k2", PlayerPrefsKey::HMDLensDistortionK2Default);
   }
+  eyes.cameras[0] = MakeEye(arCamera, "HMD Left Camera", -PlayerPrefsKey::HMDModeIPDDefault / 2,
+                            engine::Rect(0, 0, 0.5f, 1), eyes.materials[0]);
+  eyes.cameras[1] = MakeEye(arCamera, "HMD Right Camera", PlayerPrefsKey::HMDModeIPDDefault / 2,
+                            engine::Rect(0.5f, 0, 0.5f, 1), eyes.materials[1]);
+  return eyes;
+}
 
-  // ---- the menu canvas
-  auto* canvas = ui_build::MakeScreenCanvas("MainMenuCanvas", 0);
-  GameObject* canvasObject = canvas->gameObject();
-  scene.canvas = canvas;
-
-  engine::Button* menuButton = MakeButton(canvasObject, "MenuButton", "Menu", "メニュー");
-  Place(menuButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -30}, {210, 90});
+// The Menu button (top left) and the version label (top right).
+void BuildTopBar(GameObject* canvasObject, MenuControls& c) {
+  c.menuButton = MakeButton(canvasObject, "MenuButton", "Menu", "メニュー");
+  Place(c.menuButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -30}, {210, 90});
 
   GameObject* version = Child(canvasObject, "VersionLabel");
   Place(version, {1, 1}, {1, 1}, {1, 1}, {-30, -30}, {560, 50});
@@ -311,12 +284,11 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     l.autoSetText = versionText;
     l.textSourceComponent = versionSource;
   });
+}
 
-  GameObject* panel = Child(canvasObject, "MenuPanel");
-  Place(panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 560});
-  panel->AddComponent<engine::Image>()->setColor(kPanelColour);
-
-  GameObject* viewport = Child(panel, "ModelListViewport");
+// The scrolling model list at the top of the menu panel; its item template sits under the canvas.
+void BuildModelList(GameObject* canvasObject, MenuControls& c) {
+  GameObject* viewport = Child(c.panel, "ModelListViewport");
   auto* viewportRect = Place(viewport, {0, 1}, {1, 1}, {0.5f, 1}, {0, -20}, {-40, 340});
   viewport->AddComponent<engine::Image>()->setColor({1, 1, 1, 0.001f});
   viewport->AddComponent<engine::RectMask2D>();
@@ -338,10 +310,13 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     s.vertical = false;
     s.movementType = engine::ScrollRect::MovementType::Clamped;
   });
-  scene.modelListRoot = list;
-  GameObject* itemTemplate = MakeItemTemplate(canvasObject);
+  c.modelList = list;
+  c.itemTemplate = MakeItemTemplate(canvasObject);
+}
 
-  GameObject* row = Child(panel, "Buttons");
+// The row of buttons along the bottom of the menu panel.
+void BuildButtonRow(MenuControls& c) {
+  GameObject* row = Child(c.panel, "Buttons");
   Place(row, {0, 0}, {1, 0}, {0.5f, 0}, {0, 24}, {-40, 150});
   row->AddComponentWith<engine::HorizontalLayoutGroup>([](engine::HorizontalLayoutGroup& g) {
     g.setSpacing(14);
@@ -350,18 +325,23 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     g.setChildForceExpandWidth(true);
     g.setChildForceExpandHeight(true);
   });
-  engine::Button* call = MakeButton(row, "CallCharacterButton", "Call", "呼ぶ");
-  engine::Button* shot = MakeButton(row, "ScreenShotButton", "Photo", "撮影");
-  engine::Button* hmd = MakeButton(row, "HMDButton", "Viewer", "ゴーグル");
-  engine::Button* settingsButton = MakeButton(row, "HMDSettingsButton", "Settings", "設定");
-  engine::Toggle* licenseToggle = MakeToggle(row, "AlwaysShowLicenseToggle", "Credit", "クレジット");
-  scene.callCharacterButton = call;
-  scene.screenShotButton = shot;
-  scene.hmdButton = hmd;
+  c.call = MakeButton(row, "CallCharacterButton", "Call", "呼ぶ");
+  c.shot = MakeButton(row, "ScreenShotButton", "Photo", "撮影");
+  c.hmd = MakeButton(row, "HMDButton", "Viewer", "ゴーグル");
+  c.settingsButton = MakeButton(row, "HMDSettingsButton", "Settings", "設定");
+  c.licenseToggle = MakeToggle(row, "AlwaysShowLicenseToggle", "Credit", "クレジット");
+}
 
-  // ---- viewer settings, above the panel while open
-  GameObject* settings = Child(panel, "HMDSettingsPanel");
-  Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 600});
+// Viewer settings, above the menu panel while open; in landscape, where there is no room above it, over the
+// panel's right part above its buttons.
+void BuildViewerSettings(MenuControls& c) {
+  GameObject* settings = Child(c.panel, "HMDSettingsPanel");
+  RectTransform* rect = Place(settings, {0, 1}, {1, 1}, {0.5f, 0}, {0, 12}, {0, 600});
+  settings->AddComponentWith<UIRectChanger>([&](UIRectChanger& r) {
+    r.orientationRectTransformParamsPair =
+        OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(rect),
+                                           RectTransformParams{{1, 1}, {0.3f, 0}, {0, 186, -30, -86}, {0.5f, 0}});
+  });
   settings->AddComponent<engine::Image>()->setColor(kPanelColour);
   settings->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(30, 30, 20, 20));
@@ -371,43 +351,56 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
     g.setChildForceExpandWidth(true);
     g.setChildForceExpandHeight(true);
   });
-  engine::Slider* ipd =
-      MakeSlider(settings, "IPD", "Eye distance", "瞳孔間距離", 0.05f, 0.08f, PlayerPrefsKey::HMDModeIPDDefault);
-  engine::Slider* distance = MakeSlider(settings, "EyeScreenDistance", "Screen distance", "画面までの距離", 0.03f, 0.1f,
-                                        PlayerPrefsKey::HMDModeEyeScreenDistanceDefault);
-  engine::Slider* vertical = MakeSlider(settings, "ImageVerticalPosition", "Image height", "映像の高さ", -0.5f, 0.5f,
-                                        PlayerPrefsKey::HMDModeImageVerticalPositionDefault);
-  engine::Slider* k1 = MakeSlider(settings, "LensDistortionK1", "Lens K1", "レンズ K1", -0.5f, 1.0f,
-                                  PlayerPrefsKey::HMDLensDistortionK1Default);
-  engine::Slider* k2 = MakeSlider(settings, "LensDistortionK2", "Lens K2", "レンズ K2", -0.5f, 1.0f,
-                                  PlayerPrefsKey::HMDLensDistortionK2Default);
-  engine::Button* revert = MakeButton(settings, "RevertButton", "Reset to defaults", "初期値に戻す", 28);
+  c.ipd = MakeSlider(settings, "IPD", "Eye distance", "瞳孔間距離", 0.05f, 0.08f, PlayerPrefsKey::HMDModeIPDDefault);
+  c.distance = MakeSlider(settings, "EyeScreenDistance", "Screen distance", "画面までの距離", 0.03f, 0.1f,
+                          PlayerPrefsKey::HMDModeEyeScreenDistanceDefault);
+  c.vertical = MakeSlider(settings, "ImageVerticalPosition", "Image height", "映像の高さ", -0.5f, 0.5f,
+                          PlayerPrefsKey::HMDModeImageVerticalPositionDefault);
+  c.k1 = MakeSlider(settings, "LensDistortionK1", "Lens K1", "レンズ K1", -0.5f, 1.0f,
+                    PlayerPrefsKey::HMDLensDistortionK1Default);
+  c.k2 = MakeSlider(settings, "LensDistortionK2", "Lens K2", "レンズ K2", -0.5f, 1.0f,
+                    PlayerPrefsKey::HMDLensDistortionK2Default);
+  c.revert = MakeButton(settings, "RevertButton", "Reset to defaults", "初期値に戻す", 28);
   GameObject* appVersion = Child(settings, "AppVersionText");
   RectTransform::Ensure(appVersion);
   Label(appVersion, "", 24, engine::TextAnchor::MiddleCenter, Color::white);
   appVersion->AddComponent<VersionSetter>()->Reset();
   settings->SetActive(false);
+  c.settings = settings;
+}
 
-  // ---- head-mounted mode
+// The menu panel along the bottom edge: the model list, the buttons and the viewer settings above them.
+void BuildMenuPanel(GameObject* canvasObject, MenuControls& c) {
+  c.panel = Child(canvasObject, "MenuPanel");
+  Place(c.panel, {0, 0}, {1, 0}, {0.5f, 0}, {0, 0}, {0, 560});
+  c.panel->AddComponent<engine::Image>()->setColor(kPanelColour);
+  BuildModelList(canvasObject, c);
+  BuildButtonRow(c);
+  BuildViewerSettings(c);
+}
+
+// Head-mounted mode: the eyes, their lenses and the viewer settings' sliders.
+HMDModeManager* BuildHMDMode(GameObject* arCamera, const Eyes& eyes, const MenuControls& c) {
   GameObject* hmdObject = GameObject::Create("HMDModeManager");
   auto* lens = hmdObject->AddComponentWith<LensDistortionChanger>([&](LensDistortionChanger& l) {
-    l.hmdMaterialLeft = eyeMaterials[0];
-    l.hmdMaterialRight = eyeMaterials[1];
+    l.hmdMaterialLeft = eyes.materials[0];
+    l.hmdMaterialRight = eyes.materials[1];
   });
-  auto* hmdManager = hmdObject->AddComponentWith<HMDModeManager>([&](HMDModeManager& m) {
-    m.arCameraObj = refs.arCamera;
-    m.hmdLeftCameraObj = eyes[0];
-    m.hmdRightCameraObj = eyes[1];
+  return hmdObject->AddComponentWith<HMDModeManager>([&](HMDModeManager& m) {
+    m.arCameraObj = arCamera;
+    m.hmdLeftCameraObj = eyes.cameras[0];
+    m.hmdRightCameraObj = eyes.cameras[1];
     m.lensDistortionChanger = lens;
-    m.ipdSlider = ipd;
-    m.eyeScreenDistanceSlider = distance;
-    m.imageVerticalPositionSlider = vertical;
-    m.lensDistortionK1Slider = k1;
-    m.lensDistortionK2Slider = k2;
+    m.ipdSlider = c.ipd;
+    m.eyeScreenDistanceSlider = c.distance;
+    m.imageVerticalPositionSlider = c.vertical;
+    m.lensDistortionK1Slider = c.k1;
+    m.lensDistortionK2Slider = c.k2;
   });
-  scene.hmdModeManager = hmdManager;
+}
 
-  // ---- the screenshot caption: its own overlay canvas, enabled only during a shot
+// The screenshot caption: its own overlay canvas, enabled only during a shot.
+ScreenShotManager* BuildScreenShotCaption(GameObject* arCamera) {
   auto* captionCanvas = ui_build::MakeScreenCanvas("ScreenShotCanvas", 10);
   GameObject* captionObject = captionCanvas->gameObject();
   Fill(Child(captionObject, "Frame"));
@@ -418,62 +411,93 @@ MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
   Fill(licenseTextObject, 8);
   auto* licenseText = Label(licenseTextObject, "", 30, engine::TextAnchor::MiddleCenter, Color::white);
   licenseField->SetActive(false);
-  auto* runtimeShot = captionObject->AddComponentWith<RuntimeScreenShot>([&](RuntimeScreenShot& r) {
-    if (refs.arCamera) r.ArCam = refs.arCamera->GetComponent<engine::Camera>();
+  captionObject->AddComponentWith<RuntimeScreenShot>([&](RuntimeScreenShot& r) {
+    if (arCamera) r.ArCam = arCamera->GetComponent<engine::Camera>();
     r.screenShotCanvas = captionCanvas;
   });
-  (void)runtimeShot;
   auto* shots = captionObject->AddComponentWith<ScreenShotManager>([&](ScreenShotManager& m) {
     m.licenseText = licenseText;
     m.licenseDisplayField = licenseField;
   });
   captionCanvas->setEnabled(false);
-  scene.screenShotManager = shots;
+  return shots;
+}
 
-  // ---- the controller
+// The menu's controller, on the canvas.
+MainMenu* BuildController(const MenuSceneRefs& refs, GameObject* canvasObject, const MenuControls& c,
+                          HMDModeManager* hmdManager, ScreenShotManager* shots) {
   GameObject* iconsObject = GameObject::Create("VRMUsageDescriptionIcons");
   auto* icons =
       iconsObject->AddComponentWith<VRMUsageDescriptionIcons>([](VRMUsageDescriptionIcons& i) { i.SetShippedIcons(); });
-  auto* menu = canvasObject->AddComponentWith<MainMenu>([&](MainMenu& m) {
-    m.hideShowTarget = panel;
-    m.modelListRoot = list;
-    m.uiImageTemplate = itemTemplate;
-    m.alwaysShowModelLicenseToggle = licenseToggle;
-    m.callCharacterButton = call;
+  return canvasObject->AddComponentWith<MainMenu>([&](MainMenu& m) {
+    m.hideShowTarget = c.panel;
+    m.modelListRoot = c.modelList;
+    m.uiImageTemplate = c.itemTemplate;
+    m.alwaysShowModelLicenseToggle = c.licenseToggle;
+    m.callCharacterButton = c.call;
     m.vrmLoader = refs.loader;
     m.hmdModeManager = hmdManager;
     m.screenShotManager = shots;
     m.characterManager = refs.characterManager;
     m.vrmUsageDescriptionIcons = icons;
+    if (!refs.modelPath.empty()) m.additionalModelFiles.push_back(refs.modelPath);
   });
-  scene.menu = menu;
+}
 
-  // ---- the scene's bindings of the controls
+// The scene's bindings of the controls.
+void BindControls(const MenuControls& c, MainMenu* menu, HMDModeManager* hmdManager) {
   const engine::Ref<MainMenu> menuRef(menu);
   const engine::Ref<HMDModeManager> hmdRef(hmdManager);
-  const engine::Ref<GameObject> settingsRef(settings);
-  menuButton->onClick.Add([menuRef] {
+  const engine::Ref<GameObject> settingsRef(c.settings);
+  c.menuButton->onClick.Add([menuRef] {
     if (menuRef) menuRef->ToggleShowingMenu();
   });
-  shot->onClick.Add([menuRef] {
+  c.shot->onClick.Add([menuRef] {
     if (menuRef) menuRef->TakeScreenShot();
   });
-  hmd->onClick.Add([menuRef, hmdRef] {
+  c.hmd->onClick.Add([menuRef, hmdRef] {
     if (hmdRef) hmdRef->SwapMode();
     if (menuRef) menuRef->OnHMDButtonClicked();
   });
-  settingsButton->onClick.Add([settingsRef] {
+  c.settingsButton->onClick.Add([settingsRef] {
     if (settingsRef) settingsRef->SetActive(!settingsRef->activeSelf());
   });
-  revert->onClick.Add([hmdRef] {
+  c.revert->onClick.Add([hmdRef] {
     if (hmdRef) hmdRef->RevertToDefaultSettings();
   });
+}
+
+}  // namespace
+
+MenuScene BuildMainMenu(const MenuSceneRefs& refs) {
+  MenuScene scene;
+  if (!GameObject::Find("EventSystem")) GameObject::Create("EventSystem")->AddComponent<engine::EventSystem>();
+  const Eyes eyes = BuildEyes(refs.arCamera);
+
+  scene.canvas = ui_build::MakeScreenCanvas("MainMenuCanvas", 0);
+  GameObject* canvasObject = scene.canvas->gameObject();
+  // The orientation changers below it (the viewer settings' place) listen to this watcher.
+  canvasObject->AddComponent<ScreenOrientationManager>();
+  MenuControls c;
+  BuildTopBar(canvasObject, c);
+  BuildMenuPanel(canvasObject, c);
+  scene.modelListRoot = c.modelList;
+  scene.callCharacterButton = c.call;
+  scene.screenShotButton = c.shot;
+  scene.hmdButton = c.hmd;
+
+  scene.hmdModeManager = BuildHMDMode(refs.arCamera, eyes, c);
+  scene.screenShotManager = BuildScreenShotCaption(refs.arCamera);
+  scene.menu = BuildController(refs, canvasObject, c, scene.hmdModeManager, scene.screenShotManager);
+  BindControls(c, scene.menu, scene.hmdModeManager);
 
   GameObject::Create("MenuScript")->AddComponentWith<MenuScript>([&](MenuScript& s) {
-    s.modelListRoot = list;
-    s.callButton = call;
+    s.modelListRoot = c.modelList;
+    s.callButton = c.call;
     s.characterManager = refs.characterManager;
     s.scripted = refs.scripted;
+    s.modelPath = refs.modelPath;
+    s.mainMenu = scene.menu;
   });
   return scene;
 }

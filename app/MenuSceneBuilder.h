@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace quillora {
 class CharacterManager;
 }
@@ -31,6 +33,8 @@ struct MenuSceneRefs {
   engine::GameObject* arCamera = nullptr;  // the AR camera's object; the eye cameras become its children
   // Scripted runs: tap the built-in avatar's list item, then the call button once the character can be shown.
   bool scripted = false;
+  // When set, listed as a Models-folder file and tapped by the scripted run in place of the built-in avatar.
+  std::string modelPath = {};
 };
 
 // The menu's part of the scene, for tests and the scene builder.

@@ -15,11 +15,10 @@
 #include "engine/ar/ARHumanBodyManager.h"
 #include "engine/ar/ARPlatform.h"
 #include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/ar/sim/WorldMeshes.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "engine/core/Time.h"
 #include "engine/core/Transform.h"
 #include "engine/ik/BipedReferences.h"
 #include "engine/ik/IKSolverFullBodyBiped.h"
@@ -27,7 +26,6 @@
 #include "engine/math/Matrix4x4.h"
 #include "engine/platform/Paths.h"
 #include "engine/platform/ShippedFile.h"
-#include "engine/render/Camera.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -49,11 +47,12 @@
 #include "engine/ui/VerticalLayoutGroup.h"
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/bodytracking/ExternalMoationManager.h"
+#include "src/bodytracking/MotionScript.h"
 #include "src/bodytracking/MotionTransfer/BoneController.h"
 #include "src/bodytracking/MotionTransfer/HumanBodyTracker.h"
-#include "src/bodytracking/PoseTracking/BodyLandmark.h"
 #include "src/bodytracking/PoseTracking/HumanBodyTrackerLandmarks.h"
 #include "src/bodytracking/PoseTracking/JointPositioner.h"
+#include "src/bodytracking/PoseTracking/LandmarkProxyFollower.h"
 #include "src/bodytracking/PoseTracking/PoseSetter.h"
 #include "src/character/hub/CharacterManager.h"
 #include "src/menu/BodyTrackingAndMeshDepthHumanOcclusionToggleLimitation.h"
@@ -75,14 +74,15 @@ using ui_build::Fill;
 using ui_build::kControlColour;
 using ui_build::kInk;
 using ui_build::Label;
+using ui_build::MakeButton;
 using ui_build::Place;
 namespace fs = std::filesystem;
 
-constexpr int kJointCount = engine::sim::kHumanJointCount;
+constexpr int kJointCount = engine::kHumanJointCount;
 const Color kPanelColour{0.05f, 0.06f, 0.09f, 0.8f};
 
 Vector3 Rest(int joint) {
-  const glm::vec3 p = engine::sim::HumanJointRestPosition(joint);
+  const glm::vec3 p = engine::HumanJointRestPosition(joint);
   return {p.x, p.y, p.z};
 }
 
@@ -176,7 +176,7 @@ struct MeshParts {
   }
 };
 
-int JointIndex(const char* name) { return engine::sim::HumanJointIndex(name); }
+int JointIndex(const char* name) { return engine::HumanJointIndex(name); }
 
 std::shared_ptr<engine::Mesh> RobotMesh() {
   MeshParts m;
@@ -214,9 +214,9 @@ Robot MakeRobot(const char* name, Transform* parent, Color colour) {
   Robot r;
   r.root = GameObject::Create(name);
   for (int i = 0; i < kJointCount; ++i) {
-    const int p = engine::sim::HumanJointParent(i);
+    const int p = engine::HumanJointParent(i);
     Transform* up = p < 0 ? r.root->transform() : r.joints[static_cast<size_t>(p)];
-    GameObject* bone = GameObject::Create(engine::sim::HumanJointName(i), up);
+    GameObject* bone = GameObject::Create(engine::HumanJointName(i), up);
     bone->transform()->setLocalPosition(p < 0 ? Rest(i) : Rest(i) - Rest(p));
     r.joints[static_cast<size_t>(i)] = bone->transform();
   }
@@ -258,87 +258,13 @@ Robot MakeRobot(const char* name, Transform* parent, Color colour) {
   return r;
 }
 
-// Keeps the landmark proxy standing under its hip markers and facing the camera, so the markers' IK pulls its
-// limbs the short way and the captured root is where the person's hips were.
-class LandmarkProxyFollower : public engine::Behaviour {
- public:
-  engine::Ref<JointPositioner> jointPositioner;
-  engine::Ref<Transform> viewer;  // the main camera when unset
-  float hipHeight = 0.9f;
-
-  void Update() override {
-    JointPositioner* positioner = jointPositioner.get();
-    if (!positioner || !positioner->enabled()) return;
-    const auto& setters = positioner->poseSetters;
-    const size_t left = static_cast<size_t>(BodyLandmark::LeftHip), right = static_cast<size_t>(BodyLandmark::RightHip);
-    if (setters.size() <= right) return;
-    PoseSetter* l = setters[left].get();
-    PoseSetter* r = setters[right].get();
-    if (!l || !r || !Shown(l) || !Shown(r)) return;
-    const Vector3 hips = (l->transform()->position() + r->transform()->position()) * 0.5f;
-    transform()->setPosition(hips - Vector3(0, hipHeight, 0));
-    if (!viewer)
-      if (engine::Camera* main = engine::Camera::main()) viewer = main->transform();
-    if (Transform* v = viewer.get()) {
-      Vector3 toViewer = v->position() - hips;
-      toViewer.y = 0;
-      if (toViewer.sqrMagnitude() > 1e-6f) transform()->setRotation(Quaternion::LookRotation(toViewer));
-    }
-  }
-
- private:
-  // A marker shows exactly while its landmark is seen.
-  static bool Shown(PoseSetter* s) {
-    engine::MeshRenderer* m = s->meshRenderer.get();
-    return m && m->enabled();
-  }
-};
-
-// Scripted runs in a world with a person: landmark capture on for a while, so a capture shows the proxy
-// following the person.
-class MotionScript : public engine::Behaviour {
- public:
-  engine::Ref<engine::Toggle> landmarksToggle;
-  engine::Ref<engine::Toggle> disableToggle;
-  engine::Ref<engine::GameObject> panel;
-  float from = 1.0f;
-  float until = 8.0f;
-
-  void Update() override {
-    engine::sim::ARSimulator* device = engine::ARPlatform::device();
-    if (!device || !device->world().person) return;
-    const float now = engine::Time::time();
-    engine::Toggle* landmarks = landmarksToggle.get();
-    if (!switchedOn_ && now >= from && now < until && landmarks && landmarks->interactable()) {
-      Switch(landmarks);
-      switchedOn_ = true;
-    }
-    if (switchedOn_ && !switchedOff_ && now >= until) {
-      Switch(disableToggle.get());
-      switchedOff_ = true;
-    }
-  }
-
- private:
-  // As a person would: open the panel, switch the mode (the toggles' group only acts while it is open), close it.
-  void Switch(engine::Toggle* toggle) {
-    GameObject* p = panel.get();
-    if (!toggle || !p) return;
-    const bool wasOpen = p->activeSelf();
-    p->SetActive(true);
-    toggle->setIsOn(true);
-    p->SetActive(wasOpen);
-  }
-
-  bool switchedOn_ = false;
-  bool switchedOff_ = false;
-};
+// Scripted capture only makes sense where the simulated world holds a person to capture.
+bool WorldHasPerson() {
+  auto* device = dynamic_cast<engine::sim::ARSimulator*>(engine::ARPlatform::device());
+  return device && device->world().person;
+}
 
 // ---- the panel's controls
-
-engine::Button* MakeButton(GameObject* parent, const char* name, const std::string& text, int fontSize = 30) {
-  return ui_build::MakeButton(parent, name, text, fontSize);
-}
 
 // A row of the panel's column: its height, never stretched (a row of buttons would take all the space left).
 void PreferHeight(GameObject* go, float height) {
@@ -393,36 +319,51 @@ GameObject* PanelFrame(engine::Canvas* canvas) {
   return own;
 }
 
-}  // namespace
+// ---- the scene's parts, in the order they are made
 
-MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
-  MotionScene scene;
-  PlaceShippedMotion(refs.motionsFolder.empty() ? (fs::path(engine::Paths::persistentDataPath()) / "Motions").string()
-                                                : refs.motionsFolder);
+// The AR platform's body tracking, on the session's object when there is one.
+engine::ARHumanBodyManager* BuildBodyManager(GameObject* arSessionOrigin) {
+  GameObject* origin = arSessionOrigin ? arSessionOrigin : GameObject::Create("AR Body Tracking");
+  auto* bodies = origin->GetComponent<engine::ARHumanBodyManager>();
+  return bodies ? bodies : origin->AddComponent<engine::ARHumanBodyManager>();
+}
 
-  // ---- the AR platform's body tracking
-  GameObject* origin = refs.arSessionOrigin ? refs.arSessionOrigin : GameObject::Create("AR Body Tracking");
-  scene.arHumanBodyManager = origin->GetComponent<engine::ARHumanBodyManager>();
-  if (!scene.arHumanBodyManager) scene.arHumanBodyManager = origin->AddComponent<engine::ARHumanBodyManager>();
+// Templates sit under an inactive holder: not drawn themselves, while their copies come out active.
+struct Templates {
+  GameObject* joint = nullptr;  // a landmark's marker
+  Robot skeleton;               // a tracked body's skeleton
+};
 
-  // Templates sit under an inactive holder: not drawn themselves, while their copies come out active.
-  GameObject* templates = GameObject::Create("MotionTemplates");
-  templates->SetActive(false);
-  GameObject* jointTemplate = GameObject::Create("JointTemplate", templates->transform());
-  jointTemplate->transform()->setLocalScale(Vector3(0.05f, 0.05f, 0.05f));
-  jointTemplate->AddComponent<engine::MeshFilter>()->setSharedMesh(engine::sim::MakeUnitCubeMesh());
+Templates BuildTemplates() {
+  Templates t;
+  GameObject* holder = GameObject::Create("MotionTemplates");
+  holder->SetActive(false);
+  t.joint = GameObject::Create("JointTemplate", holder->transform());
+  t.joint->transform()->setLocalScale(Vector3(0.05f, 0.05f, 0.05f));
+  t.joint->AddComponent<engine::MeshFilter>()->setSharedMesh(engine::sim::MakeUnitCubeMesh());
   auto markerMaterial = engine::Material::Create(engine::Shader::Find("Unlit/Color"));
   markerMaterial->SetColor("_Color", {1.0f, 0.35f, 0.55f, 1});
-  auto* markerRenderer = jointTemplate->AddComponent<engine::MeshRenderer>();
+  auto* markerRenderer = t.joint->AddComponent<engine::MeshRenderer>();
   markerRenderer->setSharedMaterial(markerMaterial);
   markerRenderer->setEnabled(false);  // shown once its landmark is seen
-  jointTemplate->AddComponent<PoseSetter>();
+  t.joint->AddComponent<PoseSetter>();
 
-  Robot skeleton = MakeRobot("TrackedBodySkeleton", templates->transform(), {0.55f, 0.85f, 0.6f, 1});
-  skeleton.root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = skeleton.joints[0]; });
+  t.skeleton = MakeRobot("TrackedBodySkeleton", holder->transform(), {0.55f, 0.85f, 0.6f, 1});
+  t.skeleton.root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = t.skeleton.joints[0]; });
+  return t;
+}
 
-  // ---- landmark tracking: markers at the world origin (so they land at the world positions the tracker gives)
-  // drive the landmark proxy's full-body IK.
+// The pose graph's configuration; empty (with a warning) when missing.
+std::string ReadPoseGraph(const std::string& poseAssets) {
+  std::ifstream in(fs::path(poseAssets) / "pose_landmark_graph.txt", std::ios::binary);
+  std::string config((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (config.empty()) engine::Debug::LogWarning("The pose graph's configuration is missing in " + poseAssets);
+  return config;
+}
+
+// Landmark tracking: markers at the world origin (so they land at the world positions the tracker gives) drive
+// the landmark proxy's full-body IK. Returns the landmark proxy.
+Robot BuildLandmarkTracking(const MotionSceneRefs& refs, GameObject* jointTemplate, MotionScene& scene) {
   Robot landmark = MakeRobot("LandmarkProxy", nullptr, {0.45f, 0.75f, 1.0f, 1});
   scene.landmarkProxy = landmark.root;
   auto* ik = landmark.root->AddComponentWith<engine::FullBodyBipedIK>([&](engine::FullBodyBipedIK& k) {
@@ -440,12 +381,7 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
     f.hipHeight = Rest(JointIndex("LeftUpLeg")).y;
   });
   const std::string poseAssets = (fs::path(engine::Paths::assetsPath()) / "pose").string();
-  std::string config;
-  {
-    std::ifstream in(fs::path(poseAssets) / "pose_landmark_graph.txt", std::ios::binary);
-    config.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (config.empty()) engine::Debug::LogWarning("The pose graph's configuration is missing in " + poseAssets);
-  }
+  const std::string config = ReadPoseGraph(poseAssets);
   scene.landmarksTracker = GameObject::Create("PoseTracking")
                                ->AddComponentWith<HumanBodyTrackerLandmarks>([&](HumanBodyTrackerLandmarks& t) {
                                  t._configAsset = config;
@@ -453,15 +389,20 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
                                  t.modelRoot = markers;
                                  t.arCameraImageContainer = refs.arCameraImageContainer;
                                });
+  return landmark;
+}
 
-  // ---- AR body tracking: one skeleton per tracked body
+// AR body tracking: one skeleton per tracked body.
+void BuildARBodyTracking(GameObject* skeletonTemplate, MotionScene& scene) {
   scene.humanBodyTracker =
       GameObject::Create("HumanBodyTracker")->AddComponentWith<HumanBodyTracker>([&](HumanBodyTracker& t) {
         t.setHumanBodyManager(scene.arHumanBodyManager);
-        t.setSkeletonTemplate(skeleton.root);
+        t.setSkeletonTemplate(skeletonTemplate);
       });
+}
 
-  // ---- the controlled proxy: holds the captured pose, placed at the character's anchor; the manager shows it
+// The controlled proxy: holds the captured pose, placed at the character's anchor; the manager shows it.
+Robot BuildControlledProxy(MotionScene& scene) {
   GameObject* controlledParent = GameObject::Create("ControlledProxyAnchor");
   Robot controlled = MakeRobot("ControlledProxy", controlledParent->transform(), {1.0f, 0.7f, 0.35f, 1});
   scene.controlledProxy = controlled.root;
@@ -469,21 +410,28 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
   controlled.root->AddComponentWith<engine::HumanPoseTransfer>(
       [&](engine::HumanPoseTransfer& p) { p.avatar = controlled.avatar; });
   controlled.root->SetActive(false);
+  return controlled;
+}
 
-  // ---- the panel
-  GameObject* frame = PanelFrame(refs.panelsCanvas);
-  scene.openButton = MakeButton(frame, "MotionSettingsButton", "Motion");
-  // Top left, below the main menu's Menu button; the occlusion button holds the top right.
-  Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -210}, {260, 90});
+// A title row of the panel's column.
+void MakeTitle(GameObject* panel, const char* name, const std::string& text) {
+  GameObject* title = Child(panel, name);
+  RectTransform::Ensure(title);
+  PreferHeight(title, 44);
+  Label(title, text, 28, engine::TextAnchor::MiddleLeft, Color::white);
+}
 
+// The panel's column: top left below its button; landscape, a column along the left edge down to the main
+// menu's buttons.
+GameObject* BuildPanelColumn(GameObject* frame) {
   GameObject* panel = Child(frame, "MotionPanel");
-  RectTransform* panelRect = Place(panel, {0, 1}, {0, 1}, {0, 1}, {30, -310}, {620, 600});
+  // Portrait: below the motion and marker buttons. Landscape: beside them, clear of the menu's bottom row.
+  RectTransform* panelRect = Place(panel, {0, 1}, {0, 1}, {0, 1}, {30, -410}, {620, 600});
   panel->AddComponent<engine::Image>()->setColor(kPanelColour);
-  // Landscape: a column along the left edge, down to the main menu's buttons.
   panel->AddComponentWith<UIRectChanger>([&](UIRectChanger& c) {
     c.orientationRectTransformParamsPair =
         OrientationRectTransformParamsPair(UIRectChanger::GetRectTransformParams(panelRect),
-                                           RectTransformParams{{0, 1}, {0, 0}, {30, 140, 620, -450}, {0, 0}});
+                                           RectTransformParams{{0, 1}, {0, 0}, {320, 200, 620, -230}, {0, 0}});
   });
   panel->AddComponentWith<engine::VerticalLayoutGroup>([](engine::VerticalLayoutGroup& g) {
     g.setPadding(engine::RectOffset(16, 16, 16, 16));
@@ -493,19 +441,23 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
     g.setChildForceExpandWidth(true);
     g.setChildForceExpandHeight(false);
   });
-  auto* group = panel->AddComponentWith<engine::ToggleGroup>([](engine::ToggleGroup& g) { g.allowSwitchOff = false; });
+  return panel;
+}
 
-  GameObject* captureTitle = Child(panel, "CaptureTitle");
-  RectTransform::Ensure(captureTitle);
-  PreferHeight(captureTitle, 44);
-  Label(captureTitle, "Body capture", 28, engine::TextAnchor::MiddleLeft, Color::white);
+// The capture mode: one of three toggles in a group.
+void BuildCaptureModeRows(GameObject* panel, MotionScene& scene) {
+  auto* group = panel->AddComponentWith<engine::ToggleGroup>([](engine::ToggleGroup& g) { g.allowSwitchOff = false; });
+  MakeTitle(panel, "CaptureTitle", "Body capture");
   scene.disableToggle = MakeModeToggle(panel, "CaptureDisableToggle", "Off", group, true);
   scene.landmarksToggle = MakeModeToggle(panel, "CaptureLandmarksToggle", "Camera (pose landmarks)", group, false);
   scene.arBodyToggle = MakeModeToggle(panel, "CaptureARBodyToggle", "AR body tracking", group, false);
   // Off until their availability is known.
   scene.landmarksToggle->setInteractable(false);
   scene.arBodyToggle->setInteractable(false);
+}
 
+// Capture, show and stop, side by side.
+void BuildPoseButtons(GameObject* panel, MotionScene& scene) {
   GameObject* buttons = Child(panel, "PoseButtons");
   RectTransform::Ensure(buttons);
   PreferHeight(buttons, 84);
@@ -519,14 +471,24 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
   scene.captureButton = MakeButton(buttons, "CaptureButton", "Capture");
   scene.showButton = MakeButton(buttons, "ShowPoseButton", "Show");
   scene.stopButton = MakeButton(buttons, "StopPoseButton", "Stop");
+}
 
-  GameObject* motionTitle = Child(panel, "MotionTitle");
-  RectTransform::Ensure(motionTitle);
-  PreferHeight(motionTitle, 44);
-  Label(motionTitle, "Motion file", 28, engine::TextAnchor::MiddleLeft, Color::white);
+// The motion panel with its open button; inactive until the button opens it.
+GameObject* BuildMotionPanel(GameObject* frame, MotionScene& scene) {
+  scene.openButton = ui_build::MakeLocalizedButton(frame, "MotionSettingsButton", "Motion", "モーション");
+  // Top left, below the main menu's Menu button; the occlusion button holds the top right.
+  Place(scene.openButton->gameObject(), {0, 1}, {0, 1}, {0, 1}, {30, -210}, {260, 90});
+  GameObject* panel = BuildPanelColumn(frame);
+  BuildCaptureModeRows(panel, scene);
+  BuildPoseButtons(panel, scene);
+  MakeTitle(panel, "MotionTitle", "Motion file");
   scene.motionSelecter = MakeDropdown(panel, "MotionSelecter");
+  return panel;
+}
 
-  // ---- the manager: on an object that stays active, so it sets up at the first frame with the panel closed
+// The manager: on an object that stays active, so it sets up at the first frame with the panel closed.
+void BuildManager(const MotionSceneRefs& refs, GameObject* frame, const Robot& controlled, const Robot& landmark,
+                  MotionScene& scene) {
   GameObject* logic = Child(frame, "MotionSettings");
   scene.manager = logic->AddComponentWith<ExternalMoationManager>([&](ExternalMoationManager& m) {
     m.motionSelecter = scene.motionSelecter;
@@ -548,8 +510,11 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
   // AR body tracking is the capture that cannot run beside the depth-based occlusions, and its toggle's
   // availability is the interlock's default for the capture side.
   if (refs.toggleLimitation) refs.toggleLimitation->CaptureModeToggle = scene.arBodyToggle;
+}
 
-  // ---- the scene's bindings of the controls
+// The scene's bindings of the controls; one settings panel open at a time, as the occlusion panel takes the
+// same corner of a narrow screen.
+void BindControls(GameObject* frame, GameObject* panel, const MotionScene& scene) {
   const engine::Ref<ExternalMoationManager> manager(scene.manager);
   scene.motionSelecter->onValueChanged.Add([manager](int index) {
     if (manager) manager->OnSelected(index);
@@ -563,7 +528,6 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
   scene.stopButton->onClick.Add([manager] {
     if (manager) manager->StopPose();
   });
-  // One settings panel open at a time: the occlusion panel takes the same corner of a narrow screen.
   const engine::Ref<GameObject> panelRef(panel);
   Transform* occlusionPanel = frame->transform()->Find("OcclusionSettingsPanel");
   const engine::Ref<GameObject> occlusionRef(occlusionPanel ? occlusionPanel->gameObject() : nullptr);
@@ -579,6 +543,24 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
       b->onClick.Add([panelRef] {
         if (panelRef) panelRef->SetActive(false);
       });
+}
+
+}  // namespace
+
+MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
+  MotionScene scene;
+  PlaceShippedMotion(refs.motionsFolder.empty() ? (fs::path(engine::Paths::persistentDataPath()) / "Motions").string()
+                                                : refs.motionsFolder);
+  scene.arHumanBodyManager = BuildBodyManager(refs.arSessionOrigin);
+  const Templates templates = BuildTemplates();
+  const Robot landmark = BuildLandmarkTracking(refs, templates.joint, scene);
+  BuildARBodyTracking(templates.skeleton.root, scene);
+  const Robot controlled = BuildControlledProxy(scene);
+
+  GameObject* frame = PanelFrame(refs.panelsCanvas);
+  GameObject* panel = BuildMotionPanel(frame, scene);
+  BuildManager(refs, frame, controlled, landmark, scene);
+  BindControls(frame, panel, scene);
   panel->SetActive(false);
   scene.panel = panel;
 
@@ -588,7 +570,7 @@ MotionScene BuildMotionScene(const MotionSceneRefs& refs) {
     s.panel = panel;
     s.from = refs.scriptedLandmarksFrom;
     s.until = refs.scriptedLandmarksUntil;
-    s.setEnabled(refs.scripted);
+    s.setEnabled(refs.scripted && WorldHasPerson());
   });
   return scene;
 }

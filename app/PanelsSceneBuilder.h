@@ -14,7 +14,8 @@ class WalkThroughManager;
 }
 namespace quillora {
 class DebugMessageManager;
-}
+class QRCodeTrackerDebugger;
+}  // namespace quillora
 
 namespace engine {
 class Canvas;
@@ -45,6 +46,7 @@ struct PanelsScene {
   WalkThroughManager* walkThrough = nullptr;
   FirstRunningWindowManager* firstRun = nullptr;
   DebugMessageManager* debugLine = nullptr;
+  QRCodeTrackerDebugger* qrCodeOverlay = nullptr;  // under the debug line
 };
 
 // Builds the panels canvas: its own orientation watcher, a safe-area frame, the occlusion settings panel with

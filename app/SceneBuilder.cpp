@@ -38,16 +38,18 @@
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/character/CharacterPositionManager.h"
 #include "src/character/PlanePointer.h"
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 #include "src/common/DebugScripts.h"
 #include "src/common/ScreenOrientationManager.h"
 #include "src/common/SetTargetFramerate.h"
 #include "src/common/SystemScript.h"
 #include "src/markers/CharacterMarkerImageManager.h"
+#include "src/menu/CanvasEnabledFollower.h"
 #include "src/markers/DynamicLibrary.h"
 #include "src/markers/HideableImageManager.h"
 #include "src/markers/MyTrackedImageInfoManager.h"
 #include "src/markers/QRCodeTracker.h"
+#include "src/menu/DebugMessageManager.h"
 #include "src/models/VRMLoader.h"
 
 namespace quillora {
@@ -129,7 +131,7 @@ void BuildMarkers(GameObject* origin, ARCameraImageContainer* container, Charact
                                 m.depthOnlyMaterial =
                                     engine::Material::Create(engine::Shader::Find("Quillora/DepthOnly"));
                                 m.hideableImageManager = hideables;
-                                m.characterManager = hub;
+                                m.markerListener = hub;
                               });
   auto* router = origin->AddComponentWith<MyTrackedImageInfoManager>([&](MyTrackedImageInfoManager& r) {
     r.characterMarkerName = CharacterManager::characterMarkerName;
@@ -151,6 +153,50 @@ void BuildSystemObjects() {
   canvas->AddComponent<ScreenOrientationManager>();
 }
 
+// The AR camera under the session's origin, with the camera feed behind it and the camera picture kept for
+// the trackers.
+GameObject* BuildARCamera(GameObject* origin) {
+  auto* arCamera = GameObject::Create("AR Camera", origin->transform());
+  arCamera->setTag("MainCamera");
+  auto* camera = arCamera->AddComponent<engine::Camera>();
+  camera->clearFlags = engine::CameraClearFlags::SolidColor;
+  camera->backgroundColor = {0, 0, 0, 1};
+  camera->nearClipPlane = 0.05f;
+  camera->farClipPlane = 50;
+  arCamera->AddComponent<engine::ARPoseDriver>();
+  arCamera->AddComponent<engine::ARCameraManager>();
+  arCamera->AddComponent<engine::ARCameraBackground>();
+  return arCamera;
+}
+
+// The ring that shows where a tap on a plane would put the character; hidden until it hits one.
+PlanePointer* BuildPlanePointer(engine::ARRaycastManager* raycasts, GameObject* arCamera) {
+  auto* pointerObject = GameObject::Create("PlanePointer");
+  pointerObject->AddComponent<engine::MeshFilter>()->setSharedMesh(PointerMesh());
+  auto pointerMaterial = engine::Material::Create(engine::Shader::Find("Unlit/Color"));
+  pointerMaterial->SetColor("_Color", {1.0f, 0.85f, 0.25f, 1});
+  auto* pointerRenderer = pointerObject->AddComponent<engine::MeshRenderer>();
+  pointerRenderer->setSharedMaterial(pointerMaterial);
+  pointerRenderer->setEnabled(false);
+  return pointerObject->AddComponentWith<PlanePointer>([&](PlanePointer& p) {
+    p.arRaycastManager = raycasts;
+    p.lookAtTarget = arCamera->transform();
+  });
+}
+
+// The loader and the character; the hub subscribes to the loader in its Start, so it is made before the caller
+// that starts the load.
+CharacterManager* BuildCharacter(PlanePointer* pointer, GameObject* arCamera, VRMLoader** loader) {
+  auto* anchor = GameObject::Create("CharacterAnchor");
+  auto* placement = GameObject::Create("CharacterPositionManager")
+                        ->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
+                          m.characterAnchor = anchor->transform();
+                          m.planePointer = pointer;
+                        });
+  *loader = GameObject::Create("VRMLoader")->AddComponent<VRMLoader>();
+  return CharacterSceneBuilder::Build({anchor->transform(), placement, *loader, arCamera});
+}
+
 bool BuildARScene(const AppOptions& options) {
   std::string error;
   if (!engine::sim::StartSimulatedAR(options.world, &error)) {
@@ -163,53 +209,26 @@ bool BuildARScene(const AppOptions& options) {
   origin->AddComponent<engine::ARPlaneManager>();
   auto* raycasts = origin->AddComponent<engine::ARRaycastManager>();
   origin->AddComponent<engine::ARTrackedImageManager>();
-
-  auto* arCamera = GameObject::Create("AR Camera", origin->transform());
-  arCamera->setTag("MainCamera");
-  auto* camera = arCamera->AddComponent<engine::Camera>();
-  camera->clearFlags = engine::CameraClearFlags::SolidColor;
-  camera->backgroundColor = {0, 0, 0, 1};
-  camera->nearClipPlane = 0.05f;
-  camera->farClipPlane = 50;
-  arCamera->AddComponent<engine::ARPoseDriver>();
-  arCamera->AddComponent<engine::ARCameraManager>();
-  arCamera->AddComponent<engine::ARCameraBackground>();
+  GameObject* arCamera = BuildARCamera(origin);
   auto* imageContainer = arCamera->AddComponent<ARCameraImageContainer>();
 
   auto* sun = GameObject::Create("Directional Light");
   sun->transform()->setRotation(engine::Quaternion::Euler(50, -30, 0));
   sun->AddComponent<engine::Light>();
 
-  auto* pointerObject = GameObject::Create("PlanePointer");
-  pointerObject->AddComponent<engine::MeshFilter>()->setSharedMesh(PointerMesh());
-  auto pointerMaterial = engine::Material::Create(engine::Shader::Find("Unlit/Color"));
-  pointerMaterial->SetColor("_Color", {1.0f, 0.85f, 0.25f, 1});
-  auto* pointerRenderer = pointerObject->AddComponent<engine::MeshRenderer>();
-  pointerRenderer->setSharedMaterial(pointerMaterial);
-  pointerRenderer->setEnabled(false);
-  auto* pointer = pointerObject->AddComponentWith<PlanePointer>([&](PlanePointer& p) {
-    p.arRaycastManager = raycasts;
-    p.lookAtTarget = arCamera->transform();
-  });
-
-  auto* anchor = GameObject::Create("CharacterAnchor");
-  auto* placement = GameObject::Create("CharacterPositionManager")
-                        ->AddComponentWith<CharacterPositionManager>([&](CharacterPositionManager& m) {
-                          m.characterAnchor = anchor->transform();
-                          m.planePointer = pointer;
-                        });
-
-  auto* loader = GameObject::Create("VRMLoader")->AddComponent<VRMLoader>();
-  // The hub subscribes to the loader in its Start, so it is made before the caller that starts the load.
-  CharacterManager* hub = CharacterSceneBuilder::Build({anchor->transform(), placement, loader, arCamera});
+  PlanePointer* pointer = BuildPlanePointer(raycasts, arCamera);
+  VRMLoader* loader = nullptr;
+  CharacterManager* hub = BuildCharacter(pointer, arCamera, &loader);
   // The menu loads the built-in avatar and its call button brings the character; scripted runs tap both.
-  const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless});
+  const MenuScene menu = BuildMainMenu({loader, hub, arCamera, options.headless, options.model});
   // The hosting service's sign-in, list and usage-terms popup; the menu's start-up calls into it.
   BuildHubScene(menu);
-  // A fresh profile would open the walk-through over scripted runs.
-  const PanelsScene panels =
-      BuildMenuPanels({origin, nullptr, menu.canvas ? menu.canvas->gameObject() : nullptr, !options.headless});
+  // A fresh profile would open the walk-through over scripted runs. It stands above the menu with its own
+  // blocker; hiding the menu's canvas for it would lose the menu for good, as nothing shows it again.
+  const PanelsScene panels = BuildMenuPanels({origin, nullptr, nullptr, !options.headless});
   BuildMarkers(origin, imageContainer, hub);
+  // The debug line hides itself when it starts; a disabled manager never starts, so the debug UI stays shown.
+  if (options.debugUi && panels.debugLine) panels.debugLine->setEnabled(false);
   // Body capture and motion files; its AR body toggle is the occlusion interlock's capture side.
   MotionSceneRefs motion;
   motion.characterManager = hub;
@@ -219,6 +238,15 @@ bool BuildARScene(const AppOptions& options) {
   motion.toggleLimitation = panels.toggleLimitation;
   motion.scripted = options.headless;
   BuildMotionScene(motion);
+  // Hidden in head-mounted mode, the menu takes the panels' buttons with it: nothing stays over the stereo pair.
+  if (menu.canvas) {
+    menu.canvas->gameObject()->AddComponentWith<CanvasEnabledFollower>([&](CanvasEnabledFollower& f) {
+      f.leader = menu.canvas;
+      if (panels.canvas) f.followers.emplace_back(panels.canvas);
+      if (GameObject* form = GameObject::Find("MarkerFormCanvas"))
+        f.followers.emplace_back(form->GetComponent<engine::Canvas>());
+    });
+  }
   return true;
 }
 

@@ -15,6 +15,8 @@
 #include "engine/ui/Toggle.h"
 #include "src/common/ScreenOrientationManager.h"
 #include "src/menu/SafeAreaRectFitter.h"
+#include "src/menu/TextLocalizer.h"
+#include "src/menu/TextSourceFromInspector.h"
 
 namespace quillora::ui_build {
 
@@ -68,8 +70,9 @@ inline engine::GameObject* MakeSafeAreaCanvas(const char* name, int sortingOrder
   return frame;
 }
 
-inline engine::Text* Label(engine::GameObject* go, const std::string& text, int size, engine::TextAnchor alignment,
-                           engine::Color colour) {
+inline engine::Text* Label(engine::GameObject* go, const std::string& text, int size,
+                           engine::TextAnchor alignment = engine::TextAnchor::MiddleCenter,
+                           engine::Color colour = kInk) {
   auto* t = go->AddComponent<engine::Text>();
   t->setText(text);
   t->setFontSize(size);
@@ -80,8 +83,8 @@ inline engine::Text* Label(engine::GameObject* go, const std::string& text, int 
 }
 
 // A button: the control colour behind its label, which fills it 6 in from the edges.
-inline engine::Button* MakeButton(engine::GameObject* parent, const char* name, const std::string& text, int fontSize,
-                                  engine::Text** label = nullptr) {
+inline engine::Button* MakeButton(engine::GameObject* parent, const char* name, const std::string& text,
+                                  int fontSize = 30, engine::Text** label = nullptr) {
   engine::GameObject* go = Child(parent, name);
   engine::RectTransform::Ensure(go);
   go->AddComponent<engine::Image>()->setColor(kControlColour);
@@ -90,6 +93,27 @@ inline engine::Button* MakeButton(engine::GameObject* parent, const char* name, 
   Fill(text_, 6);
   engine::Text* t = Label(text_, text, fontSize, engine::TextAnchor::MiddleCenter, kInk);
   if (label) *label = t;
+  return button;
+}
+
+// The text in the system language: Japanese on a Japanese system, English otherwise.
+inline void Localize(engine::Text* text, const std::string& english, const std::string& japanese) {
+  engine::GameObject* go = text->gameObject();
+  auto* source = go->AddComponentWith<TextSourceFromInspector>([&](TextSourceFromInspector& s) {
+    s.messageList = {{engine::SystemLanguage::English, english}, {engine::SystemLanguage::Japanese, japanese}};
+  });
+  go->AddComponentWith<TextLocalizer>([&](TextLocalizer& l) {
+    l.autoSetText = text;
+    l.textSourceComponent = source;
+  });
+}
+
+// A button whose label follows the system language.
+inline engine::Button* MakeLocalizedButton(engine::GameObject* parent, const char* name, const std::string& english,
+                                           const std::string& japanese, int fontSize = 30) {
+  engine::Text* label = nullptr;
+  engine::Button* button = MakeButton(parent, name, english, fontSize, &label);
+  Localize(label, english, japanese);
   return button;
 }
 

@@ -58,6 +58,8 @@ endif()
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
 pkg_check_modules(HTTPLIB IMPORTED_TARGET cpp-httplib)
+# engine/ar/sim: the simulated world's hosted files are served over TLS with a key made at start.
+find_package(OpenSSL REQUIRED)
 if(NOT TARGET PkgConfig::HTTPLIB)
   message(FATAL_ERROR "libcpp-httplib-dev is needed (engine/hosting's loopback sign-in listener, hub-sim)")
 endif()

@@ -17,10 +17,16 @@ function(quillora_add_subdirs dir)
 endfunction()
 
 # quillora_module(NAME [DEPS dep...] [PRIVATE_DEPS dep...])
-# A static library of every .cpp below the calling folder (an interface library when there is none).
+# A static library of every .cpp below the calling folder (an interface library when there is none); a nested
+# folder with its own CMakeLists.txt is a module of its own and left out.
 function(quillora_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
+  file(GLOB_RECURSE nested RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}/*/CMakeLists.txt")
+  foreach(n IN LISTS nested)
+    get_filename_component(dir "${n}" DIRECTORY)
+    list(FILTER sources EXCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/${dir}/")
+  endforeach()
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")

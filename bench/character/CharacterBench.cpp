@@ -27,7 +27,7 @@
 #include "src/character/body/HumanoidHandPose.h"
 #include "src/character/face/VRMBlendShapeAnimator.h"
 #include "src/character/hub/AttractiveCamera.h"
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMLoader.h"
 

@@ -7,7 +7,7 @@
 #include "engine/ar/ARPlatform.h"
 #include "engine/ar/sim/ARSimulator.h"
 #include "engine/core/PlayerLoop.h"
-#include "engine/pose/SimulatedPoseLandmarker.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 #include "engine/pose/TextureTransfer.h"
 
 namespace {

@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "engine/ar/ARPlatform.h"
-#include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/GlmBridge.h"
+#include "engine/ar/ARDevice.h"
 #include "engine/render/Camera.h"
 #include "engine/render/CommandBuffer.h"
 #include "engine/render/Material.h"
@@ -83,9 +82,9 @@ void ARCameraBackground::Record() {
 
 void ARCameraBackground::LateUpdate() {
   if (material() != recordedMaterial_) Record();
-  sim::ARSimulator* device = ARPlatform::device();
+  ARDevice* device = ARPlatform::device();
   if (!device || !camera_) return;
-  std::shared_ptr<const sim::CameraImageFrame> frame = device->AcquireFrame();
+  std::shared_ptr<const CameraImageFrame> frame = device->AcquireFrame();
   if (frame && device->frameNumber() != uploadedFrame_) {
     if (!backgroundTexture || backgroundTexture->width() != frame->width ||
         backgroundTexture->height() != frame->height) {
@@ -103,10 +102,7 @@ void ARCameraBackground::LateUpdate() {
     uploadedFrame_ = device->frameNumber();
   }
   // The display matrix for this camera's own target size, so the picture fills it without stretching.
-  sim::WorldDevice shown = device->world().device;
-  shown.screenSize = {camera_->pixelWidth(), camera_->pixelHeight()};
-  sim::SimCamera view(shown, device->camera().viewer(), device->camera().orientation());
-  display_ = sim::ToEngine(view.DisplayMatrix());
+  display_ = device->DisplayMatrixFor({camera_->pixelWidth(), camera_->pixelHeight()});
   for (const auto& m : {defaultMaterial, customMaterial}) {
     if (!m) continue;
     m->SetTexture("_MainTex", backgroundTexture);

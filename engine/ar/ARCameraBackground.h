@@ -43,7 +43,7 @@ class ARCameraBackground : public Behaviour {
   std::shared_ptr<Mesh> quad_;
   std::shared_ptr<Material> recordedMaterial_;
   Matrix4x4 display_ = Matrix4x4::identity;
-  int uploadedFrame_ = -1;  // the simulator's frame number of the picture in the texture
+  int uploadedFrame_ = -1;  // the device's frame number of the picture in the texture
 };
 
 // Puts the AR background program into the renderer's "Quillora/ARBackground" slot (once; needs a GL context).

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/ar/ARDevice.h"
 #include "engine/ar/ARPlatform.h"
 #include "engine/ar/XRCpuImage.h"
 #include "engine/core/Event.h"
@@ -17,12 +18,6 @@ struct ARCameraFrameEventArgs {
   std::optional<Matrix4x4> projectionMatrix;  // GL style for the screen, view space looking down -Z
   // Screen uv (origin bottom left) to camera-image texture uv (origin bottom left): rows 0, 1; column 2 the offset.
   std::optional<Matrix4x4> displayMatrix;
-};
-
-struct XRCameraIntrinsics {
-  Vector2 focalLength;     // pixels of the CPU image
-  Vector2 principalPoint;  // pixels from the image's top left
-  Vector2Int resolution;
 };
 
 // Present while the camera runs (a device exists and the manager is enabled).
@@ -48,7 +43,7 @@ class ARCameraManager : public ARManager {
   void setAutoFocusRequested(bool on);
   bool autoFocusEnabled() const;
 
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   int arOrder() const override { return 0; }
 
  private:

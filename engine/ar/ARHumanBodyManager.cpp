@@ -1,34 +1,23 @@
 #include "engine/ar/ARHumanBodyManager.h"
 
-#include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/GlmBridge.h"
-#include "engine/ar/sim/HumanSkeleton.h"
-#include "engine/ar/sim/PersonMotion.h"
+#include "engine/ar/ARDevice.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 
 namespace engine {
 namespace {
 
-// The simulated device sees at most one person: the world's.
+// The device reports at most one person.
 constexpr uint64_t kPersonBody = 1;
-
-// Tracked while the hips are in front of the camera and inside its picture.
-bool PersonInView(const sim::ARSimulator& d, const sim::WorldPose& root,
-                  const std::vector<sim::HumanJointPose>& joints) {
-  glm::vec3 hips = root.position + root.rotation * joints[1].bodyPosition;
-  auto px = d.camera().ProjectToImage(hips);
-  glm::vec2 size(d.camera().sensor().imageSize);
-  return px && px->x >= 0 && px->y >= 0 && px->x < size.x && px->y < size.y &&
-         glm::length(hips - d.camera().viewer().position) <= d.world().tracking.maxDistance;
-}
+static_assert(kHumanBodyJointCount == kHumanJointCount);
 
 }  // namespace
 
 const XRHumanBodySubsystemDescriptor* ARHumanBodyManager::descriptor() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   if (!d) return nullptr;
-  bool b = d->world().device.features.bodyTracking3D;
+  bool b = d->features().bodyTracking3D;
   descriptor_ = {b, b, b};
   return &descriptor_;
 }
@@ -40,13 +29,11 @@ std::vector<ARHumanBody*> ARHumanBodyManager::trackables() const {
   return out;
 }
 
-void ARHumanBodyManager::OnARUpdate(sim::ARSimulator& device) {
-  const auto& person = device.world().person;
-  if (!device.running() || !device.world().device.features.bodyTracking3D || !pose3DRequested || !person) return;
-  const float t = static_cast<float>(device.timestamp());
-  sim::WorldPose root;
-  const std::vector<sim::HumanJointPose> joints = sim::PersonJoints(*person, t, &root);
-  const bool inView = PersonInView(device, root, joints);
+void ARHumanBodyManager::OnARUpdate(ARDevice& device) {
+  if (!device.running() || !device.features().bodyTracking3D || !pose3DRequested) return;
+  ARDeviceBody seen;
+  if (!device.TryGetBody(seen) || seen.joints.size() < static_cast<size_t>(kHumanBodyJointCount)) return;
+  const bool inView = seen.inView;
 
   ARHumanBodiesChangedEventArgs args;
   auto it = bodies_.find(kPersonBody);
@@ -66,15 +53,15 @@ void ARHumanBodyManager::OnARUpdate(sim::ARSimulator& device) {
   }
   body->SetTrackableState({kPersonBody, 0x6f6479ull}, inView ? TrackingState::Tracking : TrackingState::Limited);
   if (inView) {
-    body->transform()->SetPositionAndRotation(sim::ToEngine(root.position), sim::ToEngine(root.rotation));
+    body->transform()->SetPositionAndRotation(seen.root.position, seen.root.rotation);
     std::vector<XRHumanBodyJoint> out(kHumanBodyJointCount);
     for (int i = 0; i < kHumanBodyJointCount; ++i) {
-      const sim::HumanJointPose& j = joints[static_cast<size_t>(i)];
+      const ARDeviceBody::Joint& j = seen.joints[static_cast<size_t>(i)];
       XRHumanBodyJoint& x = out[static_cast<size_t>(i)];
       x.index = i;
-      x.parentIndex = sim::HumanJointParent(i);
-      x.localPose = {sim::ToEngine(j.localPosition), sim::ToEngine(j.localRotation)};
-      x.anchorPose = {sim::ToEngine(j.bodyPosition), sim::ToEngine(j.bodyRotation)};
+      x.parentIndex = HumanJointParent(i);
+      x.localPose = j.localPose;
+      x.anchorPose = j.anchorPose;
       x.tracked = true;
     }
     body->SetJoints(std::move(out));

@@ -56,7 +56,7 @@ class ARHumanBodyManager : public ARManager {
   const XRHumanBodySubsystemDescriptor* descriptor() const;
   std::vector<ARHumanBody*> trackables() const;
 
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   int arOrder() const override { return 50; }
 
  private:

@@ -1,8 +1,6 @@
 #include "engine/ar/ARMeshManager.h"
 
-#include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/GlmBridge.h"
-#include "engine/ar/sim/WorldMeshes.h"
+#include "engine/ar/ARDevice.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Transform.h"
 #include "engine/render/MeshFilter.h"
@@ -10,19 +8,19 @@
 namespace engine {
 
 bool XRMeshSubsystem::running() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   return d && d->meshing();
 }
 void XRMeshSubsystem::Start() {
-  if (sim::ARSimulator* d = ARPlatform::device()) d->SetMeshing(true);
+  if (ARDevice* d = ARPlatform::device()) d->SetMeshing(true);
 }
 void XRMeshSubsystem::Stop() {
-  if (sim::ARSimulator* d = ARPlatform::device()) d->SetMeshing(false);
+  if (ARDevice* d = ARPlatform::device()) d->SetMeshing(false);
 }
 
 XRMeshSubsystem* ARMeshManager::subsystem() const {
-  sim::ARSimulator* d = ARPlatform::device();
-  return d && d->world().device.features.meshing ? &subsystem_ : nullptr;
+  ARDevice* d = ARPlatform::device();
+  return d && d->features().meshing ? &subsystem_ : nullptr;
 }
 
 std::vector<GameObject*> ARMeshManager::meshes() const {
@@ -47,16 +45,15 @@ void ARMeshManager::OnDisable() {
   if (XRMeshSubsystem* s = subsystem()) s->Stop();
 }
 
-void ARMeshManager::OnARUpdate(sim::ARSimulator& device) {
+void ARMeshManager::OnARUpdate(ARDevice& device) {
   if (!device.meshing() || !meshes_.empty() || !device.running()) return;
-  // The sensor meshes what it has seen; the simulator knows the room, so every surface at once.
-  for (const sim::WorldSurface& s : device.world().surfaces) {
+  for (ARDeviceMesh& m : device.Meshes()) {
     GameObject* go = meshPrefab.get() ? Object::Instantiate(meshPrefab.get()) : GameObject::Create();
-    go->setName("Mesh " + s.name);
-    go->transform()->SetPositionAndRotation(sim::ToEngine(s.pose.position), sim::ToEngine(s.pose.rotation));
+    go->setName("Mesh " + m.name);
+    go->transform()->SetPositionAndRotation(m.pose.position, m.pose.rotation);
     MeshFilter* filter = go->GetComponent<MeshFilter>();
     if (!filter) filter = go->AddComponent<MeshFilter>();
-    filter->setSharedMesh(sim::MakeRectangleMesh(s.size, "Mesh " + s.name));
+    filter->setSharedMesh(std::move(m.mesh));
     meshes_.emplace_back(go);
   }
 }

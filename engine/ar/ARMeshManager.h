@@ -34,7 +34,7 @@ class ARMeshManager : public ARManager {
 
   void OnEnable() override;
   void OnDisable() override;
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   int arOrder() const override { return 40; }
 
  private:

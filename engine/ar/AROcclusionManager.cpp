@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/ar/sim/ARSimulator.h"
+#include "engine/ar/ARDevice.h"
 #include "engine/render/Shader.h"
 
 namespace engine {
@@ -56,9 +56,9 @@ std::vector<uint8_t> Flipped(const std::vector<uint8_t>& top, int h) {
 }  // namespace
 
 const XROcclusionSubsystemDescriptor* AROcclusionManager::descriptor() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   if (!d) return nullptr;
-  const sim::WorldFeatures& f = d->world().device.features;
+  const ARDeviceFeatures f = d->features();
   descriptor_.environmentDepthImageSupported = Of(f.environmentDepth);
   descriptor_.environmentDepthConfidenceImageSupported = Of(f.environmentDepth);
   descriptor_.environmentDepthTemporalSmoothingSupported = Of(f.environmentDepth);
@@ -68,32 +68,32 @@ const XROcclusionSubsystemDescriptor* AROcclusionManager::descriptor() const {
 }
 
 EnvironmentDepthMode AROcclusionManager::currentEnvironmentDepthMode() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   return d ? static_cast<EnvironmentDepthMode>(d->occlusionCurrent().environmentDepth) : EnvironmentDepthMode::Disabled;
 }
 bool AROcclusionManager::environmentDepthTemporalSmoothingEnabled() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   return d && d->occlusionCurrent().temporalSmoothing;
 }
 HumanSegmentationStencilMode AROcclusionManager::currentHumanStencilMode() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   return d ? static_cast<HumanSegmentationStencilMode>(d->occlusionCurrent().humanStencil)
            : HumanSegmentationStencilMode::Disabled;
 }
 HumanSegmentationDepthMode AROcclusionManager::currentHumanDepthMode() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   return d ? static_cast<HumanSegmentationDepthMode>(d->occlusionCurrent().humanDepth)
            : HumanSegmentationDepthMode::Disabled;
 }
 OcclusionPreferenceMode AROcclusionManager::currentOcclusionPreferenceMode() const {
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   return d ? static_cast<OcclusionPreferenceMode>(d->occlusionCurrent().preference)
            : OcclusionPreferenceMode::NoOcclusion;
 }
 
 bool AROcclusionManager::TryAcquireEnvironmentDepthCpuImage(XRCpuImage& image) {
   image.Dispose();
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   if (!d || !isActiveAndEnabled() || currentEnvironmentDepthMode() == EnvironmentDepthMode::Disabled) return false;
   auto frame = d->AcquireFrame();
   if (!frame || frame->depth.empty()) return false;
@@ -124,18 +124,18 @@ void AROcclusionManager::OnDisable() {
   ARManager::OnDisable();
   environmentDepth_ = humanStencil_ = humanDepth_ = nullptr;
   stencilCpu_ = humanDepthCpu_ = nullptr;
-  if (sim::ARSimulator* d = ARPlatform::device()) d->RequestOcclusion({});
+  if (ARDevice* d = ARPlatform::device()) d->RequestOcclusion({});
 }
 
-void AROcclusionManager::OnARUpdate(sim::ARSimulator& device) {
-  sim::SimOcclusionModes m;
+void AROcclusionManager::OnARUpdate(ARDevice& device) {
+  AROcclusionModes m;
   m.environmentDepth = static_cast<int>(requestedEnvironmentDepthMode);
   m.temporalSmoothing = environmentDepthTemporalSmoothingRequested;
   m.humanStencil = static_cast<int>(requestedHumanStencilMode);
   m.humanDepth = static_cast<int>(requestedHumanDepthMode);
   m.preference = static_cast<int>(requestedOcclusionPreferenceMode);
   device.RequestOcclusion(m);
-  const sim::SimOcclusionModes& now = device.occlusionCurrent();
+  const AROcclusionModes& now = device.occlusionCurrent();
   if (!device.running() || (now.environmentDepth == 0 && now.humanStencil == 0 && now.humanDepth == 0)) {
     environmentDepth_ = humanStencil_ = humanDepth_ = nullptr;
     stencilCpu_ = humanDepthCpu_ = nullptr;
@@ -147,8 +147,8 @@ void AROcclusionManager::OnARUpdate(sim::ARSimulator& device) {
   frameReceived.Invoke(args);
 }
 
-void AROcclusionManager::MakeImages(sim::ARSimulator& device, AROcclusionFrameEventArgs& args) {
-  const sim::SimOcclusionModes& now = device.occlusionCurrent();
+void AROcclusionManager::MakeImages(ARDevice& device, AROcclusionFrameEventArgs& args) {
+  const AROcclusionModes& now = device.occlusionCurrent();
   auto frame = device.AcquireFrame();
   const int sw = frame ? frame->width : 0, sh = frame ? frame->height : 0;
   const size_t pixels = static_cast<size_t>(sw) * sh;

@@ -67,11 +67,11 @@ class AROcclusionManager : public ARManager {
   bool TryAcquireHumanDepthCpuImage(XRCpuImage& image);
 
   void OnDisable() override;
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   int arOrder() const override { return 30; }
 
  private:
-  void MakeImages(sim::ARSimulator& device, AROcclusionFrameEventArgs& args);
+  void MakeImages(ARDevice& device, AROcclusionFrameEventArgs& args);
 
   mutable XROcclusionSubsystemDescriptor descriptor_;
   std::shared_ptr<Texture2D> environmentDepth_, humanStencil_, humanDepth_;

@@ -1,7 +1,6 @@
 #include "engine/ar/ARPlaneManager.h"
 
-#include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/GlmBridge.h"
+#include "engine/ar/ARDevice.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -31,7 +30,7 @@ void ARPlaneManager::OnEnable() { ARManager::OnEnable(); }
 
 void ARPlaneManager::OnDisable() {
   ARManager::OnDisable();
-  if (sim::ARSimulator* d = ARPlatform::device()) d->SetPlaneDetection(false, false, false);
+  if (ARDevice* d = ARPlatform::device()) d->SetPlaneDetection(false, false, false);
   current_ = PlaneDetectionMode::None;
 }
 
@@ -48,36 +47,33 @@ ARPlane* ARPlaneManager::CreatePlane(TrackableId id) {
   return plane;
 }
 
-void ARPlaneManager::OnARUpdate(sim::ARSimulator& device) {
+void ARPlaneManager::OnARUpdate(ARDevice& device) {
   bool h = (requestedDetectionMode & PlaneDetectionMode::Horizontal) != PlaneDetectionMode::None;
   bool v = (requestedDetectionMode & PlaneDetectionMode::Vertical) != PlaneDetectionMode::None;
-  bool supported = device.world().device.features.planeDetection;
+  bool supported = device.features().planeDetection;
   device.SetPlaneDetection(supported, h, v);
   current_ = supported ? requestedDetectionMode : PlaneDetectionMode::None;
 
-  sim::SimPlaneChanges changes = device.TakePlaneChanges();
+  ARTrackableChanges changes = device.TakePlaneChanges();
   if (changes.empty()) return;
   ARPlanesChangedEventArgs args;
-  auto apply = [&](ARPlane* plane, const sim::SimPlane& data) {
-    plane->transform()->SetPositionAndRotation(sim::ToEngine(data.pose.position), sim::ToEngine(data.pose.rotation));
-    std::vector<Vector2> boundary;
-    for (glm::vec2 b : data.boundary) boundary.push_back(sim::ToEngine(b));
-    plane->SetPlaneData(static_cast<PlaneAlignment>(data.alignment), std::move(boundary), sim::ToEngine(data.size));
+  auto apply = [&](ARPlane* plane, ARDevicePlane& data) {
+    plane->transform()->SetPositionAndRotation(data.pose.position, data.pose.rotation);
+    plane->SetPlaneData(data.alignment, std::move(data.boundary), data.size);
     plane->SetTrackableState(PlaneId(data.id), TrackingState::Tracking);
   };
+  ARDevicePlane data;
   for (uint64_t id : changes.added) {
-    const sim::SimPlane* data = device.planes().Find(id);
-    if (!data) continue;
+    if (!device.TryGetPlane(id, data)) continue;
     ARPlane* plane = CreatePlane(PlaneId(id));
-    apply(plane, *data);
+    apply(plane, data);
     planes_[id] = plane;
     args.added.push_back(plane);
   }
   for (uint64_t id : changes.updated) {
-    const sim::SimPlane* data = device.planes().Find(id);
     auto it = planes_.find(id);
-    if (!data || it == planes_.end() || !it->second.get()) continue;
-    apply(it->second.get(), *data);
+    if (!device.TryGetPlane(id, data) || it == planes_.end() || !it->second.get()) continue;
+    apply(it->second.get(), data);
     args.updated.push_back(it->second.get());
   }
   for (uint64_t id : changes.removed) {

@@ -37,7 +37,7 @@ class ARPlaneManager : public ARManager {
 
   void OnEnable() override;
   void OnDisable() override;
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   int arOrder() const override { return 10; }
   void OnDestroy() override;
 

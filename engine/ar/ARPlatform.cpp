@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/ar/ARDevice.h"
 #include "engine/ar/ARPlaneManager.h"
 #include "engine/ar/ARTrackedImageManager.h"
-#include "engine/ar/sim/ARSimulator.h"
 #include "engine/core/LoopHooks.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Ref.h"
@@ -15,7 +15,7 @@ namespace engine {
 namespace {
 
 struct PlatformState {
-  std::shared_ptr<sim::ARSimulator> device;
+  std::shared_ptr<ARDevice> device;
   std::vector<Ref<ARManager>> managers;
   LoopHookId hook = 0;
   int resetListener = 0;
@@ -38,7 +38,7 @@ T* FirstOf() {
 void ARManager::OnEnable() { ARPlatform::Register(this); }
 void ARManager::OnDisable() { ARPlatform::Unregister(this); }
 
-void ARPlatform::Start(std::shared_ptr<sim::ARSimulator> device) {
+void ARPlatform::Start(std::shared_ptr<ARDevice> device) {
   PlatformState& s = P();
   s.device = std::move(device);
   if (!s.hook) s.hook = AddLoopHook(LoopHook::ARUpdate, 0, [] { ARPlatform::Update(); });
@@ -53,7 +53,7 @@ void ARPlatform::Stop() {
   s.managers.clear();
 }
 
-sim::ARSimulator* ARPlatform::device() { return P().device.get(); }
+ARDevice* ARPlatform::device() { return P().device.get(); }
 
 void ARPlatform::Register(ARManager* m) {
   auto& list = P().managers;
@@ -72,7 +72,7 @@ ARTrackedImageManager* ARPlatform::trackedImageManager() { return FirstOf<ARTrac
 void ARPlatform::Update() {
   PlatformState& s = P();
   if (!s.device) return;
-  std::shared_ptr<sim::ARSimulator> device = s.device;  // a handler may stop the platform
+  std::shared_ptr<ARDevice> device = s.device;  // a handler may stop the platform
   device->Update(Time::unscaledDeltaTime());
   std::vector<Ref<ARManager>> snapshot = s.managers;
   std::stable_sort(snapshot.begin(), snapshot.end(), [](const Ref<ARManager>& a, const Ref<ARManager>& b) {

@@ -6,10 +6,7 @@
 
 namespace engine {
 
-namespace sim {
-class ARSimulator;
-}
-
+class ARDevice;
 class ARPlaneManager;
 class ARTrackedImageManager;
 
@@ -17,20 +14,20 @@ class ARTrackedImageManager;
 class ARManager : public Behaviour {
  public:
   // Runs at LoopHook::ARUpdate after the device has stepped, managers by ascending `arOrder`.
-  virtual void OnARUpdate(sim::ARSimulator& device) = 0;
+  virtual void OnARUpdate(ARDevice& device) = 0;
   virtual int arOrder() const { return 0; }
 
   void OnEnable() override;
   void OnDisable() override;
 };
 
-// The AR device the managers talk to. The app (or a test) starts it with a simulator; the loop hook then steps
-// the simulator once per frame at LoopHook::ARUpdate and lets every enabled manager report.
+// The AR device the managers talk to. The app (or a test) starts it with a device (the simulator); the loop hook
+// then steps the device once per frame at LoopHook::ARUpdate and lets every enabled manager report.
 class ARPlatform {
  public:
-  static void Start(std::shared_ptr<sim::ARSimulator> device);
+  static void Start(std::shared_ptr<ARDevice> device);
   static void Stop();
-  static sim::ARSimulator* device();
+  static ARDevice* device();
 
   static void Register(ARManager* manager);
   static void Unregister(ARManager* manager);

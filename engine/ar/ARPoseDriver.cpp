@@ -1,7 +1,6 @@
 #include "engine/ar/ARPoseDriver.h"
 
-#include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/GlmBridge.h"
+#include "engine/ar/ARDevice.h"
 #include "engine/core/GameObject.h"
 #include "engine/render/Camera.h"
 
@@ -9,10 +8,10 @@ namespace engine {
 
 void ARPoseDriver::Awake() { camera_ = GetComponent<Camera>(); }
 
-void ARPoseDriver::OnARUpdate(sim::ARSimulator& device) {
-  const sim::SimCamera& cam = device.camera();
-  transform()->SetPositionAndRotation(sim::ToEngine(cam.viewer().position), sim::ToEngine(cam.viewer().rotation));
-  if (camera_ && useDeviceProjection) camera_->setProjectionMatrix(sim::ToEngine(cam.ProjectionMatrix()));
+void ARPoseDriver::OnARUpdate(ARDevice& device) {
+  const Pose pose = device.cameraPose();
+  transform()->SetPositionAndRotation(pose.position, pose.rotation);
+  if (camera_ && useDeviceProjection) camera_->setProjectionMatrix(device.projectionMatrix());
 }
 
 }  // namespace engine

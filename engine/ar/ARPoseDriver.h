@@ -13,7 +13,7 @@ class ARPoseDriver : public ARManager {
   bool useDeviceProjection = true;
 
   void Awake() override;
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   // Before every other manager: raycasts and trackables of this frame see this frame's camera.
   int arOrder() const override { return -100; }
 

@@ -5,55 +5,42 @@
 
 #include "engine/ar/ARPlaneManager.h"
 #include "engine/ar/ARTrackedImageManager.h"
-#include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/GlmBridge.h"
+#include "engine/ar/ARDevice.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
 
 bool ARRaycastManager::Raycast(Vector2 screenPoint, std::vector<ARRaycastHit>& hits, TrackableType types) {
   hits.clear();
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   if (!d) return false;
-  sim::Ray r = d->camera().ScreenRay(sim::ToGlm(screenPoint));
-  return Raycast(Ray(sim::ToEngine(r.origin), sim::ToEngine(r.direction)), hits, types);
+  return Raycast(d->ScreenPointToRay(screenPoint), hits, types);
 }
 
 bool ARRaycastManager::Raycast(const Ray& ray, std::vector<ARRaycastHit>& hits, TrackableType types) {
   hits.clear();
-  sim::ARSimulator* d = ARPlatform::device();
+  ARDevice* d = ARPlatform::device();
   if (!d || !d->running() || ray.direction.sqrMagnitude() < 0.5f) return false;
-  sim::Ray r{sim::ToGlm(ray.origin), sim::ToGlm(ray.direction)};
 
-  uint32_t planeMask = static_cast<uint32_t>(types & TrackableType::Planes);
-  if (planeMask) {
-    ARPlaneManager* pm = ARPlatform::planeManager();
-    for (const sim::SimPlaneHit& h : d->planes().Raycast(r, planeMask)) {
-      ARRaycastHit hit;
-      hit.pose = sim::ToEngine(h.pose);
-      hit.distance = h.distance;
-      hit.hitType = static_cast<TrackableType>(h.type);
-      if (h.plane != 0 && pm) {
-        if (ARPlane* p = pm->GetPlane({0x504C414E45ull, h.plane})) {
-          hit.trackable = p;
-          hit.trackableId = p->trackableId();
-        }
+  ARPlaneManager* pm = ARPlatform::planeManager();
+  for (const ARDeviceRaycastHit& h : d->Raycast(ray, types)) {
+    ARRaycastHit hit;
+    hit.pose = h.pose;
+    hit.distance = h.distance;
+    hit.hitType = h.type;
+    if (h.type == TrackableType::FeaturePoint) {
+      hits.push_back(hit);
+      continue;
+    }
+    if (h.plane != 0 && pm) {
+      if (ARPlane* p = pm->GetPlane({0x504C414E45ull, h.plane})) {
+        hit.trackable = p;
+        hit.trackableId = p->trackableId();
       }
-      // A plane hit needs its plane; an estimated hit stands alone.
-      if (h.type != static_cast<uint32_t>(TrackableType::PlaneEstimated) && !hit.trackable) continue;
-      hits.push_back(hit);
     }
-  }
-  if (HasAny(types, TrackableType::FeaturePoint)) {
-    auto s = d->scene().Raycast(r, d->world().tracking.maxDistance);
-    if (s && d->planes().SurfaceInView(s->surface)) {
-      ARRaycastHit hit;
-      hit.pose = {sim::ToEngine(s->point),
-                  sim::ToEngine(d->world().surfaces[static_cast<size_t>(s->surface)].pose.rotation)};
-      hit.distance = s->distance;
-      hit.hitType = TrackableType::FeaturePoint;
-      hits.push_back(hit);
-    }
+    // A plane hit needs its plane; an estimated hit stands alone.
+    if (h.type != TrackableType::PlaneEstimated && !hit.trackable) continue;
+    hits.push_back(hit);
   }
   if (HasAny(types, TrackableType::Image)) {
     if (ARTrackedImageManager* im = ARPlatform::trackedImageManager()) {

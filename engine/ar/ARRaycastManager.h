@@ -27,7 +27,7 @@ class ARRaycastManager : public ARManager {
   // A ray in world space.
   bool Raycast(const Ray& ray, std::vector<ARRaycastHit>& hits, TrackableType trackableTypes = TrackableType::AllTypes);
 
-  void OnARUpdate(sim::ARSimulator&) override {}
+  void OnARUpdate(ARDevice&) override {}
 };
 
 }  // namespace engine

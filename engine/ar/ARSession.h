@@ -17,7 +17,7 @@ class ARSession : public ARManager {
 
   void OnEnable() override;
   void OnDisable() override;
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   int arOrder() const override { return -100; }
 };
 

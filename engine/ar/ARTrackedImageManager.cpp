@@ -1,15 +1,12 @@
 #include "engine/ar/ARTrackedImageManager.h"
 
-#include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/GlmBridge.h"
+#include "engine/ar/ARDevice.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
 namespace {
 
 constexpr uint64_t kImageIdHigh = 0x494D414745ull;  // "IMAGE"
-
-TrackingState ToState(sim::SimTrackingState s) { return static_cast<TrackingState>(static_cast<int>(s)); }
 
 }  // namespace
 
@@ -49,7 +46,7 @@ void ARTrackedImageManager::OnEnable() {
 
 void ARTrackedImageManager::OnDisable() {
   ARManager::OnDisable();
-  if (sim::ARSimulator* d = ARPlatform::device()) d->SetImageTracking(false, {});
+  if (ARDevice* d = ARPlatform::device()) d->SetImageTracking(false, {});
   sentLibrary_ = nullptr;
 }
 
@@ -58,16 +55,16 @@ void ARTrackedImageManager::OnDestroy() {
   images_.clear();
 }
 
-void ARTrackedImageManager::OnARUpdate(sim::ARSimulator& device) {
+void ARTrackedImageManager::OnARUpdate(ARDevice& device) {
   // Hand the library to the device again only when it changed.
   uint64_t version = library_ ? library_->version() : 0;
   if (library_.get() != sentLibrary_ || version != sentVersion_) {
-    std::vector<sim::SimReferenceImage> entries;
+    std::vector<ARDeviceReferenceImage> entries;
     for (int i = 0; library_ && i < library_->count(); ++i) {
       const XRReferenceImage& r = (*library_)[i];
-      sim::SimReferenceImage e;
+      ARDeviceReferenceImage e;
       e.key = r.guid().ToString();
-      e.size = sim::ToGlm(r.size());
+      e.size = r.size();
       if (const auto& pic = r.picture()) {
         e.width = pic->width;
         e.height = pic->height;
@@ -80,35 +77,34 @@ void ARTrackedImageManager::OnARUpdate(sim::ARSimulator& device) {
     sentVersion_ = version;
   }
 
-  sim::SimImageChanges changes = device.TakeImageChanges();
+  ARTrackableChanges changes = device.TakeImageChanges();
   if (changes.added.empty() && changes.updated.empty() && changes.removed.empty()) return;
   auto reference = [&](const std::string& key) -> XRReferenceImage {
     for (int i = 0; library_ && i < library_->count(); ++i)
       if ((*library_)[i].guid().ToString() == key) return (*library_)[i];
     return {};
   };
-  auto apply = [&](ARTrackedImage* img, const sim::SimTrackedImage& data) {
-    img->transform()->SetPositionAndRotation(sim::ToEngine(data.pose.position), sim::ToEngine(data.pose.rotation));
-    img->SetTrackableState({kImageIdHigh, data.id}, ToState(data.state));
+  auto apply = [&](ARTrackedImage* img, const ARDeviceTrackedImage& data) {
+    img->transform()->SetPositionAndRotation(data.pose.position, data.pose.rotation);
+    img->SetTrackableState({kImageIdHigh, data.id}, data.state);
   };
   ARTrackedImagesChangedEventArgs args;
+  ARDeviceTrackedImage data;
   for (uint64_t id : changes.added) {
-    const sim::SimTrackedImage* data = device.images().Find(id);
-    if (!data) continue;
+    if (!device.TryGetTrackedImage(id, data)) continue;
     GameObject* go = trackedImagePrefab.get() ? Object::Instantiate(trackedImagePrefab.get()) : GameObject::Create();
     ARTrackedImage* img = go->GetComponent<ARTrackedImage>();
     if (!img) img = go->AddComponent<ARTrackedImage>();
-    img->SetImageData(reference(data->referenceKey), sim::ToEngine(data->size));
+    img->SetImageData(reference(data.referenceKey), data.size);
     go->setName("ARTrackedImage " + img->referenceImage().name());
-    apply(img, *data);
+    apply(img, data);
     images_[id] = img;
     args.added.push_back(img);
   }
   for (uint64_t id : changes.updated) {
-    const sim::SimTrackedImage* data = device.images().Find(id);
     auto it = images_.find(id);
-    if (!data || it == images_.end() || !it->second.get()) continue;
-    apply(it->second.get(), *data);
+    if (!device.TryGetTrackedImage(id, data) || it == images_.end() || !it->second.get()) continue;
+    apply(it->second.get(), data);
     args.updated.push_back(it->second.get());
   }
   for (uint64_t id : changes.removed) {

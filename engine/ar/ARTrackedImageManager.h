@@ -41,7 +41,7 @@ class ARTrackedImageManager : public ARManager {
   void OnEnable() override;
   void OnDisable() override;
   void OnDestroy() override;
-  void OnARUpdate(sim::ARSimulator& device) override;
+  void OnARUpdate(ARDevice& device) override;
   int arOrder() const override { return 20; }
 
  private:

@@ -49,6 +49,8 @@ class GameObject final : public Object {
   const std::string& tag() const { return tag_; }
   void setTag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  // Set on a root by DontDestroyOnLoad: a scene change leaves it and its children alive.
+  bool keptAcrossSceneLoads() const { return keptAcrossLoads_; }
 
   // Attaches a new T. When the object is active: Inject (with the current container), Awake and, if enabled,
   // OnEnable run inside the call; Start runs at the next Start phase of the loop.
@@ -142,7 +144,9 @@ class GameObject final : public Object {
  private:
   friend struct detail::Runtime;
   friend class Transform;
+  friend class Object;
   explicit GameObject(std::string name);
+  bool keptAcrossLoads_ = false;
 
   void Attach(std::unique_ptr<Component> c, const std::function<void(Component&)>& init);
 

@@ -140,6 +140,13 @@ void Object::DestroyImmediate(Object* obj) {
   }
 }
 
+void Object::DontDestroyOnLoad(Object* target) {
+  GameObject* go = dynamic_cast<GameObject*>(target);
+  if (auto* c = dynamic_cast<Component*>(target)) go = c->gameObject();
+  if (!go) return;
+  go->transform()->root()->gameObject()->keptAcrossLoads_ = true;
+}
+
 GameObject* Object::Instantiate(const GameObject* original, Transform* parent, bool worldPositionStays) {
   if (!original) return nullptr;
   auto& rt = detail::Runtime::Get();

@@ -40,6 +40,9 @@ class Object {
   // A destroyed GameObject takes its children and components with it. Null is ignored.
   static void Destroy(Object* obj, float delaySeconds = 0);
   static void DestroyImmediate(Object* obj);
+  // Keeps the root of the target's object (a game object, or a component's) through scene changes
+  // (Scene::UnloadForSceneChange).
+  static void DontDestroyOnLoad(Object* target);
   // Clones the hierarchy of `original` with its components; Awake (and OnEnable when active) of the clones runs
   // inside the call. Refs inside the clone that point into the original's hierarchy are remapped to the clones.
   static GameObject* Instantiate(const GameObject* original, Transform* parent = nullptr,

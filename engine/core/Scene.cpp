@@ -1,6 +1,7 @@
 #include "engine/core/Scene.h"
 
 #include "engine/core/Container.h"
+#include "engine/core/Ref.h"
 #include "engine/core/Runtime.h"
 
 namespace engine {
@@ -36,5 +37,15 @@ void Scene::EndLoad(Container* container) {
 }
 
 void Scene::Clear() { detail::Runtime::Get().ClearScene(); }
+
+void Scene::UnloadForSceneChange() {
+  std::vector<GameObject*> doomed;
+  for (Transform* r : roots_)
+    if (!r->gameObject()->keptAcrossSceneLoads()) doomed.push_back(r->gameObject());
+  // One at a time through handles: an OnDestroy may destroy another root first.
+  std::vector<Ref<GameObject>> handles(doomed.begin(), doomed.end());
+  for (Ref<GameObject>& g : handles)
+    if (g) Object::DestroyImmediate(g.get());
+}
 
 }  // namespace engine

@@ -47,6 +47,9 @@ class Scene {
 
   // Destroys every object at once (OnDisable, OnDestroy).
   void Clear();
+  // What a scene change does before the next scene is built: destroys, at once, every root object that was not
+  // kept with Object::DontDestroyOnLoad, with its children.
+  void UnloadForSceneChange();
 
  private:
   friend struct detail::Runtime;

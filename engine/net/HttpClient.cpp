@@ -5,10 +5,12 @@
 #include <cctype>
 #include <climits>
 #include <mutex>
+#include <optional>
 
 #include <curl/curl.h>
 
 #include "engine/core/Debug.h"
+#include "engine/net/LoopbackHosts.h"
 #include "engine/tasks/TaskCompletionSource.h"
 #include "engine/tasks/TaskScheduler.h"
 #include "engine/tasks/ThreadPool.h"
@@ -237,6 +239,21 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
     // Redirects may not downgrade to plain http, except between loopback test servers.
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, IsLoopbackUrl(request.url) ? "http,https" : "https");
   }
+  // A host this run serves itself: connect to loopback and trust only its certificate, for this handle only.
+  curl_slist* connectTo = nullptr;
+  std::optional<LoopbackHosts::Route> route;
+  const UrlParts parts = Split(request.url);
+  if (parts.scheme == "https") route = LoopbackHosts::Find(parts.host, parts.port);
+  if (route) {
+    connectTo = curl_slist_append(connectTo, (parts.host + ":443:127.0.0.1:" + std::to_string(route->port)).c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECT_TO, connectTo);
+    curl_easy_setopt(curl, CURLOPT_NOPROXY, parts.host.c_str());
+    curl_blob ca{route->certificatePem.data(), route->certificatePem.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca);
+    curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr);
+    // A redirect would leave the served host with its trust still in place.
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  }
   if (request.method == "GET") {
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   } else if (request.method == "HEAD") {
@@ -267,6 +284,7 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
   }
   curl_slist_free_all(headers);
   curl_easy_cleanup(curl);
+  curl_slist_free_all(connectTo);
   return response;
 }
 
@@ -303,8 +321,9 @@ Task<HttpResponse> HttpClient::SendAsync(HttpRequest request) {
 
 Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url,
                                                      std::function<void(uint64_t, uint64_t)> onProgress,
-                                                     CancellationToken cancel, size_t maxBytes) {
+                                                     CancellationToken cancel, size_t maxBytes, double timeoutSeconds) {
   HttpRequest request;
+  request.timeoutSeconds = timeoutSeconds;
   request.url = std::move(url);
   request.onProgress = std::move(onProgress);
   request.cancel = std::move(cancel);
@@ -314,15 +333,6 @@ Task<std::vector<uint8_t>> HttpClient::GetBytesAsync(std::string url,
   if (!response.ok())
     throw HttpException("HTTP " + std::to_string(response.status), HttpErrorKind::None, response.status);
   co_return std::move(response.body);
-}
-
-Task<std::shared_ptr<Texture2D>> HttpClient::GetTextureAsync(std::string url, bool readable, CancellationToken cancel) {
-  std::vector<uint8_t> bytes = co_await GetBytesAsync(std::move(url), {}, std::move(cancel), size_t{32} << 20);
-  auto texture = Texture2D::Create(2, 2);
-  if (!texture || !texture->LoadImage(bytes, !readable)) {
-    throw HttpException("the response is not a PNG or JPEG image", HttpErrorKind::None, 200);
-  }
-  co_return texture;
 }
 
 HttpRequest HttpClient::PostForm(std::string url, const std::vector<std::pair<std::string, std::string>>& fields) {

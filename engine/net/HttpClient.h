@@ -11,7 +11,6 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render/Texture2D.h"
 #include "engine/tasks/CancellationToken.h"
 #include "engine/tasks/Task.h"
 
@@ -86,10 +85,8 @@ class HttpClient {
   // GET of the body; faults with HttpException for transport failures and non-2xx statuses.
   static Task<std::vector<uint8_t>> GetBytesAsync(std::string url,
                                                   std::function<void(uint64_t, uint64_t)> onProgress = {},
-                                                  CancellationToken cancel = {}, size_t maxBytes = size_t{256} << 20);
-  // GET of a PNG or JPEG, decoded into a texture on the main thread; `readable` keeps the CPU copy.
-  static Task<std::shared_ptr<Texture2D>> GetTextureAsync(std::string url, bool readable = false,
-                                                          CancellationToken cancel = {});
+                                                  CancellationToken cancel = {}, size_t maxBytes = size_t{256} << 20,
+                                                  double timeoutSeconds = 60);
 
   static HttpRequest PostForm(std::string url, const std::vector<std::pair<std::string, std::string>>& fields);
   static HttpRequest PostJson(std::string url, std::string json);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "engine/math/Rect.h"
 
 namespace engine {
@@ -27,7 +29,8 @@ struct Resolution {
 // - desktop (the default): the window's size decides the device orientation, portrait when taller than
 //   wide; the size is whatever the window is;
 // - device (SetOrientationFollowsSize(false), the simulated phone): the device orientation is scripted, and
-//   the width and height swap whenever the current orientation turns between portrait and landscape.
+//   the width and height swap whenever the current orientation turns between portrait and landscape, and a size
+//   set in this mode is taken in either order and turned to the current orientation.
 // The current orientation is the requested one when a fixed orientation is requested; under AutoRotation
 // it follows the device orientation whenever that one's auto-rotation flag allows it, and otherwise stays.
 class Screen {
@@ -53,7 +56,8 @@ class Screen {
   static bool autorotateToLandscapeRight();
   static void setAutorotateToLandscapeRight(bool allowed);
 
-  // In pixels, origin bottom left; the whole screen unless the driver set one.
+  // In pixels, origin bottom left; the whole screen unless the driver set one. In device mode a set safe area
+  // turns with the screen.
   static Rect safeArea();
 
   // Same value as Application::sleepTimeout (the phone engine keeps it on the screen).
@@ -68,9 +72,15 @@ class Screen {
   static void SetDeviceOrientation(ScreenOrientation orientation);
   static ScreenOrientation deviceOrientation();
   static void SetOrientationFollowsSize(bool follows);
+  // Device mode: the area as seen in the current orientation; it is kept and turned with the screen.
   static void SetSafeArea(const Rect& area);
   static void ClearSafeArea();
-  // A 1080 x 1920 portrait desktop screen, dpi 0, AutoRotation with every flag on, full safe area.
+  // The display that shows the screen (a window or a headless framebuffer): it is told every change of the size,
+  // a turn included, before the call that changed it returns, so the screen and what is drawn never disagree.
+  // An empty function detaches it. While one is attached, only it and the orientation change the size.
+  static void AttachDisplay(std::function<void(int width, int height)> onSizeChanged);
+  static bool hasDisplay();
+  // A 1080 x 1920 portrait desktop screen, dpi 0, AutoRotation with every flag on, full safe area, no display.
   static void Reset();
 };
 

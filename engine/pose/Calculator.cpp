@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-#include "engine/pose/SimulatedPoseLandmarker.h"
 
 namespace engine::pose {
 namespace {
@@ -10,9 +9,6 @@ namespace {
 struct Registry {
   std::mutex mutex;
   std::map<std::string, CalculatorFactory> factories;
-  Registry() {
-    factories["PoseLandmarker"] = [] { return std::make_unique<SimulatedPoseLandmarker>(); };
-  }
 };
 
 Registry& GetRegistry() {

@@ -14,8 +14,9 @@ namespace engine::qr {
 // One QR symbol found and decoded in a raster. Points are in the raster's pixel coordinates (x the column, y the
 // row from the first row handed over; pixel i spans [i, i + 1)).
 struct QrSymbol {
-  std::string text;            // UTF-8
-  std::vector<uint8_t> bytes;  // the data as stored, before any character-set conversion
+  std::string text;             // UTF-8
+  std::vector<uint8_t> bytes;   // the data as stored, before any character-set conversion
+  std::optional<uint32_t> eci;  // the ECI designator the data stream starts with, when it has one
   int version = 0;
   ErrorCorrectionLevel level = ErrorCorrectionLevel::L;
   int mask = 0;
@@ -41,7 +42,9 @@ struct QrSymbol {
 };
 
 // Finds and decodes every QR symbol of a raster: zxing-cpp detects and decodes, the symbol inspector adds the
-// encoding facts zxing does not report. Stateless; safe on any thread. No rotation or inversion retries.
+// encoding facts zxing does not report. Stateless; safe on any thread. No rotation or inversion retries, and one
+// zxing pass: a symbol that appears mirrored in the picture (rows bottom first taken into account) is read only as
+// well as zxing reads mirror images (1.4 misses those with an odd mask).
 class QrReader {
  public:
   // Symbols in the detector's order. A symbol that decodes but whose module grid cannot be inspected is left

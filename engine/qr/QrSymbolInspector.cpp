@@ -100,8 +100,10 @@ int CountBits(SegmentMode mode, int version) {
   }
 }
 
-// Mode indicators of the data stream; none for an invalid indicator or a segment running past the data.
-std::optional<std::vector<SegmentMode>> ParseModes(const std::vector<uint8_t>& data, int version) {
+// Mode indicators of the data stream, with the first ECI designator and the bytes of the byte segments; none for an
+// invalid indicator or a segment running past the data.
+std::optional<std::vector<SegmentMode>> ParseModes(const std::vector<uint8_t>& data, int version,
+                                                   std::optional<uint32_t>& eci, std::vector<uint8_t>& byteData) {
   std::vector<SegmentMode> modes;
   BitReader r(data);
   for (;;) {
@@ -132,22 +134,34 @@ std::optional<std::vector<SegmentMode>> ParseModes(const std::vector<uint8_t>& d
         ok = r.Read(CountBits(mode, version), v) && r.Skip(v / 3 * 10 + std::array{0u, 4u, 7u}[v % 3]);
         break;
       case SegmentMode::Alphanumeric: ok = r.Read(CountBits(mode, version), v) && r.Skip(v / 2 * 11 + v % 2 * 6); break;
-      case SegmentMode::Byte: ok = r.Read(CountBits(mode, version), v) && r.Skip(size_t{8} * v); break;
+      case SegmentMode::Byte:
+        ok = r.Read(CountBits(mode, version), v) && r.available() >= size_t{8} * v;
+        for (unsigned k = 0, b = 0; ok && k < v; ++k) {
+          r.Read(8, b);
+          byteData.push_back(static_cast<uint8_t>(b));
+        }
+        break;
       case SegmentMode::Kanji: ok = r.Read(CountBits(mode, version), v) && r.Skip(size_t{13} * v); break;
       case SegmentMode::Hanzi: ok = r.Skip(4) && r.Read(CountBits(mode, version), v) && r.Skip(size_t{13} * v); break;
       case SegmentMode::StructuredAppend: ok = r.Skip(16); break;
       case SegmentMode::FNC1SecondPosition: ok = r.Skip(8); break;
-      case SegmentMode::ECI:
+      case SegmentMode::ECI: {
         ok = r.Read(8, v);
+        unsigned rest = 0;
         if (ok && (v & 0x80)) {
-          if ((v & 0xC0) == 0x80)
-            ok = r.Skip(8);
-          else if ((v & 0xE0) == 0xC0)
-            ok = r.Skip(16);
-          else
+          if ((v & 0xC0) == 0x80) {
+            ok = r.Read(8, rest);
+            v = (v & 0x3F) << 8 | rest;
+          } else if ((v & 0xE0) == 0xC0) {
+            ok = r.Read(16, rest);
+            v = (v & 0x1F) << 16 | rest;
+          } else {
             ok = false;
+          }
         }
+        if (ok && !eci) eci = v;
         break;
+      }
       default: break;
     }
     if (!ok) return std::nullopt;
@@ -214,7 +228,7 @@ std::optional<QrMatrixInfo> InspectMatrix(const QrMatrix& m) {
     info.correctedCodewords += fixed;
     info.dataCodewords.insert(info.dataCodewords.end(), block.begin(), block.end() - eccLen);
   }
-  std::optional<std::vector<SegmentMode>> modes = ParseModes(info.dataCodewords, version);
+  std::optional<std::vector<SegmentMode>> modes = ParseModes(info.dataCodewords, version, info.eci, info.byteData);
   if (!modes) return std::nullopt;
   info.modes = std::move(*modes);
   return info;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -20,6 +21,10 @@ struct QrMatrixInfo {
   std::vector<SegmentMode> modes;
   // Data codewords after error correction, blocks joined in order.
   std::vector<uint8_t> dataCodewords;
+  // The first ECI designator of the data stream, and the bytes of its byte segments as stored (no character set
+  // applied): what a redraw writes to match the symbol bit for bit.
+  std::optional<uint32_t> eci;
+  std::vector<uint8_t> byteData;
   int formatErrors = 0;        // bits of the nearest format code that differed
   int correctedCodewords = 0;  // over all blocks
 };

@@ -1,5 +1,8 @@
 #include "engine/qr/QrTypes.h"
 
+#include <cstring>
+#include <stdexcept>
+
 namespace engine::qr {
 
 int FormatBits(ErrorCorrectionLevel level) {
@@ -62,6 +65,39 @@ bool QrImageView::valid() const {
   long long s = stride();
   if (s < rowBytes) return false;
   return static_cast<long long>(data.size()) >= s * (height - 1) + rowBytes;
+}
+
+namespace {
+
+// The weights zxing uses, so a grey frame reads as its colour original would. A fixed pixel size lets the
+// compiler vectorise the row.
+template <size_t Bpp>
+void LumaRow(const uint8_t* src, uint8_t* dst, size_t width) {
+  for (size_t x = 0; x < width; ++x, src += Bpp)
+    dst[x] = static_cast<uint8_t>((306u * src[0] + 601u * src[1] + 117u * src[2] + 0x200u) >> 10);
+}
+
+}  // namespace
+
+QrGreyImage QrGreyImage::From(const QrImageView& view) {
+  if (!view.valid()) throw std::invalid_argument("QrGreyImage: the image view does not match its bytes");
+  QrGreyImage out;
+  out.width = view.width;
+  out.height = view.height;
+  out.rowsBottomFirst = view.rowsBottomFirst;
+  const size_t w = static_cast<size_t>(view.width);
+  out.pixels.resize(w * static_cast<size_t>(view.height));
+  const size_t stride = static_cast<size_t>(view.stride());
+  for (size_t y = 0; y < static_cast<size_t>(view.height); ++y) {
+    const uint8_t* src = view.data.data() + y * stride;
+    uint8_t* dst = out.pixels.data() + y * w;
+    switch (view.layout) {
+      case PixelLayout::Grey: std::memcpy(dst, src, w); break;
+      case PixelLayout::RGB: LumaRow<3>(src, dst, w); break;
+      case PixelLayout::RGBA: LumaRow<4>(src, dst, w); break;
+    }
+  }
+  return out;
 }
 
 }  // namespace engine::qr

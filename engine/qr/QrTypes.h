@@ -63,18 +63,26 @@ struct QrImageView {
   int height = 0;
   PixelLayout layout = PixelLayout::Grey;
   int rowStride = 0;  // bytes; 0 for tightly packed
+  // The stored rows run bottom first (a texture): the detector then looks at the picture upright, while every
+  // point reported stays in the stored raster's coordinates.
+  bool rowsBottomFirst = false;
 
   int stride() const { return rowStride > 0 ? rowStride : width * static_cast<int>(layout); }
   // Sizes positive and the bytes cover every row.
   bool valid() const;
 };
 
-// A grey raster owned by its holder, row 0 the top.
+// A grey raster owned by its holder, row 0 the top unless rowsBottomFirst.
 struct QrGreyImage {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> pixels;
-  QrImageView view() const { return {pixels, width, height, PixelLayout::Grey, 0}; }
+  bool rowsBottomFirst = false;
+  QrImageView view() const { return {pixels, width, height, PixelLayout::Grey, 0, rowsBottomFirst}; }
+
+  // The luma of a view's pixels in the view's row order, tightly packed: the one grey conversion of a frame.
+  // Throws std::invalid_argument when the view does not describe its bytes.
+  static QrGreyImage From(const QrImageView& view);
 };
 
 }  // namespace engine::qr

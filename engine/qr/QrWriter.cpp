@@ -84,7 +84,9 @@ QrMatrix QrWriter::Encode(const std::string& text, const QrEncodeOptions& option
         if (!AllAlphanumeric(text)) throw QrEncodeError("QR text is not alphanumeric");
         segments.push_back(qrcodegen::QrSegment::makeAlphanumeric(text.c_str()));
         break;
-      case SegmentMode::Byte: segments.push_back(qrcodegen::QrSegment::makeBytes(ByteModeBytes(text))); break;
+      case SegmentMode::Byte:
+        segments.push_back(qrcodegen::QrSegment::makeBytes(options.bytes ? *options.bytes : ByteModeBytes(text)));
+        break;
       default: throw QrEncodeError("QR writer: unsupported segment mode");
     }
     bool forcedVersion = options.version >= 1 && options.version <= 40;
@@ -118,26 +120,6 @@ QrGreyImage QrWriter::Render(const QrMatrix& matrix, int scale, int quietZone) {
       }
     }
   return img;
-}
-
-std::shared_ptr<Texture2D> QrWriter::RenderTexture(const QrMatrix& matrix, int scale, int quietZone,
-                                                   TextureFormat format) {
-  if (format != TextureFormat::R8 && format != TextureFormat::RGB24 && format != TextureFormat::RGBA32)
-    throw std::invalid_argument("QrWriter::RenderTexture: R8, RGB24 or RGBA32 only");
-  QrGreyImage grey = Render(matrix, scale, quietZone);
-  const int bpp = BytesPerPixel(format);
-  std::vector<uint8_t> data(static_cast<size_t>(grey.width) * static_cast<size_t>(grey.height) *
-                            static_cast<size_t>(bpp));
-  for (int y = 0; y < grey.height; ++y) {
-    // Texture rows run bottom first.
-    const uint8_t* src = &grey.pixels[static_cast<size_t>(grey.height - 1 - y) * static_cast<size_t>(grey.width)];
-    uint8_t* dst = &data[static_cast<size_t>(y) * static_cast<size_t>(grey.width) * static_cast<size_t>(bpp)];
-    for (int x = 0; x < grey.width; ++x)
-      for (int c = 0; c < bpp; ++c) dst[x * bpp + c] = (c == 3) ? 255 : src[x];
-  }
-  auto texture = Texture2D::CreateFromRawData(grey.width, grey.height, format, false, std::move(data));
-  if (texture && texture->valid()) texture->Apply(false);
-  return texture;
 }
 
 }  // namespace engine::qr

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "engine/qr/QrTypes.h"
-#include "engine/render/Texture2D.h"
 
 namespace engine::qr {
 
@@ -19,6 +17,8 @@ struct QrEncodeOptions {
   int mask = -1;                              // 0..7 forces it; otherwise the lowest penalty of the standard
   std::optional<SegmentMode> mode;            // Numeric, Alphanumeric or Byte; none: ChooseMode(text)
   std::optional<uint32_t> eci;                // an ECI designator ahead of the segment
+  // Byte mode: these bytes as they are, in place of the text's ByteModeBytes (a redraw of a read symbol).
+  std::optional<std::vector<uint8_t>> bytes;
 };
 
 // The data does not fit, the text is empty, or the text cannot be written in the mode asked for.
@@ -42,10 +42,6 @@ class QrWriter {
   // Grey pixels, 0 for dark and 255 for light, `scale` pixels a module and `quietZone` light modules around; row 0
   // is the top. Throws std::invalid_argument for a scale below 1 or a negative quiet zone.
   static QrGreyImage Render(const QrMatrix& matrix, int scale, int quietZone);
-  // The same as a texture showing the symbol upright (its row 0 is the bottom row), in R8, RGB24 or RGBA32, dark
-  // opaque black and light opaque white; uploaded when a GPU is there.
-  static std::shared_ptr<Texture2D> RenderTexture(const QrMatrix& matrix, int scale, int quietZone,
-                                                  TextureFormat format = TextureFormat::RGBA32);
 };
 
 }  // namespace engine::qr

@@ -2,12 +2,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include "engine/core/Debug.h"
 #include "engine/platform/AtomicFile.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/GLInternal.h"
 #include "engine/render/Graphics.h"
 #include "engine/render/ImageCodec.h"
@@ -17,6 +20,23 @@
 namespace engine {
 namespace {
 Display* g_current = nullptr;
+
+// The largest part of the desktop a new or turned window may take: room is left for panels and decorations.
+constexpr float kDesktopShare = 0.9f;
+
+struct Fit {
+  float scale = 1, x = 0, y = 0;  // drawable pixels per screen pixel; the picture's offset in the drawable
+};
+
+Fit FitInto(int screenW, int screenH, int drawW, int drawH) {
+  Fit f;
+  if (screenW <= 0 || screenH <= 0 || drawW <= 0 || drawH <= 0) return f;
+  f.scale = std::min(static_cast<float>(drawW) / static_cast<float>(screenW),
+                     static_cast<float>(drawH) / static_cast<float>(screenH));
+  f.x = (static_cast<float>(drawW) - static_cast<float>(screenW) * f.scale) / 2;
+  f.y = (static_cast<float>(drawH) - static_cast<float>(screenH) * f.scale) / 2;
+  return f;
+}
 
 std::string KeyName(SDL_Keycode k) {
   std::string n = SDL_GetKeyName(k);
@@ -62,9 +82,9 @@ std::unique_ptr<Display> Display::Create(const DisplayOptions& options) {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_Window* win =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
-                         options.height, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+    SDL_Window* win = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height,
+        SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!win) {
       Debug::LogErrorFormat("Display: cannot open the window: {}", SDL_GetError());
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -82,18 +102,33 @@ std::unique_ptr<Display> Display::Create(const DisplayOptions& options) {
     d->window_ = win;
     d->glContext_ = ctx;
     RenderDevice::AdoptCurrentContext("SDL2");
+    d->FitWindow();
   }
+  d->windowWidth_ = d->window_ ? d->windowWidth_ : d->width_;
+  d->windowHeight_ = d->window_ ? d->windowHeight_ : d->height_;
   RenderDevice::SetScreenSize(d->width_, d->height_);
   RenderDevice::ScreenFramebuffer();
   Graphics::Install();
   g_current = d.get();
+  // From here the screen's size is this display's: set it, then follow each of its changes.
+  Display* self = d.get();
+  Screen::AttachDisplay(nullptr);
+  Screen::SetSize(d->width_, d->height_);
+  if (Screen::width() != d->width_ || Screen::height() != d->height_)
+    self->ApplySize(Screen::width(), Screen::height());
+  Screen::AttachDisplay([self](int w, int h) { self->ApplySize(w, h); });
   Debug::LogFormat("Display: {} {}x{} on {}", d->headless_ ? "headless" : "window", d->width_, d->height_,
                    RenderDevice::RendererName());
+  if (d->window_)
+    Debug::LogFormat("Display: window {}x{} shows the screen scaled to fit", d->windowWidth_, d->windowHeight_);
   return d;
 }
 
 Display::~Display() {
-  if (g_current == this) g_current = nullptr;
+  if (g_current == this) {
+    g_current = nullptr;
+    Screen::AttachDisplay(nullptr);
+  }
   if (window_) {
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
     SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
@@ -125,31 +160,32 @@ bool Display::PollEvents() {
         Push(out);
         break;
       case SDL_WINDOWEVENT:
+        // The screen keeps its size: the picture is fitted into the window's new size.
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && e.window.data1 > 0 && e.window.data2 > 0) {
-          width_ = e.window.data1;
-          height_ = e.window.data2;
-          RenderDevice::SetScreenSize(width_, height_);
+          windowWidth_ = e.window.data1;
+          windowHeight_ = e.window.data2;
           out.type = DisplayEventType::Resized;
-          out.width = width_;
-          out.height = height_;
+          out.width = windowWidth_;
+          out.height = windowHeight_;
           Push(out);
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
+        // A press on the black around the picture touches nothing.
+        if (e.button.button != SDL_BUTTON_LEFT || pointerDown_) break;
+        if (float x, y; !WindowToScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y), &x, &y)) break;
+        pointerDown_ = true;
+        PushPointer(DisplayEventType::PointerDown, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+        break;
       case SDL_MOUSEBUTTONUP:
-        if (e.button.button != SDL_BUTTON_LEFT) break;
-        pointerDown_ = e.type == SDL_MOUSEBUTTONDOWN;
-        out.type = pointerDown_ ? DisplayEventType::PointerDown : DisplayEventType::PointerUp;
-        out.x = static_cast<float>(e.button.x);
-        out.y = static_cast<float>(height_ - 1 - e.button.y);
-        Push(out);
+        if (e.button.button != SDL_BUTTON_LEFT || !pointerDown_) break;
+        pointerDown_ = false;
+        PushPointer(DisplayEventType::PointerUp, static_cast<float>(e.button.x), static_cast<float>(e.button.y));
         break;
       case SDL_MOUSEMOTION:
+        // Drags only: sliders and lists follow a held button, also beyond the picture's edge.
         if (!pointerDown_) break;
-        out.type = DisplayEventType::PointerMoved;
-        out.x = static_cast<float>(e.motion.x);
-        out.y = static_cast<float>(height_ - 1 - e.motion.y);
-        Push(out);
+        PushPointer(DisplayEventType::PointerMoved, static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
@@ -164,20 +200,89 @@ bool Display::PollEvents() {
   return quit_;
 }
 
+void Display::PushPointer(DisplayEventType type, float windowX, float windowY) {
+  DisplayEvent out;
+  out.type = type;
+  WindowToScreen(windowX, windowY, &out.x, &out.y);
+  Push(out);
+}
+
+bool Display::WindowToScreen(float windowX, float windowY, float* screenX, float* screenY) const {
+  int drawW = windowWidth_, drawH = windowHeight_;
+  if (window_) SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &drawW, &drawH);
+  // Mouse positions come in window coordinates, which a HiDPI drawable has fewer of than pixels.
+  const float px = windowWidth_ > 0 ? windowX * static_cast<float>(drawW) / static_cast<float>(windowWidth_) : windowX;
+  const float py =
+      windowHeight_ > 0 ? windowY * static_cast<float>(drawH) / static_cast<float>(windowHeight_) : windowY;
+  const Fit f = FitInto(width_, height_, drawW, drawH);
+  const float x = (px - f.x) / f.scale;
+  const float yFromTop = (py - f.y) / f.scale;
+  *screenX = x;
+  *screenY = static_cast<float>(height_) - yFromTop;
+  return x >= 0 && yFromTop >= 0 && x < static_cast<float>(width_) && yFromTop < static_cast<float>(height_);
+}
+
 void Display::Resize(int width, int height) {
-  if (width <= 0 || height <= 0) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
     Debug::LogErrorFormat("Display: size {}x{} refused", width, height);
     return;
   }
+  if (g_current == this && Screen::hasDisplay()) {
+    Screen::SetSize(width, height);  // tells ApplySize, in the orientation the screen has
+  } else {
+    ApplySize(width, height);
+  }
+}
+
+void Display::ApplySize(int width, int height) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    Debug::LogErrorFormat("Display: size {}x{} refused", width, height);
+    return;
+  }
+  if (width == width_ && height == height_) return;
+  const bool turned = (width > height) != (width_ > height_);
   width_ = width;
   height_ = height;
-  if (window_) SDL_SetWindowSize(static_cast<SDL_Window*>(window_), width, height);
   RenderDevice::SetScreenSize(width, height);
-  DisplayEvent e;
-  e.type = DisplayEventType::Resized;
-  e.width = width;
-  e.height = height;
-  Push(e);
+  if (window_ && turned) {
+    FitWindow();
+  } else if (!window_) {
+    windowWidth_ = width;
+    windowHeight_ = height;
+  }
+}
+
+// A window as large as the screen, or as much of the desktop as it may take with the screen's aspect.
+void Display::FitWindow() {
+  auto* win = static_cast<SDL_Window*>(window_);
+  if (!win) return;
+  float scale = 1;
+  SDL_Rect bounds;
+  const int index = SDL_GetWindowDisplayIndex(win);
+  if (SDL_GetDisplayUsableBounds(index >= 0 ? index : 0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) {
+    scale = std::min({1.0f, kDesktopShare * static_cast<float>(bounds.w) / static_cast<float>(width_),
+                      kDesktopShare * static_cast<float>(bounds.h) / static_cast<float>(height_)});
+  }
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width_) * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(height_) * scale)));
+  SDL_SetWindowSize(win, w, h);
+  SDL_SetWindowPosition(win, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  // The window manager may refuse or delay the size; pointer mapping uses what the window has now, and the next
+  // size event corrects it.
+  SDL_GetWindowSize(win, &windowWidth_, &windowHeight_);
+  if (windowWidth_ <= 0 || windowHeight_ <= 0) {
+    windowWidth_ = w;
+    windowHeight_ = h;
+  }
+}
+
+void Display::SetScreenSaverAllowed(bool allowed) {
+  if (!window_ || screenSaverAllowed_ == static_cast<int>(allowed)) return;
+  screenSaverAllowed_ = allowed ? 1 : 0;
+  if (allowed)
+    SDL_EnableScreenSaver();
+  else
+    SDL_DisableScreenSaver();
 }
 
 void Display::Present() {
@@ -187,10 +292,19 @@ void Display::Present() {
   }
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(static_cast<SDL_Window*>(window_), &w, &h);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, RenderDevice::ScreenFramebuffer());
+  const Fit f = FitInto(width_, height_, w, h);
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-  glBlitFramebuffer(0, 0, RenderDevice::screenWidth(), RenderDevice::screenHeight(), 0, 0, w, h, GL_COLOR_BUFFER_BIT,
-                    GL_LINEAR);
+  glViewport(0, 0, w, h);
+  glDisable(GL_SCISSOR_TEST);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  // GL counts rows from the bottom: the picture's offset from the drawable's top equals the one from its bottom.
+  const int x0 = static_cast<int>(std::lround(f.x)), y0 = static_cast<int>(std::lround(f.y));
+  const int x1 = static_cast<int>(std::lround(f.x + static_cast<float>(width_) * f.scale));
+  const int y1 = static_cast<int>(std::lround(f.y + static_cast<float>(height_) * f.scale));
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, RenderDevice::ScreenFramebuffer());
+  glBlitFramebuffer(0, 0, RenderDevice::screenWidth(), RenderDevice::screenHeight(), x0, y0, x1, y1,
+                    GL_COLOR_BUFFER_BIT, GL_LINEAR);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gl::Cache().Invalidate();
   SDL_GL_SwapWindow(static_cast<SDL_Window*>(window_));

@@ -22,7 +22,10 @@ void Raster(const uint8_t* data, size_t size) {
   const PixelLayout layout = layouts[data[3] % 3];
   std::vector<uint8_t> pixels(static_cast<size_t>(w * h * static_cast<int>(layout)), 255);
   for (size_t i = 4; i < size && i - 4 < pixels.size(); ++i) pixels[i - 4] = data[i];
-  for (const QrSymbol& s : QrReader::Read({pixels, w, h, layout, 0})) {
+  // Rows either way round, and the grey copy the app reads.
+  const QrImageView view{pixels, w, h, layout, 0, (data[0] & 4) != 0};
+  const QrGreyImage grey = QrGreyImage::From(view);
+  for (const QrSymbol& s : QrReader::Read((data[0] & 8) ? grey.view() : view)) {
     // Touch everything reported.
     volatile size_t sink = s.text.size() + s.modes.size() + s.Points().size();
     (void)sink;

@@ -26,6 +26,7 @@ std::shared_ptr<engine::Texture2D> ARCameraImageContainer::GetCameraImage(engine
   if (!target || target->width() != image.width() || target->height() != image.height() || target->format() != format)
     target = engine::Texture2D::Create(image.width(), image.height(), format, false);
 
+  const double timestamp = image.timestamp();
   {
     const engine::XRCpuImage::ConversionParams params(image, format, engine::XRCpuImage::Transformation::MirrorX);
     try {
@@ -38,6 +39,7 @@ std::shared_ptr<engine::Texture2D> ARCameraImageContainer::GetCameraImage(engine
   }
 
   cameraImageTexture_ = std::move(target);
+  lastImageTimestamp_ = timestamp;
   cameraImageTexture_->Apply(false);
   lastAttemptSucceeded_ = true;
   if (outputTarget) outputTarget(cameraImageTexture_);

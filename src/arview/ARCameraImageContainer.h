@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "engine/ar/ARCameraManager.h"
 #include "engine/core/Behaviour.h"
@@ -27,6 +28,8 @@ class ARCameraImageContainer : public engine::Behaviour {
   const std::shared_ptr<engine::Texture2D>& cameraImageTexture() const { return cameraImageTexture_; }
   int lastAcquireTime() const { return lastAcquireTime_; }
   engine::TextureFormat lastFormat() const { return lastFormat_; }
+  // The platform's timestamp of the image behind the held texture; none before the first conversion.
+  std::optional<double> lastImageTimestamp() const { return lastImageTimestamp_; }
 
   void Awake() override;
 
@@ -37,6 +40,7 @@ class ARCameraImageContainer : public engine::Behaviour {
   engine::TextureFormat lastFormat_ = engine::TextureFormat::RGB24;
   // The attempt of (lastAcquireTime_, lastFormat_) gave a frame.
   bool lastAttemptSucceeded_ = false;
+  std::optional<double> lastImageTimestamp_;
 };
 
 }  // namespace quillora

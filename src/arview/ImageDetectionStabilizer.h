@@ -6,7 +6,7 @@
 #include "engine/core/Event.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
-#include "src/markers/IManagedTrackedImage.h"
+#include "src/common/IManagedTrackedImage.h"
 
 namespace quillora {
 

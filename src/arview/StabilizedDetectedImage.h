@@ -5,7 +5,7 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
-#include "src/markers/IManagedTrackedImage.h"
+#include "src/common/IManagedTrackedImage.h"
 
 namespace quillora {
 

@@ -6,7 +6,7 @@
 #include "engine/core/Transform.h"
 #include "src/character/PlanePointer.h"
 #include "src/common/ZanthMerlis/StateChangeInvoker.h"
-#include "src/markers/IManagedTrackedImage.h"
+#include "src/common/IManagedTrackedImage.h"
 
 namespace quillora {
 

@@ -21,6 +21,7 @@ namespace quillora {
 using engine::RectTransform;
 
 void UniFPSCounter::Awake() {
+  engine::Object::DontDestroyOnLoad(gameObject());
   // The overlay: its own canvas above everything, a dark box and a white label over it.
   engine::GameObject* canvasObject = engine::GameObject::Create("UniFPSCounter Overlay", transform());
   auto* canvas = canvasObject->AddComponent<engine::Canvas>();
@@ -66,6 +67,8 @@ void UniFPSCounter::Update() {
     elapsed_ = 0;
     maxInterval_ = 0;
     if (std::max(engine::Screen::width(), engine::Screen::height()) != side_) Resize();
+    // The session it found went with the scene it belonged to: the next scene's takes its place.
+    if (!arSession) arSession = engine::Scene::active().FindObjectOfType<engine::ARSession>(true);
   }
   if (engine::Text* t = label_.get()) t->setText(OverlayText());
 }

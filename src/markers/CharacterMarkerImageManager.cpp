@@ -32,11 +32,11 @@ void CharacterMarkerImageManager::OnStartTracking(ManagedTrackedImagePtr managed
   showHide->setDepthOnlyMaterial(depthOnlyMaterial);
   if (HideableImageManager* manager = hideableImageManager.get()) manager->AddHideableImage(showHide);
   showHideTextures[managedTrackedImage] = showHide;
-  if (CharacterManager* hub = characterManager.get()) hub->OnMarkerDetected(managedTrackedImage);
+  if (ICharacterMarkerListener* listener = markerListener.get()) listener->OnMarkerDetected(managedTrackedImage);
 }
 
 void CharacterMarkerImageManager::OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) {
-  if (CharacterManager* hub = characterManager.get()) hub->OnMarkerRemoved(managedTrackedImage);
+  if (ICharacterMarkerListener* listener = markerListener.get()) listener->OnMarkerRemoved(managedTrackedImage);
   auto it = showHideTextures.find(managedTrackedImage);
   if (it == showHideTextures.end()) return;
   if (HideableImageManager* manager = hideableImageManager.get()) manager->RemoveTrackedImage(it->second.get());

@@ -9,7 +9,7 @@
 #include "engine/math/Vector2.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
-#include "src/character/hub/CharacterManager.h"
+#include "src/common/ICharacterMarkerListener.h"
 #include "src/markers/HideableImageManager.h"
 #include "src/markers/ITrackedImageHandler.h"
 #include "src/markers/ShowHideTexture.h"
@@ -17,13 +17,14 @@
 namespace quillora {
 
 // The router's handler for the character marker (and any image of unknown type): covers the print with a quad of
-// its own picture, which can be hidden to a depth-only occluder, and tells the character hub.
+// its own picture, which can be hidden to a depth-only occluder, and tells the marker listener.
 class CharacterMarkerImageManager : public engine::Behaviour, public ITrackedImageHandler {
  public:
   std::shared_ptr<engine::Shader> imagePlaneShader;
   std::shared_ptr<engine::Material> depthOnlyMaterial;
   engine::Ref<HideableImageManager> hideableImageManager;
-  engine::Ref<CharacterManager> characterManager;
+  // Told of every image this handler takes (the character).
+  engine::Ref<ICharacterMarkerListener> markerListener;
 
   // A w × h quad in the local X-Z plane, centred, facing +Y; u along +X, v along +Z. Not parented.
   static engine::GameObject* CreateImagePlane(engine::Vector2 size, std::shared_ptr<engine::Material> material);

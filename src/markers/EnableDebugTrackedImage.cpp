@@ -65,15 +65,15 @@ void EnableDebugTrackedImage::InitializeTracking() {
 }
 
 void EnableDebugTrackedImage::OnEnable() {
-  if (CharacterManager* hub = characterManager.get()) hub->OnMarkerDetected(managedTrackedImage());
+  if (ICharacterMarkerListener* listener = markerListener.get()) listener->OnMarkerDetected(managedTrackedImage());
 }
 
 void EnableDebugTrackedImage::OnDisable() {
-  if (CharacterManager* hub = characterManager.get()) hub->OnMarkerRemoved(managedTrackedImage());
+  if (ICharacterMarkerListener* listener = markerListener.get()) listener->OnMarkerRemoved(managedTrackedImage());
 }
 
 void EnableDebugTrackedImage::OnFinishTracking() {
-  if (CharacterManager* hub = characterManager.get()) hub->OnMarkerRemoved(managedTrackedImage());
+  if (ICharacterMarkerListener* listener = markerListener.get()) listener->OnMarkerRemoved(managedTrackedImage());
 }
 
 void EnableDebugTrackedImage::Update() { _lastUpdatedTime = Time::fixedTime(); }

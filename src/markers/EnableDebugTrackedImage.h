@@ -8,9 +8,9 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Material.h"
 #include "engine/render/Shader.h"
-#include "src/character/hub/CharacterManager.h"
 #include "src/markers/HideableImageManager.h"
-#include "src/markers/IManagedTrackedImage.h"
+#include "src/common/ICharacterMarkerListener.h"
+#include "src/common/IManagedTrackedImage.h"
 
 namespace quillora {
 
@@ -22,7 +22,8 @@ class EnableDebugTrackedImage : public engine::Behaviour, public IManagedTracked
   float _lastUpdatedTime = 0;
   std::shared_ptr<engine::IReferenceImageLibrary> xrReferenceImageLibrary;
   engine::Ref<HideableImageManager> hideableImageManager;
-  engine::Ref<CharacterManager> characterManager;
+  // Told of the stand-in as of a tracked marker (the character).
+  engine::Ref<ICharacterMarkerListener> markerListener;
   std::shared_ptr<engine::Shader> imagePlaneShader;
   std::shared_ptr<engine::Material> depthOnlyMaterial;
   engine::XRReferenceImage referenceImage;

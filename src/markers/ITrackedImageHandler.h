@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ar/XRReferenceImageLibrary.h"
-#include "src/markers/IManagedTrackedImage.h"
+#include "src/common/IManagedTrackedImage.h"
 
 namespace quillora {
 

@@ -5,7 +5,7 @@
 #include "engine/ar/ARTrackedImage.h"
 #include "engine/core/Event.h"
 #include "engine/core/Ref.h"
-#include "src/markers/IManagedTrackedImage.h"
+#include "src/common/IManagedTrackedImage.h"
 
 namespace quillora {
 

@@ -159,7 +159,7 @@ std::vector<MarkerListEntry> MarkerList::Parse(std::string_view text) {
       refuse(fmt::format("\"physicalWidthSize\" {} is not a finite width above 0", *w));
       continue;
     }
-    entries.push_back({std::move(*texts[0]), std::move(*texts[1]), static_cast<float>(*w)});
+    entries.push_back({std::move(*texts[0]), std::move(*texts[1]), static_cast<float>(*w), i});
   }
   return entries;
 }

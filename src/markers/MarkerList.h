@@ -13,6 +13,7 @@ struct MarkerListEntry {
   std::string modelURI;
   std::string markerURI;
   float physicalWidthSize = 0;  // metres, above 0
+  size_t element = 0;           // index in the file's array
 };
 
 // Reads the marker list's text: a JSON array of objects with "modelURI", "markerURI" and "physicalWidthSize".

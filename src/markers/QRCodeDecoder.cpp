@@ -38,20 +38,22 @@ Task<std::optional<std::vector<QRCodeDecoder::QRCodeResult>>> QRCodeDecoder::Dec
     std::shared_ptr<Texture2D> texture) {
   if (!texture) throw std::invalid_argument("QRCodeDecoder: no texture");
   if (!texture->isReadable()) throw std::runtime_error("QRCodeDecoder: the texture's pixels are not readable");
+  // The copy the worker reads is the frame's one grey conversion; zxing and the inspector both read it.
   std::span<const uint8_t> raw = std::as_const(*texture).GetRawTextureData();
-  std::vector<uint8_t> bytes(raw.begin(), raw.end());
   const int width = texture->width(), height = texture->height();
-  const TextureFormat format = texture->format();
+  auto layout = CorrespondFormat().find(texture->format());
+  std::optional<qr::QrGreyImage> grey;
+  if (layout != CorrespondFormat().end())
+    grey = qr::QrGreyImage::From({raw, width, height, layout->second, 0, /*rowsBottomFirst=*/true});
   texture.reset();
 
   co_await SwitchToThreadPool();
   std::vector<qr::QrSymbol> symbols;
   std::exception_ptr failure;
   try {
-    auto layout = CorrespondFormat().find(format);
-    if (layout == CorrespondFormat().end()) throw std::invalid_argument("QRCodeDecoder: unsupported texture format");
-    // Rows go to the reader in storage order: the first stored row is the top of its raster.
-    symbols = qr::QrReader::Read({bytes, width, height, layout->second, 0});
+    if (!grey) throw std::invalid_argument("QRCodeDecoder: unsupported texture format");
+    // Texture rows run bottom first; the reader looks at the picture upright and reports stored rows.
+    symbols = qr::QrReader::Read(grey->view());
   } catch (...) {
     failure = std::current_exception();
   }
@@ -69,6 +71,8 @@ Task<std::optional<std::vector<QRCodeDecoder::QRCodeResult>>> QRCodeDecoder::Dec
     r.timestamp = s.timestamp;
     r.positions = s.Points();
     r.qrCodeContents = {std::move(s.text), s.version, s.level, s.mask, s.isMirrored, std::move(s.modes)};
+    r.bytes = std::move(s.bytes);
+    r.eci = s.eci;
     results.push_back(std::move(r));
   }
   co_await SwitchToMainThread();

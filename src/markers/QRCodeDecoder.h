@@ -43,6 +43,9 @@ class QRCodeDecoder {
     // then the alignment centre the reader used, when there is one.
     std::vector<engine::Vector2> positions;
     QRCodeContents qrCodeContents;
+    // The data as stored and its ECI designator, for a redraw that matches the print bit for bit.
+    std::vector<uint8_t> bytes;
+    std::optional<uint32_t> eci;
   };
 
   // Texture formats the reader takes, with their pixel layout.

@@ -16,13 +16,18 @@ using namespace engine;
 
 Task<std::shared_ptr<Texture2D>> QRCodeEncoder::CreateQRCodeImageTexture(
     std::string text, int qrCodeVersion, std::optional<qr::ErrorCorrectionLevel> errorCorrectionLevel, int maskPattern,
-    int scale) {
+    int scale, std::optional<StoredData> stored) {
   // A zero scale would make an empty, invalid texture and call it a success.
   if (scale < 1) throw std::invalid_argument("QRCodeEncoder: scale must be at least 1");
   qr::QrEncodeOptions options;
   options.level = errorCorrectionLevel;
   if (qrCodeVersion >= 1 && qrCodeVersion <= 40) options.version = qrCodeVersion;
   if (maskPattern >= 0 && maskPattern <= 7) options.mask = maskPattern;
+  if (stored) {
+    options.mode = stored->mode;
+    options.eci = stored->eci;
+    if (stored->mode == qr::SegmentMode::Byte) options.bytes = std::move(stored->bytes);
+  }
 
   // One colour a module, rows of the symbol from the bottom one up.
   using Rgba = std::array<uint8_t, 4>;

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/qr/QrTypes.h"
 #include "engine/render/Texture2D.h"
@@ -14,6 +15,14 @@ namespace quillora {
 // `scale` pixels a module, no quiet zone.
 class QRCodeEncoder {
  public:
+  // What a read symbol stored, so that its redraw writes the same bits: its one data segment's mode, the bytes of a
+  // byte segment (UTF-8 stays UTF-8) and its ECI designator.
+  struct StoredData {
+    engine::qr::SegmentMode mode = engine::qr::SegmentMode::Byte;
+    std::vector<uint8_t> bytes;
+    std::optional<uint32_t> eci;
+  };
+
   // The texture made by the latest call; every call makes a new one, owned by the caller.
   std::shared_ptr<engine::Texture2D> resultTexture;
 
@@ -22,7 +31,7 @@ class QRCodeEncoder {
   // upright. Faults when the text does not fit or is empty, or for a scale below 1.
   engine::Task<std::shared_ptr<engine::Texture2D>> CreateQRCodeImageTexture(
       std::string text, int qrCodeVersion, std::optional<engine::qr::ErrorCorrectionLevel> errorCorrectionLevel,
-      int maskPattern, int scale);
+      int maskPattern, int scale, std::optional<StoredData> stored = std::nullopt);
 };
 
 }  // namespace quillora

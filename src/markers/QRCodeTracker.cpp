@@ -105,6 +105,10 @@ Task<void> QRCodeTracker::TrackQRCode() {
   if (!container) throw std::runtime_error("QRCodeTracker: no camera image container is set");
   std::shared_ptr<Texture2D> texture = container->GetCameraImage(TextureFormat::RGB24);
   if (!texture) co_return;
+  if (std::optional<double> stamp = container->lastImageTimestamp()) {
+    if (lastImageTimestamp_ == stamp) co_return;
+    lastImageTimestamp_ = stamp;
+  }
 
   // This frame's view: the decode may take several frames while the camera moves on.
   Camera* camera = Camera::main();
@@ -123,10 +127,19 @@ Task<void> QRCodeTracker::TrackQRCode() {
     const QRCodeContents& contents = result.qrCodeContents;
     // Read directly in the bottom-first texture means the print itself is a mirror image.
     if (contents.isMirrored) continue;
-    int segments = 0;
-    for (qr::SegmentMode mode : contents.modeNameList) segments += mode != qr::SegmentMode::Terminator ? 1 : 0;
-    // The re-encoder writes one segment; any other symbol would not be drawn again module for module.
-    if (segments != 1) continue;
+    // The re-encoder writes one data segment (behind an ECI designator when the print has one); any other symbol
+    // would not be drawn again module for module.
+    int segments = 0, ecis = 0;
+    qr::SegmentMode dataMode = qr::SegmentMode::Terminator;
+    for (qr::SegmentMode mode : contents.modeNameList) {
+      if (mode == qr::SegmentMode::ECI) {
+        ++ecis;
+      } else if (mode != qr::SegmentMode::Terminator) {
+        ++segments;
+        dataMode = mode;
+      }
+    }
+    if (segments != 1 || ecis > 1) continue;
 
     std::shared_ptr<QRCodeTrackingData> record;
     if (auto found = qrCodeTrackingDatas.find(contents); found != qrCodeTrackingDatas.end()) {
@@ -136,6 +149,7 @@ Task<void> QRCodeTracker::TrackQRCode() {
       record->id = NewId("QRCodeImage:");
       record->phase = QRCodeTrackingPhase::Detected;
       record->modelLoadingInfo = std::make_shared<ModelLoadingInfoFromQRCodeContents>(contents);
+      record->storedData = {dataMode, result.bytes, result.eci};
       qrCodeTrackingDatas.emplace(contents, record);
       recordOrder_.push_back(record);
       Raise(OnQRCodeDetected, record->modelLoadingInfo, record->id);
@@ -148,10 +162,15 @@ Task<void> QRCodeTracker::TrackQRCode() {
     if (!position) continue;
 
     record->phase = QRCodeTrackingPhase::Positioned;
-    record->texture = co_await qrCodeEncoder.CreateQRCodeImageTexture(
-        contents.text, contents.qrCodeVerstion, contents.errorCorrectionLevel, contents.maskPattern, 10);
+    record->texture = co_await qrCodeEncoder.CreateQRCodeImageTexture(contents.text, contents.qrCodeVerstion,
+                                                                      contents.errorCorrectionLevel,
+                                                                      contents.maskPattern, 10, record->storedData);
     if (!self) co_return;
     const float width = PrintedWidth(position->size(), contents.qrCodeVerstion);
+    // The symbol's centre lies midway between the bottom-left and top-right finder centres.
+    const Vector3 centre = (position->finderPosBL + position->finderPosTR) * 0.5f;
+    Debug::Log(fmt::format("QR code positioned: \"{}\", measured width {:.4f} m, centre ({:.3f}, {:.3f}, {:.3f})",
+                           contents.text, width, centre.x, centre.y, centre.z));
     Raise(OnQRCodePositioned, record->modelLoadingInfo, record->id);
 
     DynamicLibrary* library = dynamicLibrary.get();
@@ -193,25 +212,33 @@ void QRCodeTracker::ReadMarkerListFile() {
   }
 
   for (MarkerListEntry& entry : entries) {
-    if (std::optional<std::string> part = MarkerList::FilePart(entry.markerURI)) {
-      // A relative part names a file in the Items folder; an absolute one is taken as it stands.
-      const fs::path picture = items / *part;
-      if (!fs::is_regular_file(picture, ec)) {
-        Debug::LogWarning("Marker list: the marker picture " + picture.string() + " does not exist");
-        continue;
-      }
-      std::shared_ptr<Texture2D> texture = PictureTexture(picture);
-      if (!texture) {
-        Debug::LogWarning("Marker list: the marker picture " + picture.string() +
-                          " is no PNG or JPEG image of at most " + std::to_string(kMaxMarkerPictureSide) +
-                          " pixels a side");
-        continue;
-      }
-      RegisterImageMarkerIntenal(std::move(texture), std::move(entry.modelURI), entry.physicalWidthSize);
-    } else {
-      Forget(RegisterImageMarker(std::move(entry.modelURI), std::move(entry.markerURI), entry.physicalWidthSize));
+    // One entry that cannot be used is skipped; the others still register.
+    const std::string marker = entry.markerURI;
+    try {
+      RegisterMarkerListEntry(items, entry);
+    } catch (const std::exception& e) {
+      Debug::LogWarning(fmt::format("Marker list {}: element {} (\"{}\") skipped: {}", file.string(), entry.element,
+                                    marker, e.what()));
     }
   }
+}
+
+void QRCodeTracker::RegisterMarkerListEntry(const fs::path& items, MarkerListEntry& entry) {
+  std::optional<std::string> part = MarkerList::FilePart(entry.markerURI);
+  if (!part) {
+    Forget(RegisterImageMarker(std::move(entry.modelURI), std::move(entry.markerURI), entry.physicalWidthSize));
+    return;
+  }
+  // A relative part names a file in the Items folder; an absolute one is taken as it stands.
+  std::error_code ec;
+  const fs::path picture = items / *part;
+  if (!fs::is_regular_file(picture, ec))
+    throw std::runtime_error("the marker picture " + picture.string() + " does not exist or is no regular file");
+  std::shared_ptr<Texture2D> texture = PictureTexture(picture);
+  if (!texture)
+    throw std::runtime_error("the marker picture " + picture.string() + " is no PNG or JPEG image of at most " +
+                             std::to_string(kMaxMarkerPictureSide) + " pixels a side");
+  RegisterImageMarkerIntenal(std::move(texture), std::move(entry.modelURI), entry.physicalWidthSize);
 }
 
 Task<bool> QRCodeTracker::RegisterImageMarker(std::string modelURL, std::string markerURL, float physicalWidthSize) {

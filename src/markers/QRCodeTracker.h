@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/markers/DynamicLibrary.h"
 #include "src/markers/IModelLoadingInfo.h"
+#include "src/markers/MarkerList.h"
 #include "src/markers/QRCodeDecoder.h"
 #include "src/markers/QRCodeEncoder.h"
 #include "src/markers/QRCodePositioner.h"
@@ -31,6 +33,8 @@ class QRCodeTrackingData {
   QRCodePositioner positioner;
   std::shared_ptr<engine::Texture2D> texture;
   std::shared_ptr<ModelLoadingInfoFromQRCodeContents> modelLoadingInfo;
+  // What the print stores, as first read: the redraw writes the same bits.
+  QRCodeEncoder::StoredData storedData;
 };
 
 // Finds QR codes in the AR camera image, measures each one's printed width from several views, draws it again
@@ -83,9 +87,13 @@ class QRCodeTracker : public engine::Behaviour {
   engine::Task<void> RunImageTracking(ModelLoadingInfoPtr info, std::shared_ptr<engine::Texture2D> texture,
                                       std::string id, float pictureSize);
   void Raise(TrackingEvent& event, const ModelLoadingInfoPtr& info, const std::string& id);
+  // Throws with the reason when the entry's picture cannot be used.
+  void RegisterMarkerListEntry(const std::filesystem::path& items, MarkerListEntry& entry);
 
   TrackingDatas qrCodeTrackingDatas;
   std::vector<std::shared_ptr<QRCodeTrackingData>> recordOrder_;
+  // The camera image the last pass decoded: a frame the platform has not renewed is not decoded again.
+  std::optional<double> lastImageTimestamp_;
   bool markerListRead_ = false;
 };
 

@@ -34,13 +34,19 @@ void QRModelLoader::OnQRCodeDetected(ModelLoadingInfoPtr modelLoadInfo, std::str
 
 engine::Task<std::vector<uint8_t>> QRModelLoader::Download(const std::string& url) {
   if (modelDownloader) return modelDownloader(url);
-  return engine::net::HttpClient::GetBytesAsync(url, {}, {}, maxModelBytes);
+  return engine::net::HttpClient::GetBytesAsync(url, {}, {}, maxModelBytes, downloadTimeoutSeconds);
 }
 
 engine::Task<QRCodeModelPtr> QRModelLoader::LoadModel(std::string url, bool showAfterLoaded) {
   if (!url.starts_with("https://")) co_return nullptr;
   // A failed request fails the task with its error; whoever waits for the model reports it.
-  std::vector<uint8_t> body = co_await Download(url);
+  std::vector<uint8_t> body;
+  try {
+    body = co_await Download(url);
+  } catch (const engine::net::HttpException& e) {
+    // The same failure, with the URL it concerns: the task library logs it once a placement waits for it.
+    throw engine::net::HttpException("Model download from " + url + " failed: " + e.what(), e.kind(), e.status());
+  }
   auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(body));
 
   QRCodeModelPtr model;

@@ -48,6 +48,8 @@ class QRModelLoader : public engine::Behaviour {
 
   // A model larger than this is refused rather than held in memory.
   size_t maxModelBytes = size_t{64} << 20;
+  // The platform's limit for one request.
+  double downloadTimeoutSeconds = 60;
   ModelDownloader modelDownloader;
   ModelImporter modelImporter;
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
+#include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
-#include "src/character/hub/AttractiveItem.h"
 
 namespace quillora {
 
@@ -42,8 +42,10 @@ engine::Task<void> QRModelLoaderMarkerImageManager::LoadModel(ManagedTrackedImag
   // Local pose kept: the model stands at the image's origin in the image's frame, at its own size.
   root->SetParent(imageTransform, false);
   imageModelDic[managedTrackedImage] = *trackingId;
-  auto* item = root->gameObject()->AddComponent<AttractiveItem>();
-  item->Init(characterManager.get());
+  if (IPlacedModelListener* listener = placedModelListener.get()) listener->OnModelPlaced(root->gameObject());
+  if (QRModelLoader* l = qrModelLoader.get())
+    if (auto info = l->trackingQRCodes.find(*trackingId); info != l->trackingQRCodes.end() && info->second)
+      engine::Debug::Log("Model shown on " + *trackingId + ": " + info->second->ModelURI());
 }
 
 void QRModelLoaderMarkerImageManager::OnFinishTracking(ManagedTrackedImagePtr managedTrackedImage) {

@@ -8,10 +8,9 @@
 #include "engine/core/Behaviour.h"
 #include "engine/core/Ref.h"
 #include "engine/tasks/Task.h"
+#include "src/common/IPlacedModelListener.h"
 #include "src/markers/ITrackedImageHandler.h"
 #include "src/markers/QRModelLoader.h"
-
-#include "src/character/hub/CharacterManager.h"
 
 namespace quillora {
 
@@ -20,7 +19,8 @@ namespace quillora {
 class QRModelLoaderMarkerImageManager : public engine::Behaviour, public ITrackedImageHandler {
  public:
   engine::Ref<QRModelLoader> qrModelLoader;
-  engine::Ref<CharacterManager> characterManager;
+  // Told of each model stood on its image (the character looks at it).
+  engine::Ref<IPlacedModelListener> placedModelListener;
   std::map<ManagedTrackedImagePtr, std::string> imageModelDic;
 
   void OnStartTracking(ManagedTrackedImagePtr managedTrackedImage,

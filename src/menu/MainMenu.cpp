@@ -86,7 +86,8 @@ void MainMenu::Start() {
     if (ec) engine::Debug::LogErrorFormat("MainMenu: cannot create \"{}\": {}", folder, ec.message());
   }
   // The files' listings are read on workers, all at once; the items are made here, in the files' order.
-  const std::vector<std::string> files = ScanModelFiles(dataPath, preinPath);
+  std::vector<std::string> files = ScanModelFiles(dataPath, preinPath);
+  files.insert(files.end(), additionalModelFiles.begin(), additionalModelFiles.end());
   std::vector<std::future<engine::vrm::VrmListing>> listings;
   for (const std::string& file : files) {
     auto read = std::make_shared<std::packaged_task<engine::vrm::VrmListing()>>(

@@ -48,6 +48,8 @@ class MainMenu : public engine::Behaviour {
   engine::Ref<quillora::VRMUsageDescriptionIcons> vrmUsageDescriptionIcons;
   engine::Ref<engine::Canvas> canvas;
   std::unordered_map<quillora::IVRMImporter*, engine::Ref<VRMItemManager>> itemDictionary;
+  // Model files listed after the scanned ones, as local files are (a scripted run's own model).
+  std::vector<std::string> additionalModelFiles;
 
   // Hooks of the hosting-service half: started at step 8 of the start-up; and whether a model's terms require
   // a credit on screenshots (none: never).

@@ -7,6 +7,7 @@
 #include "engine/hosting/HubApi.h"
 #include "engine/hosting/HubModelDeserializer.h"
 #include "engine/net/HttpClient.h"
+#include "src/common/WebTexture.h"
 #include "src/models/HubApiLoadHelper.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
 
@@ -187,7 +188,7 @@ VRoidHubManager::TextureTask VRoidHubManager::DownloadTexture(std::string url,
   std::shared_ptr<engine::Texture2D> texture;
   std::string error;
   try {
-    texture = co_await engine::net::HttpClient::GetTextureAsync(std::move(url), false);
+    texture = co_await WebTexture::GetAsync(std::move(url), false);
   } catch (const std::exception& e) {
     error = e.what();
   }

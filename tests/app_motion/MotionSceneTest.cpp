@@ -17,6 +17,7 @@
 #include "engine/ar/ARPoseDriver.h"
 #include "engine/ar/ARSession.h"
 #include "engine/ar/sim/ARSimulator.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PlayerLoop.h"
@@ -60,6 +61,7 @@ class MotionSceneTest : public hub_test::HubTest {
     Screen::Reset();
     Application::Reset();
     pose::SetAsyncGPUReadbackSupported(true);
+    pose::SimulatedPoseLandmarker::Register();
     prefs = fs::path(Paths::temporaryCachePath()) / "motion-scene-prefs.json";
     fs::remove(prefs);
     PlayerPrefs::UseFile(prefs.string());

@@ -158,9 +158,10 @@ TEST(AppRun, TheStandingAvatarMovesWhileTheRoomStaysStill) {
 }
 
 // The scripted path circles the table from 7 s on: the code printed there is found in the camera picture,
-// measured from the views, added to image tracking and announced in order, all under one id.
-TEST(AppRun, TheQRCodeOnTheTableIsDetectedPositionedAndTracked) {
-  RunResult r = RunApp("--headless --seed 3 --frames 600 --size 270x585");
+// measured from the views, added to image tracking and announced in order, all under one id; the model it names,
+// hosted by the world over https, then stands on it.
+TEST(AppRun, TheQRCodeOnTheTableIsDetectedPositionedAndTrackedAndShowsItsModel) {
+  RunResult r = RunApp("--headless --seed 3 --frames 700 --size 270x585");
   ASSERT_EQ(r.exitCode, 0) << r.output;
   const std::string detected = "QR code detected: QRCodeImage:";
   size_t at = r.output.find(detected);
@@ -174,6 +175,12 @@ TEST(AppRun, TheQRCodeOnTheTableIsDetectedPositionedAndTracked) {
   EXPECT_LT(positioned, tracked);
   EXPECT_EQ(r.output.find("QR code detected: ", at + 1), std::string::npos) << "one code, one id";
   EXPECT_EQ(r.output.find("is not contained in dictionary"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("QR code positioned: \"https://models.test/sample-prop.glb\", measured width 0.1"),
+            std::string::npos)
+      << r.output;
+  const size_t shown = r.output.find("Model shown on " + id + ": https://models.test/sample-prop.glb");
+  ASSERT_NE(shown, std::string::npos) << r.output;
+  EXPECT_LT(tracked, shown);
 }
 
 TEST(AppRun, BadWorldFileFailsCleanlyNamingTheField) {

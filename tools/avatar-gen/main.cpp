@@ -220,6 +220,8 @@ int main(int argc, char** argv) {
     if (!assets.empty()) {
       const Avatar a = Tessaline(1.0f, 256, false);
       WriteFile(fs::path(assets) / "Tessaline.vrm", WriteVrm(a, MetaDef{}, EncodeAll(a)));
+      // The model the shipped worlds' QR code names; the simulated world serves it.
+      WriteFile(fs::path(assets) / "worlds" / "sample-prop.glb", WritePropGlb());
     }
     if (!preview.empty()) {
       const Avatar a = Tessaline(1.0f, 256, false);

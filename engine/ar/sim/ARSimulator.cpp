@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/ar/sim/GlmBridge.h"
+#include "engine/ar/sim/PersonMotion.h"
 #include "engine/ar/sim/RenderedCameraImageSource.h"
+#include "engine/ar/sim/WorldMeshes.h"
 #include "engine/platform/Screen.h"
 
 namespace engine::sim {
@@ -82,16 +85,15 @@ void ARSimulator::Update(float dt) {
   WorldDevice shown = w.device;
   WorldOrientation orientation = device;
   if (drivesScreen_) {
+    // The device's screen size and dpi are defaults: a display, once there, owns them. Its timeline turns it.
     Screen::SetOrientationFollowsSize(false);
+    if (!Screen::hasDisplay()) {
+      Screen::SetSize(w.device.screenSize.x, w.device.screenSize.y);
+      Screen::SetDpi(w.device.dpi);
+    }
     Screen::SetDeviceOrientation(ToScreen(device));
     orientation = FromScreen(Screen::orientation());
-    bool portrait = orientation == WorldOrientation::Portrait || orientation == WorldOrientation::PortraitUpsideDown;
-    int lo = std::min(w.device.screenSize.x, w.device.screenSize.y),
-        hi = std::max(w.device.screenSize.x, w.device.screenSize.y);
-    glm::ivec2 size = portrait ? glm::ivec2(lo, hi) : glm::ivec2(hi, lo);
-    if (Screen::width() != size.x || Screen::height() != size.y) Screen::SetSize(size.x, size.y);
-    Screen::SetDpi(w.device.dpi);
-    shown.screenSize = size;
+    shown.screenSize = {Screen::width(), Screen::height()};
   }
   WorldPose viewer;
   if (viewerOverride_) {
@@ -136,11 +138,98 @@ void ARSimulator::SetPlaneDetection(bool running, bool horizontal, bool vertical
 
 SimPlaneChanges ARSimulator::TakePlaneChanges() { return std::exchange(pendingPlanes_, {}); }
 
-void ARSimulator::SetImageTracking(bool running, std::vector<SimReferenceImage> library) {
+void ARSimulator::SetImageTracking(bool running, std::vector<ARDeviceReferenceImage> library) {
   imageRunning_ = running;
-  library_ = std::move(library);
+  library_.clear();
+  for (ARDeviceReferenceImage& e : library)
+    library_.push_back({std::move(e.key), ToGlm(e.size), e.width, e.height, std::move(e.grey)});
 }
 
 SimImageChanges ARSimulator::TakeImageChanges() { return std::exchange(pendingImages_, {}); }
+
+ARDeviceFeatures ARSimulator::features() const {
+  const WorldFeatures& f = world().device.features;
+  return {f.planeDetection, f.environmentDepth, f.peopleOcclusion, f.meshing, f.bodyTracking3D};
+}
+
+XRCameraIntrinsics ARSimulator::intrinsics() const {
+  const WorldCamera& c = world().device.camera;
+  return {ToEngine(c.focalLength), ToEngine(c.principalPoint), {c.imageSize.x, c.imageSize.y}};
+}
+
+Pose ARSimulator::cameraPose() const { return ToEngine(camera_->viewer()); }
+Matrix4x4 ARSimulator::projectionMatrix() const { return ToEngine(camera_->ProjectionMatrix()); }
+Matrix4x4 ARSimulator::displayMatrix() const { return ToEngine(camera_->DisplayMatrix()); }
+
+Matrix4x4 ARSimulator::DisplayMatrixFor(Vector2Int viewSize) const {
+  WorldDevice shown = world().device;
+  shown.screenSize = {viewSize.x, viewSize.y};
+  return ToEngine(SimCamera(shown, camera_->viewer(), camera_->orientation()).DisplayMatrix());
+}
+
+engine::Ray ARSimulator::ScreenPointToRay(Vector2 screenPoint) const {
+  Ray r = camera_->ScreenRay(ToGlm(screenPoint));
+  return engine::Ray(ToEngine(r.origin), ToEngine(r.direction));
+}
+
+bool ARSimulator::TryGetPlane(uint64_t id, ARDevicePlane& out) const {
+  const SimPlane* p = planes_->Find(id);
+  if (!p) return false;
+  out.id = p->id;
+  out.pose = ToEngine(p->pose);
+  out.size = ToEngine(p->size);
+  out.boundary.clear();
+  for (glm::vec2 b : p->boundary) out.boundary.push_back(ToEngine(b));
+  out.alignment = static_cast<PlaneAlignment>(p->alignment);
+  return true;
+}
+
+std::vector<ARDeviceRaycastHit> ARSimulator::Raycast(const engine::Ray& ray, TrackableType types) const {
+  std::vector<ARDeviceRaycastHit> hits;
+  const Ray r{ToGlm(ray.origin), ToGlm(ray.direction)};
+  if (uint32_t planeMask = static_cast<uint32_t>(types & TrackableType::Planes))
+    for (const SimPlaneHit& h : planes_->Raycast(r, planeMask))
+      hits.push_back({h.plane, static_cast<TrackableType>(h.type), h.distance, ToEngine(h.pose)});
+  // A feature point wherever a surface has been in view.
+  if (HasAny(types, TrackableType::FeaturePoint)) {
+    auto s = scene_->Raycast(r, world().tracking.maxDistance);
+    if (s && planes_->SurfaceInView(s->surface))
+      hits.push_back({0, TrackableType::FeaturePoint, s->distance,
+                      {ToEngine(s->point), ToEngine(world().surfaces[static_cast<size_t>(s->surface)].pose.rotation)}});
+  }
+  return hits;
+}
+
+bool ARSimulator::TryGetTrackedImage(uint64_t id, ARDeviceTrackedImage& out) const {
+  const SimTrackedImage* i = images_->Find(id);
+  if (!i) return false;
+  out = {i->id, i->referenceKey, ToEngine(i->pose), ToEngine(i->size), static_cast<TrackingState>(i->state)};
+  return true;
+}
+
+std::vector<ARDeviceMesh> ARSimulator::Meshes() const {
+  std::vector<ARDeviceMesh> out;
+  for (const WorldSurface& s : world().surfaces)
+    out.push_back({s.name, ToEngine(s.pose), MakeRectangleMesh(s.size, "Mesh " + s.name)});
+  return out;
+}
+
+bool ARSimulator::TryGetBody(ARDeviceBody& out) const {
+  const auto& person = world().person;
+  if (!person) return false;
+  WorldPose root;
+  const std::vector<HumanJointPose> joints = PersonJoints(*person, static_cast<float>(time_), &root);
+  const glm::vec3 hips = root.position + root.rotation * joints[1].bodyPosition;
+  auto px = camera_->ProjectToImage(hips);
+  const glm::vec2 size(camera_->sensor().imageSize);
+  out.root = ToEngine(root);
+  out.inView = px && px->x >= 0 && px->y >= 0 && px->x < size.x && px->y < size.y &&
+               glm::length(hips - camera_->viewer().position) <= world().tracking.maxDistance;
+  out.joints.resize(joints.size());
+  for (size_t i = 0; i < joints.size(); ++i)
+    out.joints[i] = {{ToEngine(joints[i].localPosition), ToEngine(joints[i].localRotation)},
+                     {ToEngine(joints[i].bodyPosition), ToEngine(joints[i].bodyRotation)}};
+  return true;
+}
 
 }  // namespace engine::sim

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/ar/ARDevice.h"
 #include "engine/ar/sim/ICameraImageSource.h"
 #include "engine/ar/sim/ImageTracker.h"
 #include "engine/ar/sim/InteractiveViewer.h"
@@ -15,22 +16,15 @@
 
 namespace engine::sim {
 
-// Occlusion modes as numbers (environment depth Disabled 0 .. Best 3, human stencil 0 .. 3, human depth 0 .. 2).
-struct SimOcclusionModes {
-  int environmentDepth = 0;
-  bool temporalSmoothing = false;
-  int humanStencil = 0;
-  int humanDepth = 0;
-  int preference = 0;
-};
+using SimOcclusionModes = AROcclusionModes;
 
 // The simulated AR device: a world, a phone moving through it along its camera path, and what its AR platform
 // would report. Frame-stepped: Update(dt) advances one frame. Changes of planes and tracked images collect until
 // the managers take them (TakePlaneChanges / TakeImageChanges), so nothing is lost between frames.
-class ARSimulator {
+class ARSimulator : public ARDevice {
  public:
   explicit ARSimulator(World world);
-  ~ARSimulator();
+  ~ARSimulator() override;
 
   const World& world() const { return scene_->world(); }
   const WorldScene& scene() const { return *scene_; }
@@ -48,46 +42,62 @@ class ARSimulator {
   std::function<void(WorldOrientation)> onDeviceOrientationChanged;
 
   // One frame.
-  void Update(float deltaTime);
-  int frameNumber() const { return frame_; }
-  double timestamp() const { return time_; }
+  void Update(float deltaTime) override;
+  int frameNumber() const override { return frame_; }
+  double timestamp() const override { return time_; }
   const SimCamera& camera() const { return *camera_; }
   // Present when the world's camera path is "interactive".
   InteractiveViewer* interactiveViewer() { return interactive_.get(); }
 
   // The camera picture of this frame, rendered on first request; null when the source gives none. A holder keeps
   // its frame: the next frame renders into a new buffer while an old one is still held.
-  std::shared_ptr<const CameraImageFrame> AcquireFrame();
+  std::shared_ptr<const CameraImageFrame> AcquireFrame() override;
 
   // Session.
-  bool running() const { return running_; }
-  void SetRunning(bool running) { running_ = running; }
+  bool running() const override { return running_; }
+  void SetRunning(bool running) override { running_ = running; }
   // Clears planes and tracked images (reported removed) and what was seen of the surfaces.
-  void ResetSession();
+  void ResetSession() override;
 
   // Focus: a request takes effect at the next frame, and only where the device has auto focus.
-  void RequestAutoFocus(bool on) { focusRequested_ = on; }
+  void RequestAutoFocus(bool on) override { focusRequested_ = on; }
   bool autoFocusRequested() const { return focusRequested_; }
-  bool autoFocusEnabled() const { return focusEnabled_; }
+  bool autoFocusEnabled() const override { return focusEnabled_; }
 
   // Planes.
-  void SetPlaneDetection(bool running, bool horizontal, bool vertical);
+  void SetPlaneDetection(bool running, bool horizontal, bool vertical) override;
   const PlaneTracker& planes() const { return *planes_; }
-  SimPlaneChanges TakePlaneChanges();
+  SimPlaneChanges TakePlaneChanges() override;
 
   // Images.
-  void SetImageTracking(bool running, std::vector<SimReferenceImage> library);
+  void SetImageTracking(bool running, std::vector<ARDeviceReferenceImage> library) override;
   const ImageTracker& images() const { return *images_; }
-  SimImageChanges TakeImageChanges();
+  SimImageChanges TakeImageChanges() override;
 
   // Occlusion: requests take effect at the next frame; an unsupported kind stays Disabled.
-  void RequestOcclusion(const SimOcclusionModes& modes) { occlusionRequested_ = modes; }
+  void RequestOcclusion(const SimOcclusionModes& modes) override { occlusionRequested_ = modes; }
   const SimOcclusionModes& occlusionRequested() const { return occlusionRequested_; }
-  const SimOcclusionModes& occlusionCurrent() const { return occlusionCurrent_; }
+  const SimOcclusionModes& occlusionCurrent() const override { return occlusionCurrent_; }
 
   // Meshing runs only where the device supports it.
-  void SetMeshing(bool running) { meshing_ = running && world().device.features.meshing; }
-  bool meshing() const { return meshing_; }
+  void SetMeshing(bool running) override { meshing_ = running && world().device.features.meshing; }
+  bool meshing() const override { return meshing_; }
+
+  // The rest of the device, read from the world and the camera of this frame.
+  ARDeviceFeatures features() const override;
+  XRCameraIntrinsics intrinsics() const override;
+  Pose cameraPose() const override;
+  Matrix4x4 projectionMatrix() const override;
+  Matrix4x4 displayMatrix() const override;
+  Matrix4x4 DisplayMatrixFor(Vector2Int viewSize) const override;
+  engine::Ray ScreenPointToRay(Vector2 screenPoint) const override;
+  bool TryGetPlane(uint64_t id, ARDevicePlane& plane) const override;
+  std::vector<ARDeviceRaycastHit> Raycast(const engine::Ray& ray, TrackableType types) const override;
+  bool TryGetTrackedImage(uint64_t id, ARDeviceTrackedImage& image) const override;
+  // The sensor meshes what it has seen; the simulator knows the room, so every surface at once.
+  std::vector<ARDeviceMesh> Meshes() const override;
+  // The world's person: in view while the hips are in front of the camera and inside its picture.
+  bool TryGetBody(ARDeviceBody& body) const override;
 
  private:
   std::unique_ptr<WorldScene> scene_;

@@ -3,22 +3,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ar/ARDevice.h"
 #include "engine/ar/sim/SimCamera.h"
 #include "engine/ar/sim/WorldScene.h"
 
 namespace engine::sim {
 
-// One camera frame as the sensor delivers it: RGBA, 8 bits a channel, tightly packed, row 0 the top of the
-// picture; depth in metres along the optical axis per pixel, 0 where nothing was hit. personDepth is the same where
-// the person is seen (0 where it is not, or where something stands in front of it); empty when the world has no
-// person or the source made no depth.
-struct CameraImageFrame {
-  int width = 0;
-  int height = 0;
-  std::vector<uint8_t> rgba;
-  std::vector<float> depth;
-  std::vector<float> personDepth;
-};
+using engine::CameraImageFrame;
 
 // Where the simulator gets its camera pictures. The renderer gives real rendered frames; the software source
 // below ray casts flat colours so the pipeline has pixels without a GPU.

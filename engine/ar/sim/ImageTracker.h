@@ -65,9 +65,7 @@ struct SimTrackedImage {
   SimTrackingState state = SimTrackingState::None;
 };
 
-struct SimImageChanges {
-  std::vector<uint64_t> added, updated, removed;
-};
+using SimImageChanges = ARTrackableChanges;
 
 // Tracks prints that match a reference image. A print is tracked while it faces the camera in full view, spans
 // enough of the image and matches; out of view it stays at its last pose in the Limited state. The pose comes from

@@ -53,6 +53,31 @@ PersonPose SamplePersonPose(const WorldPerson& person, float t) {
   return out;
 }
 
+std::vector<HumanJointPose> PoseHumanSkeleton(float height, const std::vector<glm::quat>& rotations) {
+  const float scale = height / 1.7f;
+  std::vector<HumanJointPose> out(kHumanJointCount);
+  // Parents come before their children in the table.
+  for (int i = 0; i < kHumanJointCount; ++i) {
+    HumanJointPose& j = out[static_cast<size_t>(i)];
+    int parent = HumanJointParent(i);
+    glm::vec3 rest = HumanJointRestPosition(i) * scale;
+    j.localRotation = static_cast<size_t>(i) < rotations.size() ? glm::normalize(rotations[static_cast<size_t>(i)])
+                                                                : glm::quat(1, 0, 0, 0);
+    if (parent < 0) {
+      j.localPosition = rest;
+      j.bodyPosition = rest;
+      j.bodyRotation = j.localRotation;
+      continue;
+    }
+    // Rest rotations are identity, so the rest offset is also the offset in the parent's frame.
+    const HumanJointPose& p = out[static_cast<size_t>(parent)];
+    j.localPosition = rest - HumanJointRestPosition(parent) * scale;
+    j.bodyPosition = p.bodyPosition + p.bodyRotation * j.localPosition;
+    j.bodyRotation = glm::normalize(p.bodyRotation * j.localRotation);
+  }
+  return out;
+}
+
 std::vector<HumanJointPose> PersonJoints(const WorldPerson& person, float t, WorldPose* root) {
   PersonPose p = SamplePersonPose(person, t);
   if (root) *root = p.root;

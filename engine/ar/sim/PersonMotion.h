@@ -3,10 +3,24 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/ar/sim/HumanSkeleton.h"
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/ar/sim/World.h"
 
 namespace engine::sim {
+
+struct HumanJointPose {
+  glm::vec3 localPosition{0.0f};  // relative to the parent joint
+  glm::quat localRotation{1.0f, 0.0f, 0.0f, 0.0f};
+  glm::vec3 bodyPosition{0.0f};  // relative to the body's root
+  glm::quat bodyRotation{1.0f, 0.0f, 0.0f, 0.0f};
+};
+
+// Forward kinematics of the rest skeleton scaled to `height`, each joint turned by its local rotation (missing
+// entries: none).
+std::vector<HumanJointPose> PoseHumanSkeleton(float height, const std::vector<glm::quat>& localRotations);
 
 // The person at one instant: where its root stands and each body joint's local rotation.
 struct PersonPose {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ar/ARDevice.h"
 #include "engine/ar/sim/SimCamera.h"
 #include "engine/ar/sim/WorldScene.h"
 
@@ -25,10 +26,7 @@ struct SimPlane {
   SimPlaneAlignment alignment = SimPlaneAlignment::None;
 };
 
-struct SimPlaneChanges {
-  std::vector<uint64_t> added, updated, removed;
-  bool empty() const { return added.empty() && updated.empty() && removed.empty(); }
-};
+using SimPlaneChanges = ARTrackableChanges;
 
 enum class SimRayMask : uint32_t { WithinPolygon = 1, WithinBounds = 2, WithinInfinity = 4, Estimated = 8 };
 

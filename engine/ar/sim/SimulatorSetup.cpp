@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "engine/ar/ARPlatform.h"
+#include "engine/ar/sim/HostedFiles.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 #include "engine/core/Debug.h"
 #include "engine/platform/Paths.h"
 
@@ -24,10 +26,17 @@ std::shared_ptr<ARSimulator> StartSimulatedAR(const std::string& worldFile, std:
   std::string path = ResolveWorldPath(name);
   try {
     if (path.empty()) throw WorldError("world: cannot read \"" + name + "\"");
-    auto device = std::make_shared<ARSimulator>(LoadWorldFile(path));
+    World world = LoadWorldFile(path);
+    // The run's hosted files live as long as the process; a later start replaces them.
+    static std::unique_ptr<HostedFiles> hosted;
+    hosted.reset();
+    hosted = HostedFiles::StartFor(world);
+    auto device = std::make_shared<ARSimulator>(std::move(world));
+    pose::SimulatedPoseLandmarker::Register();
     ARPlatform::Start(device);
     return device;
-  } catch (const WorldError& e) {
+  } catch (const std::exception& e) {
+    // A world error, or hosted files that cannot be served (no port, no TLS).
     Debug::LogError(e.what());
     if (error) *error = e.what();
     return nullptr;

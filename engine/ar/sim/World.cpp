@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/platform/JsonReader.h"
 
 namespace engine::sim {
@@ -268,6 +268,36 @@ WorldPose World::PrintPose(const WorldPrint& p) const {
   return out;
 }
 
+namespace {
+
+// Only names under the reserved .test domain: the app trusts the world's certificate for them alone.
+WorldHostedFile ReadHostedFile(const Reader& h, const std::vector<WorldHostedFile>& earlier) {
+  WorldHostedFile f;
+  f.url = h.String("url");
+  const std::string_view scheme = "https://";
+  const size_t hostEnd = f.url.find('/', scheme.size());
+  if (!f.url.starts_with(scheme) || hostEnd == std::string::npos) h.Fail("url", "expected https://NAME.test/PATH");
+  f.host = f.url.substr(scheme.size(), hostEnd - scheme.size());
+  f.path = f.url.substr(hostEnd);
+  bool ok = f.host.size() > 5 && f.host.ends_with(".test") && f.host.front() != '.';
+  for (char c : f.host) ok = ok && ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.');
+  if (!ok) h.Fail("url", "expected a lower-case host under .test without a port, e.g. https://models.test/a.glb");
+  if (f.path.find_first_of("?#") != std::string::npos) h.Fail("url", "expected no query or fragment");
+  for (const WorldHostedFile& e : earlier)
+    if (e.url == f.url) h.Fail("url", "another hosted file has the URL \"" + f.url + "\"");
+  f.file = h.String("file");
+  if (f.file.empty()) h.Fail("file", "expected a file name");
+  f.status = h.Integer("status", 200, 599, 200);
+  f.contentType = h.String("contentType", f.contentType);
+  if (f.contentType.find_first_of("\r\n") != std::string::npos) h.Fail("contentType", "expected one line");
+  f.delaySeconds = h.Number("delaySeconds", 0.0f);
+  if (!(f.delaySeconds >= 0.0f && f.delaySeconds <= 600.0f)) h.Fail("delaySeconds", "expected 0 to 600 seconds");
+  if (h.Has("truncateBytes")) f.truncateBytes = h.Integer("truncateBytes", 0, 1 << 30);
+  return f;
+}
+
+}  // namespace
+
 World ParseWorld(std::string_view text, std::string baseDirectory) {
   bool tooDeep = false;
   json root = JsonReader::TryParse(text, &tooDeep);
@@ -322,6 +352,8 @@ World ParseWorld(std::string_view text, std::string baseDirectory) {
     }
     w.prints.push_back(std::move(print));
   }
+
+  for (const Reader& h : r.Array("hostedFiles", false)) w.hostedFiles.push_back(ReadHostedFile(h, w.hostedFiles));
 
   if (r.Has("person")) {
     Reader p = r.ObjectAt("person");

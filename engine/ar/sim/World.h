@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -52,6 +53,18 @@ struct WorldPrint {
   std::string text;          // QR: the encoded text
   int margin = 4;            // QR: white quiet-zone width in modules, printed around the symbol
   std::string file;          // picture file, relative to the world file
+};
+
+// A file the world serves over https on loopback while the app runs on it, as a model's host would.
+struct WorldHostedFile {
+  std::string url;   // https://NAME.test/PATH
+  std::string host;  // NAME.test, lower case
+  std::string path;  // /PATH
+  std::string file;  // relative to the world file
+  int status = 200;
+  std::string contentType = "application/octet-stream";
+  float delaySeconds = 0.0f;             // before the response starts
+  std::optional<int64_t> truncateBytes;  // body bytes sent before the connection closes; the full length is announced
 };
 
 struct WorldPersonKey {
@@ -141,6 +154,7 @@ struct World {
   std::string baseDirectory;  // folder of the world file; relative file names resolve against it
   std::vector<WorldSurface> surfaces;
   std::vector<WorldPrint> prints;
+  std::vector<WorldHostedFile> hostedFiles;
   std::optional<WorldPerson> person;
   WorldDevice device;
   WorldCameraPath cameraPath;

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <deque>
 
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/core/Debug.h"
 #include "engine/core/Transform.h"
 
@@ -13,7 +13,7 @@ namespace quillora {
 using namespace engine;
 
 int BoneController::GetJointIndex(std::string_view name) {
-  int index = sim::HumanJointIndex(name);
+  int index = engine::HumanJointIndex(name);
   if (index >= 0) return index;
   if (name == "Invalid") return -1;
   // The enumeration's parse also takes a number, with optional sign and surrounding blanks.

@@ -14,6 +14,7 @@
 #include "src/character/face/AutoBlink.h"
 #include "src/character/face/BlendShapeAdjuster.h"
 #include "src/character/face/VRMBlendShapeAnimator.h"
+#include "src/character/hub/AttractiveItem.h"
 #include "src/character/hub/CharacterBehaviours.h"
 #include "src/common/ZanthMerlis/EngineObjectExtensions.h"
 #include "src/models/IVRMImporter.h"
@@ -191,6 +192,10 @@ void CharacterManager::OnMarkerRemoved(ManagedTrackedImagePtr image) {
   if (characterPositionManager) characterPositionManager->OnAnchorMarkerRemoved(image);
   trackedImage_ = nullptr;
   HideCharacter();
+}
+
+void CharacterManager::OnModelPlaced(GameObject* model) {
+  if (model) model->AddComponent<AttractiveItem>()->Init(this);
 }
 
 void CharacterManager::PreVrmLoad(quillora::IVRMImporter*) {

@@ -15,7 +15,9 @@
 #include "src/character/ICharacterModeManager.h"
 #include "src/character/hub/IAttractiveObject.h"
 #include "src/common/ZanthMerlis/StateChangeInvoker.h"
-#include "src/markers/IManagedTrackedImage.h"
+#include "src/common/ICharacterMarkerListener.h"
+#include "src/common/IManagedTrackedImage.h"
+#include "src/common/IPlacedModelListener.h"
 
 namespace quillora {
 
@@ -27,7 +29,10 @@ class VRMLoader;
 // Turns each loaded avatar into the character: equips it with the behaviour components, chains their per-frame
 // steps around the IK solves, shows it sitting on the character marker or standing at the plane pointer's hit,
 // hides it, switches the external-animation mode and keeps the attractions it reacts to.
-class CharacterManager : public engine::Behaviour, public ICharacterModeManager {
+class CharacterManager : public engine::Behaviour,
+                         public ICharacterModeManager,
+                         public ICharacterMarkerListener,
+                         public IPlacedModelListener {
  public:
   enum class CharacterDisplayState { CannotDisplay = 0, CanDisplay = 1, Displaying = 2 };
   using CharacterMode = quillora::CharacterMode;
@@ -79,8 +84,10 @@ class CharacterManager : public engine::Behaviour, public ICharacterModeManager 
 
   void AppearCharacter();
   void HideCharacter();
-  void OnMarkerDetected(ManagedTrackedImagePtr image);
-  void OnMarkerRemoved(ManagedTrackedImagePtr image);
+  void OnMarkerDetected(ManagedTrackedImagePtr image) override;
+  void OnMarkerRemoved(ManagedTrackedImagePtr image) override;
+  // A placed model becomes an attraction she looks at while it is shown.
+  void OnModelPlaced(engine::GameObject* model) override;
   void EnableExternalAnimationMode(engine::HumanPoseTransfer* sourceTransfer, bool enableLookAt);
   void EnableExternalAnimationMode(const engine::HumanPose& humanPose, bool enableLookAt);
   void DisableExternalAnimationMode();

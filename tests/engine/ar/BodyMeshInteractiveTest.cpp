@@ -10,7 +10,8 @@
 #include "engine/ar/ARMeshManager.h"
 #include "engine/ar/ARSession.h"
 #include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
+#include "engine/ar/sim/PersonMotion.h"
 #include "engine/ar/sim/SimulatorSetup.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/PlayerLoop.h"
@@ -69,7 +70,7 @@ class SimFixture : public ::testing::Test {
 };
 
 TEST(HumanSkeleton, NinetyOneJointsInThePlatformsOrderWithParentsFirst) {
-  ASSERT_EQ(sim::kHumanJointCount, 91);
+  ASSERT_EQ(engine::kHumanJointCount, 91);
   const std::pair<int, const char*> named[] = {{0, "Root"},
                                                {1, "Hips"},
                                                {6, "LeftToesEnd"},
@@ -88,11 +89,11 @@ TEST(HumanSkeleton, NinetyOneJointsInThePlatformsOrderWithParentsFirst) {
                                                {86, "RightHandRingEnd"},
                                                {90, "RightHandThumbEnd"}};
   for (auto [i, name] : named) {
-    EXPECT_STREQ(sim::HumanJointName(i), name);
-    EXPECT_EQ(sim::HumanJointIndex(name), i);
+    EXPECT_STREQ(engine::HumanJointName(i), name);
+    EXPECT_EQ(engine::HumanJointIndex(name), i);
   }
-  EXPECT_EQ(sim::HumanJointIndex("head"), -1);
-  for (int i = 1; i < 91; ++i) EXPECT_LT(sim::HumanJointParent(i), i) << sim::HumanJointName(i);
+  EXPECT_EQ(engine::HumanJointIndex("head"), -1);
+  for (int i = 1; i < 91; ++i) EXPECT_LT(engine::HumanJointParent(i), i) << engine::HumanJointName(i);
   // Turning a joint moves its children, not its parent; the sizes follow the height.
   std::vector<glm::quat> rot(91, glm::quat(1, 0, 0, 0));
   rot[20] = glm::angleAxis(glm::radians(-90.0f), glm::vec3(0, 0, 1));

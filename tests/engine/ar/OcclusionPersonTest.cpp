@@ -160,7 +160,7 @@ TEST(PersonMotion, CommonMotionJointNamesDriveTheBodyJoints) {
                         {"hips", nullptr}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.motion);
-    EXPECT_EQ(sim::HumanJointForMotionJoint(c.motion), c.body ? sim::HumanJointIndex(c.body) : -1);
+    EXPECT_EQ(sim::HumanJointForMotionJoint(c.motion), c.body ? engine::HumanJointIndex(c.body) : -1);
   }
 }
 
@@ -227,7 +227,7 @@ TEST_F(MotionFile, BodyJointsMoveWithTheMotion) {
   PlayerLoop::Step(1, 1.0f / 60.0f);
   ASSERT_EQ(bodies->trackables().size(), 1u);
   ARHumanBody* body = bodies->trackables()[0];
-  const int hand = sim::HumanJointIndex("LeftHand");
+  const int hand = engine::HumanJointIndex("LeftHand");
   Vector3 down = body->joints()[static_cast<size_t>(hand)].anchorPose.position;
   EXPECT_LT(down.y, 1.0f);  // hanging
   EXPECT_NEAR(body->transform()->position().z, 3.0f, 0.01f);
@@ -238,7 +238,7 @@ TEST_F(MotionFile, BodyJointsMoveWithTheMotion) {
   // Root travel: 20 units forward in the file, whose hips stand 95 high, is 0.2 m along the person's facing.
   EXPECT_NEAR(body->transform()->position().z, 3.0f - 0.2f, 0.01f);
   // The unknown joint changed nothing: the legs still stand straight.
-  EXPECT_NEAR(body->joints()[4].anchorPose.position.x, sim::HumanJointRestPosition(4).x, 1e-3f);
+  EXPECT_NEAR(body->joints()[4].anchorPose.position.x, engine::HumanJointRestPosition(4).x, 1e-3f);
 }
 
 TEST_F(MotionFile, MissingOrBrokenMotionFileNamesTheField) {

@@ -88,6 +88,21 @@ TEST(WorldFile, ErrorsNameTheField) {
       {R"({"surfaces": [)" + floor + R"(], "camera": {"waypoints": []}})",
        "world.camera.waypoints: expected at least one"},
       {Minimal(R"([{"name": "f", "size": [1, 1], "position": [0, 0, 1e300]}])"), "world.surfaces[0].position"},
+      // Hosted files name hosts under .test only, over https, without a port.
+      {Minimal("[" + floor + "]", R"(, "hostedFiles": [{"url": "https://example.com/a.glb", "file": "a.glb"}])"),
+       "world.hostedFiles[0].url: expected a lower-case host under .test"},
+      {Minimal("[" + floor + "]", R"(, "hostedFiles": [{"url": "http://models.test/a.glb", "file": "a.glb"}])"),
+       "world.hostedFiles[0].url: expected https://"},
+      {Minimal("[" + floor + "]", R"(, "hostedFiles": [{"url": "https://models.test:8443/a.glb", "file": "a"}])"),
+       "world.hostedFiles[0].url"},
+      {Minimal("[" + floor + "]", R"(, "hostedFiles": [{"url": "https://models.test/a.glb"}])"),
+       "world.hostedFiles[0].file: missing"},
+      {Minimal("[" + floor + "]", R"(, "hostedFiles": [{"url": "https://models.test/a", "file": "a", "status": 99}])"),
+       "world.hostedFiles[0].status"},
+      {Minimal("[" + floor + "]",
+               R"(, "hostedFiles": [{"url": "https://models.test/a", "file": "a"},
+                                    {"url": "https://models.test/a", "file": "b"}])"),
+       "world.hostedFiles[1].url: another hosted file"},
   };
   for (const Case& c : cases) {
     try {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "engine/platform/Screen.h"
 
 using namespace engine;
@@ -90,6 +93,65 @@ TEST_F(ScreenTest, DriverValues) {
   EXPECT_EQ(Screen::safeArea(), Rect(0, 80, 1080, 1760));
   Screen::ClearSafeArea();
   EXPECT_EQ(Screen::safeArea(), Rect(0, 0, 1000, 2000));
+}
+
+TEST_F(ScreenTest, DeviceModeTakesTheSizeInEitherOrderAndTurnsItWithTheOrientation) {
+  Screen::SetOrientationFollowsSize(false);
+  Screen::SetSize(1920, 1080);
+  EXPECT_EQ(Screen::width(), 1080) << "portrait device: a landscape size is turned";
+  EXPECT_EQ(Screen::height(), 1920);
+  Screen::SetDeviceOrientation(SO::LandscapeLeft);
+  Screen::SetSize(720, 1280);
+  EXPECT_EQ(Screen::width(), 1280);
+  EXPECT_EQ(Screen::height(), 720);
+}
+
+// The display hears every change of the size before the call returns: the frame drawn after a turn has the
+// turned size, and nothing else tells it twice.
+TEST_F(ScreenTest, TheAttachedDisplayFollowsEveryTurnAtOnce) {
+  std::vector<std::pair<int, int>> told;
+  Screen::SetOrientationFollowsSize(false);
+  Screen::SetSize(720, 1280);
+  Screen::AttachDisplay([&](int w, int h) {
+    told.emplace_back(w, h);
+    EXPECT_EQ(Screen::width(), w);
+    EXPECT_EQ(Screen::height(), h);
+  });
+  EXPECT_TRUE(Screen::hasDisplay());
+  Screen::SetDeviceOrientation(SO::LandscapeRight);
+  Screen::SetDeviceOrientation(SO::LandscapeLeft);  // same shape: nothing to tell
+  Screen::setOrientation(SO::Portrait);             // an app's request
+  Screen::setAutorotateToPortrait(true);            // no change
+  Screen::setOrientation(SO::AutoRotation);         // back to the device: landscape
+  Screen::SetSize(800, 600);                        // a new device size in the current orientation
+  const std::vector<std::pair<int, int>> expected = {{1280, 720}, {720, 1280}, {1280, 720}, {800, 600}};
+  EXPECT_EQ(told, expected);
+  Screen::AttachDisplay(nullptr);
+  EXPECT_FALSE(Screen::hasDisplay());
+}
+
+TEST_F(ScreenTest, ASetSafeAreaTurnsWithTheScreen) {
+  Screen::SetOrientationFollowsSize(false);
+  Screen::SetSize(1000, 2000);
+  // A notch of 100 px at the portrait top, 50 px of gesture bar at the bottom.
+  Screen::SetSafeArea(Rect(0, 50, 1000, 1850));
+  struct Case {
+    SO orientation;
+    Rect expected;
+  };
+  const Case cases[] = {
+      {SO::LandscapeLeft, Rect(100, 0, 1850, 1000)},       // the top went to the left
+      {SO::PortraitUpsideDown, Rect(0, 100, 1000, 1850)},  // the top went to the bottom
+      {SO::LandscapeRight, Rect(50, 0, 1850, 1000)},       // the top went to the right
+      {SO::Portrait, Rect(0, 50, 1000, 1850)},
+  };
+  for (const Case& c : cases) {
+    Screen::SetDeviceOrientation(c.orientation);
+    EXPECT_EQ(Screen::safeArea(), c.expected) << static_cast<int>(c.orientation);
+    const Rect a = Screen::safeArea();
+    EXPECT_LE(a.x + a.width, static_cast<float>(Screen::width()));
+    EXPECT_LE(a.y + a.height, static_cast<float>(Screen::height()));
+  }
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/platform/Paths.h"
-#include "engine/pose/SimulatedPoseLandmarker.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 
 namespace posetest {
 

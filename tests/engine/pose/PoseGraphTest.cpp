@@ -59,6 +59,7 @@ class PoseGraphTest : public ::testing::Test {
   void SetUp() override {
     PlayerLoop::Reset();
     RegisterCalculator("Add", [] { return std::make_unique<AddCalculator>(); });
+    SimulatedPoseLandmarker::Register();
   }
   void TearDown() override {
     UnregisterCalculator("Add");

@@ -10,7 +10,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/platform/Screen.h"
 #include "engine/pose/CalculatorGraph.h"
-#include "engine/pose/SimulatedPoseLandmarker.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 #include "engine/pose/TextureTransfer.h"
 #include "tests/engine/pose/PoseFixture.h"
 #include "engine/tasks/Awaitables.h"
@@ -73,7 +73,7 @@ class SimulatedPoseTest : public ::testing::Test {
     sim::WorldPose root;
     auto joints = sim::PersonJoints(*device->world().person, static_cast<float>(device->timestamp()), &root);
     const glm::vec3 w =
-        root.position + root.rotation * joints[static_cast<size_t>(sim::HumanJointIndex(name))].bodyPosition;
+        root.position + root.rotation * joints[static_cast<size_t>(engine::HumanJointIndex(name))].bodyPosition;
     return glm::inverse(device->camera().sensorRotation()) * (w - device->camera().viewer().position);
   }
   glm::vec3 Hips() { return 0.5f * (Joint("LeftUpLeg") + Joint("RightUpLeg")); }

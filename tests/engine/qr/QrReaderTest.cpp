@@ -146,9 +146,9 @@ TEST(QrReaderTest, TwoSymbolsInOnePictureAreBothReported) {
   EXPECT_EQ(texts, (std::vector<std::string>{"https://example.test/one.glb", "https://example.test/two.glb"}));
 }
 
-// A camera texture's rows run bottom first: the reader sees the print upside down, which is its mirror image.
-// Every mask pattern, odd ones included, which zxing alone misses in a mirror image.
-TEST(QrReaderTest, UpsideDownRowsReadAsTheMirrorImage) {
+// A camera texture's rows run bottom first: stored as it is, the print is its mirror image. Every mask pattern,
+// odd ones included, which zxing alone misses in a mirror image; points and flags stay in the stored rows.
+TEST(QrReaderTest, BottomFirstRowsReadAsTheMirrorImage) {
   for (int mask = 0; mask < 8; ++mask) {
     const int scale = 3 + mask % 3;
     QrMatrix m = QrWriter::Encode("https://example.test/models/cat.glb", Options(3, ErrorCorrectionLevel::M, mask));
@@ -158,6 +158,7 @@ TEST(QrReaderTest, UpsideDownRowsReadAsTheMirrorImage) {
       for (int x = 0; x < img.width; ++x)
         flipped.pixels[static_cast<size_t>(y * img.width + x)] =
             img.pixels[static_cast<size_t>((img.height - 1 - y) * img.width + x)];
+    flipped.rowsBottomFirst = true;
     auto found = QrReader::Read(flipped.view());
     ASSERT_EQ(found.size(), 1u) << "mask " << mask;
     EXPECT_EQ(found[0].mask, mask);

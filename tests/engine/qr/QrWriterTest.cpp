@@ -61,7 +61,7 @@ TEST(QrWriterTest, RefusesWhatCannotBeWritten) {
   EXPECT_THROW(QrWriter::Render(QrWriter::Encode("a"), 0, 4), std::invalid_argument);
 }
 
-TEST(QrWriterTest, RenderedPixelsAndTexturesShowTheSymbolUpright) {
+TEST(QrWriterTest, RenderedPixelsShowTheSymbolUpright) {
   QrMatrix m = QrWriter::Encode("https://example.test/t.glb", Options(2, std::nullopt, -1));
   QrGreyImage img = QrWriter::Render(m, 3, 2);
   ASSERT_EQ(img.width, (m.size + 4) * 3);
@@ -69,15 +69,4 @@ TEST(QrWriterTest, RenderedPixelsAndTexturesShowTheSymbolUpright) {
     for (int x = 0; x < m.size; ++x)
       ASSERT_EQ(img.pixels[static_cast<size_t>(((y + 2) * 3 + 1) * img.width + (x + 2) * 3 + 1)], m.at(x, y) ? 0 : 255);
   EXPECT_EQ(img.pixels[0], 255);  // quiet zone
-
-  auto tex = QrWriter::RenderTexture(m, 3, 0, TextureFormat::RGBA32);
-  ASSERT_TRUE(tex && tex->valid());
-  ASSERT_EQ(tex->width(), m.size * 3);
-  auto raw = tex->GetRawTextureData();
-  // Row 0 of the texture is the symbol's bottom row: module (x, size-1) sits at texture row 0.
-  for (int x = 0; x < m.size; ++x) {
-    uint8_t expect = m.at(x, m.size - 1) ? 0 : 255;
-    EXPECT_EQ(raw[static_cast<size_t>(x * 3 * 4)], expect);
-    EXPECT_EQ(raw[static_cast<size_t>(x * 3 * 4 + 3)], 255);
-  }
 }

@@ -1,5 +1,5 @@
 #include "engine/ar/ARHumanBodyManager.h"
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/core/Debug.h"
 #include "src/bodytracking/MotionTransfer/BoneController.h"
 #include "src/bodytracking/MotionTransfer/HumanBodyTracker.h"
@@ -17,8 +17,8 @@ GameObject* MakeSkeletonTemplate(const char* name = "SkeletonTemplate") {
   GameObject* root = GameObject::Create(name);
   std::vector<Transform*> joints(91);
   for (int i = 0; i < 91; ++i) {
-    const int parent = sim::HumanJointParent(i);
-    GameObject* j = GameObject::Create(sim::HumanJointName(i),
+    const int parent = engine::HumanJointParent(i);
+    GameObject* j = GameObject::Create(engine::HumanJointName(i),
                                        parent < 0 ? root->transform() : joints[static_cast<size_t>(parent)]);
     joints[static_cast<size_t>(i)] = j->transform();
   }
@@ -50,7 +50,7 @@ TEST_F(ARBody, SkeletonFollowsTheSimulatedPersonsJoints) {
     ASSERT_TRUE(bone) << i;
     EXPECT_EQ(bone->localRotation(), joints[static_cast<size_t>(i)].localPose.rotation);
     const Vector3 expected = body->transform()->TransformPoint(joints[static_cast<size_t>(i)].anchorPose.position);
-    EXPECT_LT(Vector3::Distance(bone->position(), expected), 1e-4f) << sim::HumanJointName(i);
+    EXPECT_LT(Vector3::Distance(bone->position(), expected), 1e-4f) << engine::HumanJointName(i);
   }
   // The raised left arm: the hand is level with the shoulder.
   EXPECT_NEAR(bc->boneMapping[22]->position().y, bc->boneMapping[20]->position().y, 0.05f);

@@ -93,6 +93,7 @@ class TrackerTest : public ::testing::Test {
     Screen::Reset();
     pose::SetAsyncGPUReadbackSupported(true);
     pose::RegisterCalculator("ScriptedPose", [s = script] { return std::make_unique<ScriptedPoseCalculator>(s); });
+    pose::SimulatedPoseLandmarker::Register();
   }
   void TearDown() override {
     pose::UnregisterCalculator("ScriptedPose");
@@ -166,7 +167,7 @@ class TrackerTest : public ::testing::Test {
     auto joints = sim::PersonJoints(*device->world().person, static_cast<float>(device->timestamp()), &root);
     auto sensor = [&](const char* name) {
       glm::vec3 w =
-          root.position + root.rotation * joints[static_cast<size_t>(sim::HumanJointIndex(name))].bodyPosition;
+          root.position + root.rotation * joints[static_cast<size_t>(engine::HumanJointIndex(name))].bodyPosition;
       return glm::inverse(device->camera().sensorRotation()) * (w - device->camera().viewer().position);
     };
     return sensor(joint) - 0.5f * (sensor("LeftUpLeg") + sensor("RightUpLeg"));

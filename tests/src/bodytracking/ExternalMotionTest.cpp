@@ -3,7 +3,7 @@
 #include "engine/anim/Animator.h"
 #include "engine/anim/HumanPoseTransfer.h"
 #include "engine/ar/ARHumanBodyManager.h"
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/core/Debug.h"
 #include "engine/render/SkinnedMeshRenderer.h"
 #include "engine/ui/Button.h"
@@ -421,9 +421,9 @@ TEST_F(ExternalMotion, ARBodyCaptureCopiesTheTrackedJoints) {
   auto skeleton = [&](const char* name, Transform* parent) {
     GameObject* root = GameObject::Create(name, parent);
     for (int i = 0; i < 91; ++i) {
-      const int p = sim::HumanJointParent(i);
+      const int p = engine::HumanJointParent(i);
       bones[static_cast<size_t>(i)] =
-          GameObject::Create(sim::HumanJointName(i), p < 0 ? root->transform() : bones[static_cast<size_t>(p)])
+          GameObject::Create(engine::HumanJointName(i), p < 0 ? root->transform() : bones[static_cast<size_t>(p)])
               ->transform();
     }
     root->AddComponentWith<BoneController>([&](BoneController& b) { b.skeletonRoot = bones[0]; });

@@ -10,7 +10,7 @@
 #include "engine/render/RenderDevice.h"
 #include "engine/tasks/TaskScheduler.h"
 #include "engine/vrm/VRMBlendShapeProxy.h"
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMLoader.h"
 #include "tests/src/character_hub/HubFixture.h"

@@ -2,7 +2,7 @@
 
 #include "src/character/ManpuAnimationController.h"
 #include "src/character/hub/AttractiveCamera.h"
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 #include "tests/src/character_hub/HubFixture.h"
 
 using namespace quillora;

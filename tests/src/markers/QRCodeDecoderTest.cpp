@@ -76,15 +76,18 @@ TEST_F(QRCodeDecoderTest, FrontFacingPrintInACameraTextureReadsWithTheFlagCleare
   EXPECT_NEAR(r.positions[2].y, far, 1.0f);
   EXPECT_NE(r.timestamp, 0);
 
-  // The same picture as RGB24 gives the same results; the print's mirror image sets the flag.
+  // The same picture as RGB24 gives the same results; the print's mirror image sets the flag (an even mask: zxing
+  // reads mirror images of those only, and the tracker drops mirror prints anyway).
   auto rgb = Decode(MatrixTexture(m, scale, quiet, TextureFormat::RGB24));
   ASSERT_TRUE(rgb);
   EXPECT_EQ((*rgb)[0].qrCodeContents, r.qrCodeContents);
   EXPECT_EQ((*rgb)[0].positions[0].x, r.positions[0].x);
-  auto mirrored = Decode(MatrixTexture(m, scale, quiet, TextureFormat::RGBA32, true));
-  ASSERT_TRUE(mirrored);
+  qr::QrMatrix even = Print(text, 3, ErrorCorrectionLevel::M, 4);
+  auto front = Decode(MatrixTexture(even, scale, quiet, TextureFormat::RGBA32));
+  auto mirrored = Decode(MatrixTexture(even, scale, quiet, TextureFormat::RGBA32, true));
+  ASSERT_TRUE(front && mirrored);
   EXPECT_TRUE((*mirrored)[0].qrCodeContents.isMirrored);
-  EXPECT_NE((*mirrored)[0].qrCodeContents, r.qrCodeContents);
+  EXPECT_NE((*mirrored)[0].qrCodeContents, (*front)[0].qrCodeContents);
 }
 
 TEST_F(QRCodeDecoderTest, VersionOneHasThreePointsAndEciIsListed) {

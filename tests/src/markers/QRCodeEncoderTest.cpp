@@ -2,6 +2,9 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
+#include "engine/ar/XRCpuImage.h"
+#include "engine/ar/sim/ARSimulator.h"
+#include "engine/ar/sim/ICameraImageSource.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/qr/QrWriter.h"
 #include "src/markers/QRCodeDecoder.h"
@@ -23,8 +26,9 @@ class QRCodeEncoderTest : public ::testing::Test {
   void TearDown() override { PlayerLoop::Reset(); }
 
   std::shared_ptr<Texture2D> Encode(const std::string& text, int version, std::optional<ErrorCorrectionLevel> level,
-                                    int mask, int scale) {
-    auto task = encoder.CreateQRCodeImageTexture(text, version, level, mask, scale);
+                                    int mask, int scale,
+                                    std::optional<QRCodeEncoder::StoredData> stored = std::nullopt) {
+    auto task = encoder.CreateQRCodeImageTexture(text, version, level, mask, scale, std::move(stored));
     EXPECT_TRUE(PumpUntilDone(task));
     return task.GetResult();
   }
@@ -44,6 +48,16 @@ void ExpectSameModules(const qr::QrMatrix& print, const Texture2D& t) {
   for (int my = 0; my < print.size; ++my)
     for (int mx = 0; mx < print.size; ++mx)
       ASSERT_EQ(DarkAt(t, mx, print.size - 1 - my), print.at(mx, my)) << "module " << mx << "," << my;
+}
+
+// What the tracker keeps of a decoded symbol for its redraw.
+QRCodeEncoder::StoredData Stored(const QRCodeResult& r) {
+  QRCodeEncoder::StoredData d;
+  for (qr::SegmentMode m : r.qrCodeContents.modeNameList)
+    if (m != qr::SegmentMode::ECI && m != qr::SegmentMode::Terminator) d.mode = m;
+  d.bytes = r.bytes;
+  d.eci = r.eci;
+  return d;
 }
 
 qr::QrMatrix FromQrcodegen(const qrcodegen::QrCode& code) {
@@ -106,6 +120,75 @@ TEST_F(QRCodeEncoderTest, ReEncodingADecodedPrintReproducesItsModules) {
     SCOPED_TRACE(c.text);
     ExpectSameModules(print, *t);
   }
+}
+
+// Non-ASCII texts: the redraw writes the bytes the print stores, UTF-8 as UTF-8 and Latin-1 as Latin-1, and keeps
+// an ECI designator, so the redrawn symbol equals the print.
+TEST_F(QRCodeEncoderTest, NonAsciiPrintsAreRedrawnWithTheirOwnBytes) {
+  const std::string utf8 = "https://models.test/caf\xC3\xA9/\xE3\x83\xA2\xE3\x83\x87\xE3\x83\xAB.glb";
+  auto bytes = [](const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  std::vector<qr::QrMatrix> prints;
+  prints.push_back(FromQrcodegen(qrcodegen::QrCode::encodeText(utf8.c_str(), qrcodegen::QrCode::Ecc::MEDIUM)));
+  prints.push_back(FromQrcodegen(
+      qrcodegen::QrCode::encodeText("https://models.test/caf\xC3\xA9.glb", qrcodegen::QrCode::Ecc::QUARTILE)));
+  qr::QrEncodeOptions eci;
+  eci.eci = 26;  // UTF-8
+  eci.mode = qr::SegmentMode::Byte;
+  eci.bytes = bytes(utf8);
+  prints.push_back(qr::QrWriter::Encode(utf8, eci));
+  qr::QrEncodeOptions latin1;
+  latin1.mode = qr::SegmentMode::Byte;
+  latin1.bytes = std::vector<uint8_t>{'n', 'a', 0xEF, 'v', 'e'};  // "naïve" in ISO-8859-1
+  prints.push_back(qr::QrWriter::Encode("na\xC3\xAFve", latin1));
+  for (size_t i = 0; i < prints.size(); ++i) {
+    SCOPED_TRACE(i);
+    auto decoded = decoder.DecodeQRCode(MatrixTexture(prints[i], 4, 4, TextureFormat::RGB24));
+    ASSERT_TRUE(PumpUntilDone(decoded));
+    auto results = decoded.GetResult();
+    ASSERT_TRUE(results);
+    const QRCodeResult& r = (*results)[0];
+    const QRCodeContents& c = r.qrCodeContents;
+    EXPECT_EQ(r.eci, i == 2 ? std::optional<uint32_t>(26) : std::nullopt);
+    auto t = Encode(c.text, c.qrCodeVerstion, c.errorCorrectionLevel, c.maskPattern, 1, Stored(r));
+    ExpectSameModules(prints[i], *t);
+  }
+}
+
+// The same for a print in a simulated world, read from the simulated phone's camera picture as the app reads it.
+TEST_F(QRCodeEncoderTest, NonAsciiPrintInASimulatedWorldIsRedrawnAsPrinted) {
+  const std::string text =
+      "https://models.test/\xC3\xBC"
+      "ber-caf\xC3\xA9.glb";
+  sim::ARSimulator device(sim::ParseWorld(R"({
+    "surfaces": [{"name": "table", "size": [1.2, 0.8], "position": [0, 0.7, 0.5], "colour": "#8a7355"}],
+    "prints": [{"name": "code", "kind": "qr", "surface": "table", "position": [0, 0], "width": 0.12,
+                "text": ")" + text + R"("}],
+    "device": {"camera": {"imageSize": [1280, 960], "horizontalFov": 60}},
+    "camera": {"waypoints": [{"time": 0, "position": [0, 1.05, 0.35], "rotation": [75, 0, 0]}]}})"));
+  device.SetCameraImageSource(std::make_unique<sim::SoftwareCameraImageSource>());
+  device.Update(1.0f / 30.0f);
+  auto frame = device.AcquireFrame();
+  ASSERT_TRUE(frame);
+  // The camera-image container's texture: RGB24, rows bottom first.
+  XRCpuImage image(frame, frame->rgba, frame->width, frame->height, frame->width * 4, XRCpuImage::Format::RGBA32, 0);
+  auto texture = Texture2D::Create(frame->width, frame->height, TextureFormat::RGB24, false);
+  image.Convert(XRCpuImage::ConversionParams(image, TextureFormat::RGB24, XRCpuImage::Transformation::MirrorX),
+                texture->GetRawTextureData());
+
+  auto decoded = decoder.DecodeQRCode(texture);
+  ASSERT_TRUE(PumpUntilDone(decoded));
+  auto results = decoded.GetResult();
+  ASSERT_TRUE(results && results->size() == 1);
+  const QRCodeResult& r = (*results)[0];
+  EXPECT_EQ(r.qrCodeContents.text, text);
+  EXPECT_EQ(r.bytes, std::vector<uint8_t>(text.begin(), text.end()));
+  const QRCodeContents& c = r.qrCodeContents;
+  auto t = Encode(c.text, c.qrCodeVerstion, c.errorCorrectionLevel, c.maskPattern, 1, Stored(r));
+  // The world draws its prints with qrcodegen's text encoder at level M.
+  ExpectSameModules(FromQrcodegen(qrcodegen::QrCode::encodeText(text.c_str(), qrcodegen::QrCode::Ecc::MEDIUM)), *t);
+  // Without the stored bytes the text would be written in ISO-8859-1, and the symbol would differ.
+  auto latin = Encode(c.text, c.qrCodeVerstion, c.errorCorrectionLevel, c.maskPattern, 1);
+  EXPECT_FALSE(std::ranges::equal(std::as_const(*latin).GetRawTextureData(), std::as_const(*t).GetRawTextureData()));
 }
 
 TEST_F(QRCodeEncoderTest, UnsetParametersLeaveTheChoiceToTheWriter) {

@@ -1,4 +1,5 @@
 #include "engine/core/Debug.h"
+#include "src/markers/SetModel.h"
 #include "tests/src/markers_models/ModelsFixture.h"
 
 namespace models_test {
@@ -70,6 +71,29 @@ TEST_F(ModelLoaderTest, BrokenMissingOrOversizeDownloadIsRefusedCleanly) {
     Remove(image);
     engine::PlayerLoop::Step();
   }
+}
+
+// The experiment on a tracked image's object: the code's model goes under it at half size, whatever its own scale.
+TEST_F(ModelLoaderTest, SetModelPutsTheModelUnderTheImageAtHalfSize) {
+  modelBytes = ReadTestModel("prop.glb");
+  ASSERT_FALSE(modelBytes.empty());
+  const std::string id = Announce(std::string(kHost) + "/model.glb");
+  ASSERT_TRUE(ImportDone(id));
+  auto* image = engine::GameObject::Create("Image")->AddComponent<engine::ARTrackedImage>();
+  const engine::Vector2 size{0.1f, 0.1f};
+  image->SetImageData(engine::XRReferenceImage(engine::SerializableGuid::NewGuid(), id, size, nullptr, nullptr), size);
+  image->transform()->setLocalScale({2, 4, 0.5f});
+  image->gameObject()->AddComponent<SetModel>();
+  ASSERT_TRUE(nettest::RunUntil([&] { return image->transform()->childCount() == 1; }));
+  engine::Transform* model = image->transform()->GetChild(0);
+  EXPECT_EQ(model, ModelOf(id)->instance->Root()->transform());
+  EXPECT_EQ(model->localScale(), engine::Vector3(0.25f, 0.125f, 1.0f));
+
+  // An image without a name: nothing is asked for.
+  auto* unnamed = engine::GameObject::Create("Unnamed")->AddComponent<engine::ARTrackedImage>();
+  unnamed->gameObject()->AddComponent<SetModel>();
+  engine::PlayerLoop::Step();
+  EXPECT_EQ(unnamed->transform()->childCount(), 0);
 }
 
 TEST_F(ModelLoaderTest, UnknownIdGivesNoModel) {

@@ -78,7 +78,7 @@ class ModelsScene : public ::testing::Test {
     });
     handler = object->AddComponentWith<QRModelLoaderMarkerImageManager>([&](QRModelLoaderMarkerImageManager& m) {
       m.qrModelLoader = loader;
-      m.characterManager = hub;
+      m.placedModelListener = hub;
     });
     router = origin->AddComponentWith<MyTrackedImageInfoManager>([&](MyTrackedImageInfoManager& r) {
       r.characterMarkerName = CharacterManager::characterMarkerName;

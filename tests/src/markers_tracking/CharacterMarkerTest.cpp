@@ -30,7 +30,7 @@ class CharacterMarkerTest : public hub_test::HubTest {
                     h.imagePlaneShader = imageShader;
                     h.depthOnlyMaterial = depthOnly;
                     h.hideableImageManager = hideables;
-                    h.characterManager = hub;
+                    h.markerListener = hub;
                   });
     GameObject* origin = GameObject::Create("AR Session Origin");
     manager = origin->AddComponent<ARTrackedImageManager>();
@@ -189,7 +189,7 @@ TEST_F(CharacterMarkerTest, TheDebugImageSeatsTheCharacterWhileEnabled) {
     d._imageName = CharacterManager::characterMarkerName;
     d.xrReferenceImageLibrary = library;
     d.hideableImageManager = hideables;
-    d.characterManager = hub;
+    d.markerListener = hub;
     d.imagePlaneShader = imageShader;
     d.depthOnlyMaterial = depthOnly;
   });

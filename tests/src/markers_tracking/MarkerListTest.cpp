@@ -118,6 +118,7 @@ TEST_F(MarkerListFileTest, APictureInTheItemsFolderIsRegisteredAndAddedAfterThre
   WritePicture(Items() / "marker.png");
   WriteList(R"([{"modelURI": "https://example.test/m.glb", "markerURI": null, "physicalWidthSize": 0.3},
                 {"modelURI": "https://example.test/m.glb", "markerURI": "file:/missing.png", "physicalWidthSize": 0.3},
+                {"modelURI": "https://example.test/m.glb", "markerURI": "file:/dev/zero", "physicalWidthSize": 0.3},
                 {"modelURI": "https://example.test/m.glb", "markerURI": "file:/marker.png", "physicalWidthSize": "0.25"}])");
   LogCapture log;
   Build(Nothing());
@@ -131,6 +132,10 @@ TEST_F(MarkerListFileTest, APictureInTheItemsFolderIsRegisteredAndAddedAfterThre
   EXPECT_EQ(seen[1].info, seen[0].info);
   EXPECT_EQ(log.Count(LogLevel::Warning, "element 0 skipped"), 1u);
   EXPECT_EQ(log.Count(LogLevel::Warning, "missing.png does not exist"), 1u);
+  // Each unusable entry alone is skipped, named by the list file and the entry's element.
+  const std::string list = (Items() / "markers.json").string();
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Marker list " + list + ": element 1 (\"file:/missing.png\") skipped"), 1u);
+  EXPECT_EQ(log.Count(LogLevel::Warning, "Marker list " + list + ": element 2 (\"file:/dev/zero\") skipped"), 1u);
 
   auto runtime = std::dynamic_pointer_cast<MutableRuntimeReferenceImageLibrary>(manager->referenceLibrary());
   RunUntil(2.9f);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "engine/core/Debug.h"
 #include "tests/src/markers_tracking/TrackingFixture.h"
@@ -21,6 +22,7 @@ class QRCodeTrackerTest : public TrackerScene {};
 // Two codes in view are each measured from the views, drawn again, added with their own printed width and
 // announced in order; the platform then follows each print where it lies. A code behind the camera is never seen.
 TEST_F(QRCodeTrackerTest, CodesInViewGoDetectedPositionedTrackedWithTheirWidthAndOneOutOfViewDoesNot) {
+  LogCapture log;
   Build(FloorWorld(QrPrint("a", -0.07f, 0, 0.10f, kTextA) + "," + QrPrint("b", 0.07f, 0.02f, 0.08f, kTextB) + "," +
                    QrPrint("far", 0, -2.5f, 0.10f, kTextFar)));
   RunUntil(5.95f);
@@ -61,6 +63,22 @@ TEST_F(QRCodeTrackerTest, CodesInViewGoDetectedPositionedTrackedWithTheirWidthAn
     ASSERT_NE(entry, nullptr);
     EXPECT_NEAR(entry->size().x, e.width, e.width * 0.03f);
 
+    // What was measured is in the log: the text, the width and the centre of the print (lying on the floor).
+    const std::string prefix = "QR code positioned: \"" + e.text + "\", measured width ";
+    int logged = 0;
+    for (const LogLine& line : log.Lines()) {
+      if (line.level != LogLevel::Info || line.text.rfind(prefix, 0) != 0) continue;
+      ++logged;
+      float width = 0, cx = 0, cy = 0, cz = 0;
+      ASSERT_EQ(std::sscanf(line.text.c_str() + prefix.size(), "%f m, centre (%f, %f, %f)", &width, &cx, &cy, &cz), 4)
+          << line.text;
+      EXPECT_NEAR(width, entry->size().x, 6e-5f);
+      EXPECT_NEAR(cx, e.x, 0.01f);
+      EXPECT_NEAR(cy, 0.0f, 0.01f);
+      EXPECT_NEAR(cz, e.z, 0.01f);
+    }
+    EXPECT_EQ(logged, 1);
+
     // The platform recognises the print under the id and places it from that width.
     ARTrackedImage* tracked = nullptr;
     for (ARTrackedImage* t : manager->trackables())
@@ -95,4 +113,21 @@ TEST(QRCodeTrackerWidth, SymbolWidthFromTheFinderCentreDistance) {
     float width;
   } cases[] = {{0.14f, 1, 0.21f}, {0.18f, 2, 0.25f}, {0.17f, 40, 0.177f}};
   for (const auto& c : cases) EXPECT_NEAR(QRCodeTracker::PrintedWidth(c.size, c.version), c.width, 1e-6f) << c.version;
+}
+
+// A frame the platform has not renewed (same camera image timestamp) is not decoded again: the pass ends at once,
+// where a new image sends the decode to a worker.
+TEST_F(QRCodeTrackerTest, AnUnchangedCameraImageIsNotDecodedAgain) {
+  Build(FloorWorld(QrPrint("a", 0, 0, 0.10f, kTextA)));
+  RunUntil(0.5f);
+  // The last pass runs out; frames without time keep the same image.
+  for (int i = 0; i < 300 && !tracker->TrackQRCodeTask.IsCompleted(); ++i) {
+    TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(10));
+    PlayerLoop::Step(1, 0.0f);
+  }
+  ASSERT_TRUE(tracker->TrackQRCodeTask.IsCompleted());
+  PlayerLoop::Step(1, 0.0f);  // the device's clock stands still
+  EXPECT_TRUE(tracker->TrackQRCodeTask.IsCompleted());
+  PlayerLoop::Step(1, 0.1f);
+  EXPECT_FALSE(tracker->TrackQRCodeTask.IsCompleted()) << "a new image is decoded on a worker";
 }

@@ -117,6 +117,29 @@ TEST_F(DevToolsTest, FrameRateOverlayCountsHalfSecondsAndSizesFromTheLargerSide)
   EXPECT_EQ(box->sizeDelta(), Vector2(300, 100));
 }
 
+// A scene change takes the scene's objects and its AR session, not the overlay: it keeps counting and finds the
+// next scene's session.
+TEST_F(DevToolsTest, FrameRateOverlaySurvivesASceneChange) {
+  GameObject* first = GameObject::Create("AR");
+  first->AddComponent<ARSession>();
+  GameObject* holder = GameObject::Create("Holder");
+  auto* counter = GameObject::Create("UniFPSCounter", holder->transform())->AddComponent<UniFPSCounter>();
+  const Ref<UniFPSCounter> kept(counter);
+  const Ref<GameObject> other(first);
+  PlayerLoop::Step(31, 1.0f / 60);
+  ASSERT_FLOAT_EQ(counter->fps(), 60.0f);
+
+  Scene::active().UnloadForSceneChange();
+  EXPECT_FALSE(other) << "the scene's own objects go";
+  ASSERT_TRUE(kept) << "the overlay, kept through its root, stays";
+  EXPECT_FALSE(counter->arSession);
+  GameObject::Create("Next AR")->AddComponent<ARSession>();
+  PlayerLoop::Step(31, 1.0f / 30);
+  EXPECT_FLOAT_EQ(counter->fps(), 30.0f);
+  EXPECT_TRUE(counter->arSession) << "the next scene's session is found";
+  EXPECT_TRUE(counter->GetComponentInChildren<Text>()->isActiveAndEnabled());
+}
+
 TEST(DevToolsHelpers, SceneNameHolderAndForEach) {
   vandreck::SceneObject scene = std::string("Main");
   const std::string& name = scene;

@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "app/PanelsSceneBuilder.h"
+#include "src/markers/QRCodeTrackerDebugger.h"
+#include "src/menu/DebugMessageManager.h"
 #include "engine/ar/ARMeshManager.h"
 #include "engine/ar/ARPlaneManager.h"
 #include "engine/ar/ARSession.h"
@@ -101,6 +103,20 @@ TEST_F(PanelsSceneTest, FirstRunOpensTheWalkThroughAndThePanelIsWiredButClosed) 
   EXPECT_FALSE(scene.toggleLimitation->CaptureModeToggle->interactable());
   PlayerLoop::Step(2);
   EXPECT_EQ(log.Count(LogLevel::Error, "Exception"), 0u);
+}
+
+// The QR tracker's overlay is part of the debug UI: hidden with the debug line, running once the line is shown.
+TEST_F(PanelsSceneTest, TheQRCodeOverlayLivesInTheDebugUI) {
+  quillora::PanelsScene scene = Build(false);
+  ASSERT_TRUE(scene.debugLine && scene.qrCodeOverlay);
+  EXPECT_TRUE(scene.qrCodeOverlay->transform()->IsChildOf(scene.debugLine->transform()));
+  EXPECT_TRUE(scene.qrCodeOverlay->debugImageBL && scene.qrCodeOverlay->debugImageTL &&
+              scene.qrCodeOverlay->debugImageTR);
+  PlayerLoop::Step(2);
+  EXPECT_FALSE(scene.qrCodeOverlay->isActiveAndEnabled());
+  scene.debugLine->gameObject()->SetActive(true);
+  PlayerLoop::Step();
+  EXPECT_TRUE(scene.qrCodeOverlay->isActiveAndEnabled());
 }
 
 TEST_F(PanelsSceneTest, WithoutTheWalkThroughNothingPopsUp) {

@@ -71,7 +71,7 @@ TEST_F(RenderedOcclusionTest, PersonWorldWalksInViewWithOcclusionAndBody) {
   auto* occlusion = go->AddComponent<AROcclusionManager>();
   occlusion->requestedHumanStencilMode = HumanSegmentationStencilMode::Best;
   auto* bodies = go->AddComponent<ARHumanBodyManager>();
-  const int leftFoot = sim::HumanJointIndex("LeftFoot");
+  const int leftFoot = engine::HumanJointIndex("LeftFoot");
   std::vector<float> footZ;
   float firstX = 0.0f;
   for (int step = 0; step < 8; ++step) {

@@ -31,7 +31,7 @@
 #include "src/character/CharacterPositionManager.h"
 #include "src/character/PlanePointer.h"
 #include "src/character/hub/CharacterManager.h"
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 #include "src/common/PlayerPrefsKey.h"
 #include "src/common/VersionSetter.h"
 #include "src/menu/MainMenu.h"

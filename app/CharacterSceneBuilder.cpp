@@ -1,4 +1,4 @@
-#include "src/character/hub/CharacterSceneBuilder.h"
+#include "app/CharacterSceneBuilder.h"
 
 #include "src/character/ActionOrderManager.h"
 #include "src/character/ManpuResources.h"

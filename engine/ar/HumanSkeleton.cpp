@@ -1,9 +1,9 @@
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 
 #include <array>
 #include <string>
 
-namespace engine::sim {
+namespace engine {
 namespace {
 
 struct JointDef {
@@ -107,29 +107,4 @@ glm::vec3 HumanJointRestPosition(int i) {
   return i >= 0 && i < kHumanJointCount ? Table()[static_cast<size_t>(i)].rest : glm::vec3(0.0f);
 }
 
-std::vector<HumanJointPose> PoseHumanSkeleton(float height, const std::vector<glm::quat>& rotations) {
-  const float scale = height / 1.7f;
-  std::vector<HumanJointPose> out(kHumanJointCount);
-  // Parents come before their children in the table.
-  for (int i = 0; i < kHumanJointCount; ++i) {
-    HumanJointPose& j = out[static_cast<size_t>(i)];
-    int parent = HumanJointParent(i);
-    glm::vec3 rest = HumanJointRestPosition(i) * scale;
-    j.localRotation = static_cast<size_t>(i) < rotations.size() ? glm::normalize(rotations[static_cast<size_t>(i)])
-                                                                : glm::quat(1, 0, 0, 0);
-    if (parent < 0) {
-      j.localPosition = rest;
-      j.bodyPosition = rest;
-      j.bodyRotation = j.localRotation;
-      continue;
-    }
-    // Rest rotations are identity, so the rest offset is also the offset in the parent's frame.
-    const HumanJointPose& p = out[static_cast<size_t>(parent)];
-    j.localPosition = rest - HumanJointRestPosition(parent) * scale;
-    j.bodyPosition = p.bodyPosition + p.bodyRotation * j.localPosition;
-    j.bodyRotation = glm::normalize(p.bodyRotation * j.localRotation);
-  }
-  return out;
-}
-
-}  // namespace engine::sim
+}  // namespace engine

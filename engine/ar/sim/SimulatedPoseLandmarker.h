@@ -48,6 +48,9 @@ std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, con
 // smoothing.
 class SimulatedPoseLandmarker : public Calculator {
  public:
+  // Makes it the graph node "PoseLandmarker" (the simulator's setup does so before a graph is built).
+  static void Register();
+
   Status Open(const CalculatorOpenContext& context) override;
   Status Process(Timestamp timestamp, const std::map<std::string, Packet>& inputs,
                  std::map<std::string, Packet>& outputs) override;

@@ -1,4 +1,4 @@
-#include "engine/pose/SimulatedPoseLandmarker.h"
+#include "engine/ar/sim/SimulatedPoseLandmarker.h"
 
 #include <algorithm>
 #include <array>
@@ -10,7 +10,7 @@
 
 #include "engine/ar/ARPlatform.h"
 #include "engine/ar/sim/ARSimulator.h"
-#include "engine/ar/sim/HumanSkeleton.h"
+#include "engine/ar/HumanSkeleton.h"
 #include "engine/ar/sim/PersonMotion.h"
 
 namespace engine::pose {
@@ -203,7 +203,7 @@ std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, con
   std::array<Seen, kPoseLandmarkCount> seen{};
   for (int i = 0; i < kPoseLandmarkCount; ++i) {
     const LandmarkSource& src = Sources()[static_cast<size_t>(i)];
-    const int j = sim::HumanJointIndex(src.joint);
+    const int j = engine::HumanJointIndex(src.joint);
     const sim::HumanJointPose& jp = joints[static_cast<size_t>(j)];
     const glm::vec3 body = jp.bodyPosition + jp.bodyRotation * (src.offset * scale);
     const glm::vec3 world = root.position + root.rotation * body;
@@ -267,6 +267,10 @@ std::optional<PoseLandmarks> EstimateSimulatedPose(sim::ARSimulator& device, con
   return out;
 }
 
+void SimulatedPoseLandmarker::Register() {
+  RegisterCalculator("PoseLandmarker", [] { return std::make_unique<SimulatedPoseLandmarker>(); });
+}
+
 Status SimulatedPoseLandmarker::Open(const CalculatorOpenContext& context) {
   Status error;
   bool unused = false;
@@ -317,7 +321,8 @@ Status SimulatedPoseLandmarker::Process(Timestamp, const std::map<std::string, P
       return {StatusCode::InvalidArgument, "ROTATION is not a multiple of 90 degrees"};
     rotationDegrees = *degrees;
   }
-  sim::ARSimulator* device = ARPlatform::device();
+  // Only the simulator knows where its person stands.
+  auto* device = dynamic_cast<sim::ARSimulator*>(ARPlatform::device());
   if (!device) return Status::OkStatus();
   std::optional<PoseLandmarks> pose = EstimateSimulatedPose(*device, *frame, flips_, rotationDegrees);
   if (!pose) return Status::OkStatus();
