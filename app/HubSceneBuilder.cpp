@@ -67,7 +67,7 @@ void BuildCodePanel(GameObject* canvasObject, VRoidHubManager* hub, HubScene& sc
   Place(codePanel, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-60, 260});
   codePanel->AddComponent<engine::Image>()->setColor(kPanelColour);
   GameObject* hint = Child(codePanel, "Hint");
-  Place(hint, {0, 1}, {1, 1}, {0.5f, 1}, {0, -16}, {-40, 60});
+  Place(hint, {0, 1}, {1, 1}, {0, 1}, {20, -16}, {-260, 60});  // clear of the Cancel button
   Label(hint, "Paste the code shown in the browser", 30, engine::TextAnchor::MiddleCenter, Color::white);
   GameObject* field = Child(codePanel, "CodeField");
   Place(field, {0, 0}, {1, 0}, {0, 0}, {20, 24}, {-260, 110});
@@ -78,20 +78,36 @@ void BuildCodePanel(GameObject* canvasObject, VRoidHubManager* hub, HubScene& sc
   auto* input = field->AddComponentWith<engine::InputField>([&](engine::InputField& f) { f.textComponent = codeText; });
   engine::Button* codeButton = MakeButton(codePanel, "RegisterCodeButton", "OK", 34);
   Place(codeButton->gameObject(), {1, 0}, {1, 0}, {1, 0}, {-20, 24}, {200, 110});
+  engine::Button* cancelButton = MakeButton(codePanel, "CancelSignInButton", "Cancel", 30);
+  Place(cancelButton->gameObject(), {1, 1}, {1, 1}, {1, 1}, {-20, -16}, {180, 60});
   hub->inputField = input;
   const engine::Ref<VRoidHubManager> hubRef(hub);
   codeButton->onClick.Add([hubRef] {
     if (hubRef) hubRef->RegisterCode("");
   });
+  cancelButton->onClick.Add([hubRef] {
+    if (hubRef) hubRef->CancelAuthorize();
+  });
   // The watcher sits on the panel's parent so it keeps running while the panel is hidden.
   codePanel->SetActive(false);
+  // Where the code entry was: why the sign-in ended, until the next one starts.
+  GameObject* messageObject = Child(canvasObject, "VRoidHubSignInMessage");
+  Place(messageObject, {0, 0.5f}, {1, 0.5f}, {0.5f, 0.5f}, {0, 0}, {-60, 80});
+  messageObject->AddComponent<engine::Image>()->setColor(kPanelColour);
+  GameObject* messageText = Child(messageObject, "Text");
+  Fill(messageText, 10);
+  engine::Text* message = Label(messageText, "", 30, engine::TextAnchor::MiddleCenter, Color::white);
+  messageObject->SetActive(false);
   canvasObject->AddComponentWith<VRoidHubCodePanel>([&](VRoidHubCodePanel& p) {
     p.hub = hub;
     p.panel = codePanel;
+    p.message = message;
   });
   scene.codePanel = codePanel;
   scene.codeField = input;
   scene.codeButton = codeButton;
+  scene.codeCancelButton = cancelButton;
+  scene.signInMessage = message;
 }
 
 // The sign-in button's object and the user's icon beside the button.

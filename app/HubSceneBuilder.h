@@ -35,6 +35,10 @@ struct HubScene {
   engine::GameObject* codePanel = nullptr;
   engine::InputField* codeField = nullptr;
   engine::Button* codeButton = nullptr;
+  // Ends the open browser sign-in.
+  engine::Button* codeCancelButton = nullptr;
+  // Why the last sign-in ended without signing in (cancelled, timed out); empty otherwise.
+  engine::Text* signInMessage = nullptr;
   VRMLicensePopupManager* popup = nullptr;
   engine::Canvas* popupCanvas = nullptr;
   engine::Button* agreeButton = nullptr;

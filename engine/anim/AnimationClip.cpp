@@ -55,13 +55,34 @@ bool AnimationClip::SetCurve(const std::string& relativePath, const std::string&
     RecomputeLength();
     return true;
   }
+  return SetTrackCurve(relativePath, -1, ch, std::move(curve));
+}
+
+bool AnimationClip::SetHumanCurve(HumanBodyBones bone, const std::string& propertyName, AnimationCurve curve) {
+  const int ch = ChannelOf(propertyName);
+  const int b = static_cast<int>(bone);
+  if (b < 0 || b >= kHumanBoneCount) return false;
+  if (ch < static_cast<int>(TransformChannel::PositionX) || ch > static_cast<int>(TransformChannel::RotationW))
+    return false;
+  return SetTrackCurve("", b, ch, std::move(curve));
+}
+
+bool AnimationClip::isHumanMotion() const {
+  for (const auto& t : tracks_)
+    if (t.humanBone >= 0) return true;
+  return false;
+}
+
+bool AnimationClip::SetTrackCurve(const std::string& relativePath, int humanBone, int ch, AnimationCurve curve) {
+  const bool remove = curve.length() == 0;
   TransformTrack* track = nullptr;
   for (auto& t : tracks_)
-    if (t.path == relativePath) track = &t;
+    if (t.humanBone == humanBone && (humanBone >= 0 || t.path == relativePath)) track = &t;
   if (!track) {
     if (remove) return true;
     TransformTrack t;
     t.path = relativePath;
+    t.humanBone = humanBone;
     t.curve.fill(-1);
     tracks_.push_back(std::move(t));
     track = &tracks_.back();
@@ -147,6 +168,7 @@ void AnimationClip::SampleAnimation(GameObject* root, float time) const {
   if (!root) return;
   float t = WrapTime(time, wrapMode);
   for (const auto& track : tracks_) {
+    if (track.humanBone >= 0) continue;
     Transform* tr = track.path.empty() ? root->transform() : root->transform()->Find(track.path);
     if (!tr) continue;
     Vector3 p = tr->localPosition(), s = tr->localScale();
@@ -168,7 +190,7 @@ void ClipBinding::Bind(const AnimationClip& c, Transform* root) {
   transforms.clear();
   shapes.clear();
   for (const auto& track : c.transformTracks()) {
-    Transform* tr = !root ? nullptr : (track.path.empty() ? root : root->Find(track.path));
+    Transform* tr = !root || track.humanBone >= 0 ? nullptr : (track.path.empty() ? root : root->Find(track.path));
     transforms.emplace_back(tr);
   }
   for (const auto& shape : c.blendShapeTracks()) {

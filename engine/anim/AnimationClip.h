@@ -7,6 +7,7 @@
 
 #include "engine/anim/AnimationCurve.h"
 #include "engine/anim/BlendShapeTarget.h"
+#include "engine/anim/HumanBodyBones.h"
 #include "engine/math/Quaternion.h"
 #include "engine/math/Vector3.h"
 
@@ -43,6 +44,7 @@ class AnimationClip {
     std::string path;
     std::array<int, kChannels> curve;  // index into curves(), -1 when not keyed
     bool hasPosition = false, hasQuaternion = false, hasEuler = false, hasScale = false;
+    int humanBone = -1;  // a humanoid track: the HumanBodyBones it keys (path unused)
   };
   struct BlendShapeTrack {
     std::string path;
@@ -70,6 +72,11 @@ class AnimationClip {
 
   // Replaces the curve of that property (an empty curve removes it). False for an unknown property name.
   bool SetCurve(const std::string& relativePath, const std::string& propertyName, AnimationCurve curve);
+  // A humanoid curve: "localRotation.x|y|z|w" is the bone's rotation relative to the reference rest pose
+  // (HumanReference), "localPosition.x|y|z" (hips only) the hips' position in the reference's root space. A human
+  // animator plays these on any avatar; path binding and SampleAnimation ignore them.
+  bool SetHumanCurve(HumanBodyBones bone, const std::string& propertyName, AnimationCurve curve);
+  bool isHumanMotion() const;
   void ClearCurves();
 
   // Poses the objects under `root` at `time` (seconds, folded by the clip's wrap mode); unkeyed channels keep
@@ -89,6 +96,7 @@ class AnimationClip {
 
  private:
   void RecomputeLength();
+  bool SetTrackCurve(const std::string& relativePath, int humanBone, int channel, AnimationCurve curve);
   std::string name_;
   bool loop_ = false;
   float length_ = 0;

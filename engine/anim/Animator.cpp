@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/anim/AnimationSystem.h"
+#include "engine/anim/HumanReference.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 
@@ -99,6 +100,12 @@ void Animator::BindClips() {
   clipMaps_.clear();
   stateClip_.clear();
   rootSlot_ = -1;
+  humanRoot_ = false;
+  for (auto& h : humans_) {
+    h.restP = HumanReference::RestPosition(0);
+    h.restR = Quaternion::identity;
+    h.restS = Vector3(1, 1, 1);
+  }
   const AnimatorController* sm = controller_ ? controller_->stateMachine() : nullptr;
   if (!sm || !gameObject()) return;
   // Slots persist across rebuilds so the rest values stay those seen at the first bind.
@@ -120,7 +127,14 @@ void Animator::BindClips() {
         detail::ClipBinding bind;
         bind.Bind(*clip, root);
         const auto& tracks = clip->transformTracks();
+        const bool human = isHuman();
         for (size_t k = 0; k < tracks.size(); ++k) {
+          const int hb = human ? tracks[k].humanBone : -1;
+          map.trackHuman.push_back(hb);
+          if (hb == static_cast<int>(HumanBodyBones::Hips) && tracks[k].hasPosition) {
+            map.rootTrack = static_cast<int>(k);
+            humanRoot_ = true;
+          }
           Transform* t = bind.transforms[k].get();
           int slot = t ? SlotFor(t) : -1;
           map.trackSlot.push_back(slot);
@@ -454,9 +468,9 @@ void Animator::Accumulate(const ClipMap& map, float clipTime, float prevClipTime
   float t = clip.WrapTime(clipTime, mode);
   const auto& tracks = clip.transformTracks();
   for (size_t k = 0; k < tracks.size(); ++k) {
-    int si = map.trackSlot[k];
-    if (si < 0) continue;
-    Slot& s = slots_[static_cast<size_t>(si)];
+    const int si = map.trackSlot[k], hb = map.trackHuman[k];
+    if (si < 0 && hb < 0) continue;
+    Slot& s = si >= 0 ? slots_[static_cast<size_t>(si)] : humans_[static_cast<size_t>(hb)];
     Vector3 p = s.restP, sc = s.restS;
     Quaternion q = s.restR;
     clip.SampleTrack(tracks[k], t, p, q, sc);
@@ -507,7 +521,12 @@ void Animator::EvaluatePose() {
     s.outR = s.restR;
     s.outS = s.restS;
   }
+  for (auto& s : humans_) {
+    s.outP = s.restP;
+    s.outR = s.restR;
+  }
   for (auto& s : shapes_) s.out = s.rest;
+  humanPlayed_ = false;
   Vector3 rootDelta;
   for (size_t l = 0; l < layers_.size(); ++l) {
     const LayerRun& run = layers_[l];
@@ -517,9 +536,14 @@ void Animator::EvaluatePose() {
       s.accR = {0, 0, 0, 0};
       s.wP = s.wR = s.wS = 0;
     }
+    for (auto& s : humans_) {
+      s.accP = Vector3();
+      s.accR = {0, 0, 0, 0};
+      s.wP = s.wR = 0;
+    }
     for (auto& s : shapes_) s.acc = s.w = 0;
     float t = run.next >= 0 && run.fadeDuration > 0 ? Mathf::Clamp01(run.fadeElapsed / run.fadeDuration) : 0.0f;
-    bool rm = applyRootMotion && l == 0 && rootSlot_ >= 0;
+    bool rm = applyRootMotion && l == 0 && (rootSlot_ >= 0 || humanRoot_);
     if (const ClipMap* m = ClipOf(static_cast<int>(l), run.cur); m && 1 - t > 0)
       Accumulate(*m, run.curTime, run.prevCurTime, 1 - t, rm, rootDelta);
     if (run.next >= 0)
@@ -534,6 +558,11 @@ void Animator::EvaluatePose() {
         s.outR = Quaternion::Lerp(s.outR, q, lw * Mathf::Min(s.wR, 1.0f));
       }
       if (s.wS > 0) s.outS = Vector3::LerpUnclamped(s.outS, s.accS / s.wS, lw * Mathf::Min(s.wS, 1.0f));
+    }
+    for (auto& s : humans_) {
+      if (s.wP > 0) s.outP = Vector3::LerpUnclamped(s.outP, s.accP / s.wP, lw * Mathf::Min(s.wP, 1.0f));
+      if (s.wR > 0) s.outR = Quaternion::Lerp(s.outR, Quaternion::Normalize(s.accR), lw * Mathf::Min(s.wR, 1.0f));
+      humanPlayed_ |= s.wP > 0 || s.wR > 0;
     }
     for (auto& s : shapes_)
       if (s.w > 0) s.out = Mathf::LerpUnclamped(s.out, s.acc / s.w, lw * Mathf::Min(s.w, 1.0f));
@@ -550,7 +579,19 @@ void Animator::EvaluatePose() {
     if (s.animS) t->setLocalScale(s.outS);
   }
   for (auto& s : shapes_) s.access.Set(s.out);
-  if (applyRootMotion && rootSlot_ >= 0 && rootDelta.sqrMagnitude() > 0) {
+  if (humanPlayed_ && isHuman()) {
+    // Every mapped bone follows the humanoid pose, keyed or not, so corrections made after animation start from
+    // this frame's pose.
+    ResolveBones();
+    Quaternion local[kHumanBoneCount];
+    for (int b = 0; b < kHumanBoneCount; ++b) local[b] = humans_[static_cast<size_t>(b)].outR;
+    HumanReference::Apply(*avatar_, transform(), bones_.data(), local, humans_[0].outP);
+  }
+  if (applyRootMotion && humanRoot_ && rootDelta.sqrMagnitude() > 0) {
+    const float scale = avatar_ ? avatar_->hipsHeight() / HumanReference::kHipsHeight : 1.0f;
+    Vector3 d(rootDelta.x * scale, 0, rootDelta.z * scale);
+    transform()->setPosition(transform()->position() + transform()->TransformVector(d));
+  } else if (applyRootMotion && rootSlot_ >= 0 && rootDelta.sqrMagnitude() > 0) {
     Transform* bone = slots_[static_cast<size_t>(rootSlot_)].t.get();
     Transform* space = bone ? bone->parent() : nullptr;
     Vector3 d(rootDelta.x, 0, rootDelta.z);

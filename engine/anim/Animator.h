@@ -148,6 +148,7 @@ class Animator : public Behaviour {
     AnimationClipPtr clip;
     std::vector<int> trackSlot;
     std::vector<int> shapeSlot;
+    std::vector<int> trackHuman;  // per transform track: the humanoid bone it keys, -1 none
     int rootTrack = -1;
   };
 
@@ -183,6 +184,10 @@ class Animator : public Behaviour {
   std::vector<ClipMap> clipMaps_;
   std::vector<std::vector<int>> stateClip_;  // [layer][state] -> clipMaps_ index, -1 none
   int rootSlot_ = -1;
+  bool humanRoot_ = false;  // the root-motion track is a humanoid hips track
+  // Humanoid tracks blend here (rest: the reference pose) and reach the bones through the avatar.
+  std::array<Slot, kHumanBoneCount> humans_{};
+  bool humanPlayed_ = false;
   mutable bool bonesResolved_ = false;
   mutable std::array<Ref<Transform>, kHumanBoneCount> bones_{};
 };

@@ -1,5 +1,6 @@
 #include "engine/anim/Avatar.h"
 
+#include "engine/anim/HumanReference.h"
 #include "engine/anim/HumanTrait.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
@@ -30,6 +31,27 @@ bool Avatar::HasBone(HumanBodyBones bone) const {
   return i >= 0 && i < kHumanBoneCount && !bones_[static_cast<size_t>(i)].name.empty();
 }
 
+void AvatarBuilder::MeasureRestCorrection(Avatar& avatar) {
+  auto has = [&](int b) { return !avatar.bones_[static_cast<size_t>(b)].name.empty(); };
+  std::array<Quaternion, kHumanBoneCount> fix{};
+  for (int b : HumanReference::ParentFirstOrder()) {
+    Avatar::BoneRest& r = avatar.bones_[static_cast<size_t>(b)];
+    // A bone with nothing to aim at (or not there) turns with its parent's correction.
+    int p = HumanTrait::GetParentBone(b);
+    fix[static_cast<size_t>(b)] = p < 0 ? Quaternion::identity : fix[static_cast<size_t>(p)];
+    if (!has(b)) continue;
+    const int aim = HumanReference::AimBone(b, has);
+    if (aim >= 0) {
+      const Vector3 mine = avatar.bones_[static_cast<size_t>(aim)].rootPosition - r.rootPosition;
+      const Vector3 ref = HumanReference::RestPosition(aim) - HumanReference::RestPosition(b);
+      if (mine.sqrMagnitude() > 1e-12f) fix[static_cast<size_t>(b)] = Quaternion::FromToRotation(mine, ref);
+    }
+    r.fromReference = Quaternion::Normalize(fix[static_cast<size_t>(b)] * r.rootRotation);
+    r.carried = HumanReference::Carried(b, avatar);
+  }
+  avatar.hipsHeight_ = has(0) ? avatar.bones_[0].rootPosition.y : 0.0f;
+}
+
 std::shared_ptr<Avatar> AvatarBuilder::BuildHumanAvatar(const GameObject* root,
                                                         const std::map<HumanBodyBones, std::string>& boneNames) {
   auto avatar = std::make_shared<Avatar>();
@@ -55,6 +77,7 @@ std::shared_ptr<Avatar> AvatarBuilder::BuildHumanAvatar(const GameObject* root,
   for (int i = 0; i < kHumanBoneCount; ++i)
     if (HumanTrait::RequiredBone(i) && avatar->bones_[static_cast<size_t>(i)].name.empty()) valid = false;
   avatar->valid_ = valid;
+  MeasureRestCorrection(*avatar);
   return avatar;
 }
 

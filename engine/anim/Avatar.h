@@ -24,6 +24,10 @@ class Avatar {
     Quaternion localRotation;  // rest local rotation
     Quaternion rootRotation;   // rest rotation relative to the root
     Vector3 rootPosition;      // rest position in the root's space
+    // Rest rotation relative to the root with the reference rest taken out: a humanoid pose turns the bone to
+    // (reference root-space rotation) * fromReference, which lines its rest direction up with the reference's.
+    Quaternion fromReference;
+    int carried = 0;  // the bone whose reference rotation it takes (a missing spine bone's child carries it)
   };
 
   const std::string& name() const { return name_; }
@@ -34,11 +38,14 @@ class Avatar {
   bool HasBone(HumanBodyBones bone) const;
   const BoneRest& rest(HumanBodyBones bone) const { return bones_[static_cast<size_t>(bone)]; }
   const std::string& BoneName(HumanBodyBones bone) const { return rest(bone).name; }
+  // The hips' rest height above the root: the unit a humanoid pose's hips travel is scaled by.
+  float hipsHeight() const { return hipsHeight_; }
 
  private:
   friend class AvatarBuilder;
   std::string name_;
   bool valid_ = false;
+  float hipsHeight_ = 0;
   std::array<BoneRest, kHumanBoneCount> bones_{};
 };
 
@@ -48,6 +55,10 @@ class AvatarBuilder {
   // left out; the avatar is valid when every required bone is there.
   static std::shared_ptr<Avatar> BuildHumanAvatar(const GameObject* root,
                                                   const std::map<HumanBodyBones, std::string>& boneNames);
+
+ private:
+  // How each bone's rest differs from the reference skeleton's (HumanReference), for humanoid poses.
+  static void MeasureRestCorrection(Avatar& avatar);
 };
 
 namespace detail {

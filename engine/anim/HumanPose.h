@@ -31,6 +31,10 @@ class HumanPoseHandler {
   void GetHumanPose(HumanPose& pose) const;
   // Values beyond [-1, 1] are applied as they are (past the range's end).
   void SetHumanPose(const HumanPose& pose);
+  // The pose as the reference skeleton's local rotations (see HumanReference): free of this avatar's rest pose, so
+  // another avatar set to it points every bone the same way. The hips position is in the root's space.
+  void GetReferencePose(Quaternion* local, Vector3& hipsRootPosition) const;
+  void SetReferencePose(const Quaternion* local, const Vector3& hipsRootPosition);
 
  private:
   std::shared_ptr<Avatar> avatar_;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/anim/HumanReference.h"
 #include "engine/core/GameObject.h"
 
 namespace engine {
@@ -140,6 +141,22 @@ void HumanPoseHandler::SetHumanPose(const HumanPose& pose) {
     Quaternion delta = detail::ComposeBoneRotation(bone, angles);
     t->setLocalRotation(rest.localRotation * Quaternion::Inverse(C) * delta * C);
   }
+}
+
+void HumanPoseHandler::GetReferencePose(Quaternion* local, Vector3& hipsRootPosition) const {
+  if (!isValid()) {
+    for (int b = 0; b < kHumanBoneCount; ++b) local[b] = Quaternion::identity;
+    return;
+  }
+  Vector3 unused;
+  HumanReference::Capture(*avatar_, root_.get(), bones_.data(), local, unused);
+  hipsRootPosition = root_->InverseTransformPoint(bones_[static_cast<size_t>(HumanBodyBones::Hips)]->position());
+}
+
+void HumanPoseHandler::SetReferencePose(const Quaternion* local, const Vector3& hipsRootPosition) {
+  if (!isValid()) return;
+  HumanReference::Apply(*avatar_, root_.get(), bones_.data(), local, HumanReference::RestPosition(0));
+  bones_[static_cast<size_t>(HumanBodyBones::Hips)]->setPosition(root_->TransformPoint(hipsRootPosition));
 }
 
 }  // namespace engine

@@ -72,18 +72,23 @@ void HumanPoseTransfer::LateUpdate() {
     case SourceType::HumanPoseTransfer: {
       HumanPoseTransfer* src = source.get();
       if (!src || src == this) return;
-      if (!src->GetPose(scratch_)) return;
+      HumanPoseHandler* from = src->Handler();
       HumanPoseHandler* h = Handler();
-      if (!h) return;
+      if (!from || !h) return;
+      // Through the reference skeleton, not the muscles: each side's rest pose (a motion file's T-pose, a model's
+      // A-pose) is taken out, so the bones point the way the source's do.
+      Quaternion local[kHumanBoneCount];
+      Vector3 hips;
+      from->GetReferencePose(local, hips);
       // Both handlers are valid here, so both avatars are set.
-      if (auto p = RetargetBodyPosition(*src->handlerAvatar_, *handlerAvatar_, scratch_.bodyPosition)) {
-        scratch_.bodyPosition = *p;
+      if (auto p = RetargetBodyPosition(*src->handlerAvatar_, *handlerAvatar_, hips)) {
+        hips = *p;
       } else if (!warnedUnscaled_) {
         warnedUnscaled_ = true;
         Debug::LogWarning("HumanPoseTransfer: '" + src->handlerAvatar_->name() + "' or '" + handlerAvatar_->name() +
                           "' has no hips height; the hips position is copied unscaled");
       }
-      h->SetHumanPose(scratch_);
+      h->SetReferencePose(local, hips);
       break;
     }
     case SourceType::HumanPoseClip: SetPose(pose); break;

@@ -11,6 +11,8 @@
 #include <httplib.h>
 
 #include "engine/core/Debug.h"
+#include "engine/tasks/Awaitables.h"
+#include "engine/tasks/OperationCanceledException.h"
 #include "engine/tasks/TaskScheduler.h"
 #include "engine/hosting/Authentication.h"
 #include "engine/platform/Application.h"
@@ -93,7 +95,9 @@ std::string Pkce::ChallengeS256(const std::string& verifier) {
 std::shared_ptr<BrowserAuthorize> BrowserAuthorize::GenerateInstance(const SDKConfiguration& configuration) {
   auto client = Authentication::Instance().GetClient();
   if (!client) client = std::make_shared<OAuthClient>(configuration.authenticationMetaData);
-  return std::make_shared<BrowserAuthorize>(std::move(client));
+  auto instance = std::make_shared<BrowserAuthorize>(std::move(client));
+  instance->SetTimeout(configuration.apiConfig.signInTimeoutSeconds);
+  return instance;
 }
 
 // Receives the service's redirect to http://127.0.0.1[:port][/path] and hands code and state to the main thread.
@@ -163,7 +167,7 @@ void BrowserAuthorize::OpenBrowser(std::function<void(bool)> onRegistered) {
   opened_ = true;
   onRegistered_ = std::move(onRegistered);
   if (!StartListener()) {
-    Finish(false);
+    Finish(false, EndReason::Refused);
     return;
   }
   state_ = Pkce::RandomToken(24);
@@ -180,8 +184,10 @@ void BrowserAuthorize::OpenBrowser(std::function<void(bool)> onRegistered) {
                                  {"code_challenge_method", "S256"}});
   if (!Application::OpenURL(url_)) {
     Debug::LogWarning("hub: the browser could not be opened for the sign-in");
-    Finish(false);
+    Finish(false, EndReason::Refused);
+    return;
   }
+  if (timeoutSeconds_ > 0) TimeOut(weak_from_this(), timeoutSeconds_).Forget();
 }
 
 void BrowserAuthorize::RegisterCode(const std::string& text) {
@@ -202,12 +208,12 @@ void BrowserAuthorize::RegisterRedirect(const std::string& code, const std::stri
   const bool match = state.size() == state_.size() && sodium_memcmp(state.data(), state_.data(), state.size()) == 0;
   if (!match) {
     Debug::LogWarning("hub: the sign-in answer does not belong to this request (state mismatch); refused");
-    Finish(false);
+    Finish(false, EndReason::Refused);
     return;
   }
   if (code.empty()) {
     Debug::LogWarning("hub: the sign-in answer holds no authorisation code");
-    Finish(false);
+    Finish(false, EndReason::Refused);
     return;
   }
   Exchange(code);
@@ -224,14 +230,33 @@ void BrowserAuthorize::Exchange(const std::string& code) {
       Debug::LogWarning(e.what());
     }
     self->exchanging_ = false;
-    self->Finish(ok);
+    self->Finish(ok, ok ? EndReason::Registered : EndReason::Refused);
   };
   run(shared_from_this(), code).Forget();
 }
 
-void BrowserAuthorize::Finish(bool result) {
+void BrowserAuthorize::Cancel() {
+  if (!exchanging_) Finish(false, EndReason::Cancelled);
+}
+
+Task<void> BrowserAuthorize::TimeOut(std::weak_ptr<BrowserAuthorize> weak, double seconds) {
+  const CancellationToken token = timer_.Token();
+  try {
+    co_await Delay(seconds, true, token);
+  } catch (const OperationCanceledException&) {
+    co_return;
+  }
+  auto self = weak.lock();
+  if (!self || self->finished_ || self->exchanging_) co_return;
+  Debug::LogWarningFormat("hub: the browser sign-in got no code within {} s and was ended", seconds);
+  self->Finish(false, EndReason::TimedOut);
+}
+
+void BrowserAuthorize::Finish(bool result, EndReason reason) {
   if (finished_) return;
   finished_ = true;
+  endReason_ = reason;
+  timer_.Cancel();
   listener_.reset();
   auto cb = std::move(onRegistered_);
   onRegistered_ = nullptr;

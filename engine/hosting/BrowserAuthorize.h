@@ -6,6 +6,8 @@
 
 #include "engine/hosting/OAuthClient.h"
 #include "engine/hosting/SDKConfiguration.h"
+#include "engine/tasks/CancellationToken.h"
+#include "engine/tasks/Task.h"
 
 namespace engine::hosting {
 
@@ -14,6 +16,8 @@ namespace engine::hosting {
 // registered redirect URI is a loopback one. Main thread.
 class BrowserAuthorize : public std::enable_shared_from_this<BrowserAuthorize> {
  public:
+  enum class EndReason { Open, Registered, Refused, Cancelled, TimedOut };
+
   static std::shared_ptr<BrowserAuthorize> GenerateInstance(const SDKConfiguration& configuration);
   explicit BrowserAuthorize(std::shared_ptr<OAuthClient> client);
 
@@ -25,6 +29,11 @@ class BrowserAuthorize : public std::enable_shared_from_this<BrowserAuthorize> {
   void RegisterCode(const std::string& text);
   // A redirect that reached a loopback listener.
   void RegisterRedirect(const std::string& code, const std::string& state);
+  // The user gave up: ends the sign-in with false (an exchange already under way still ends it).
+  void Cancel();
+  // A sign-in still waiting for its code this long after OpenBrowser ends with false; 0: no limit.
+  void SetTimeout(double seconds) { timeoutSeconds_ = seconds; }
+  EndReason endReason() const { return endReason_; }
 
   const std::string& authorizeUrl() const { return url_; }
   bool finished() const { return finished_; }
@@ -34,7 +43,8 @@ class BrowserAuthorize : public std::enable_shared_from_this<BrowserAuthorize> {
 
  private:
   struct LoopbackListener;
-  void Finish(bool result);
+  void Finish(bool result, EndReason reason);
+  Task<void> TimeOut(std::weak_ptr<BrowserAuthorize> self, double seconds);
   void Exchange(const std::string& code);
   bool StartListener();
 
@@ -48,6 +58,9 @@ class BrowserAuthorize : public std::enable_shared_from_this<BrowserAuthorize> {
   bool opened_ = false;
   bool exchanging_ = false;
   bool finished_ = false;
+  double timeoutSeconds_ = 0;
+  EndReason endReason_ = EndReason::Open;
+  CancellationTokenSource timer_;
 };
 
 // PKCE and state helpers (RFC 7636): base64url without padding.

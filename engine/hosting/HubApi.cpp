@@ -46,11 +46,20 @@ Task<ApiEnvelope> Call(net::HttpRequest request) {
     why = e.what();
   }
   if (!response.ok()) {
-    if (parsed && envelope.error) throw ApiErrorException(*envelope.error, response.status);
-    if (response.status == 401) throw ApiErrorException(MakeError("OAUTH_UNAUTHORIZED", "not signed in"), 401);
-    throw ApiErrorException(MakeError("HTTP_" + std::to_string(response.status),
-                                      "the service answered HTTP " + std::to_string(response.status)),
-                            response.status);
+    ApiErrorFormat error;
+    if (parsed && envelope.error)
+      error = *envelope.error;
+    else if (response.status == 401)
+      error = MakeError("OAUTH_UNAUTHORIZED", "not signed in");
+    else
+      error = MakeError("HTTP_" + std::to_string(response.status),
+                        "the service answered HTTP " + std::to_string(response.status));
+    // A busy service says when to come back; the caller words it for the user.
+    if (const std::string after = response.Header("retry-after"); !after.empty()) {
+      if (!error.details.is_object()) error.details = nlohmann::json::object();
+      error.details["retry_after"] = after;
+    }
+    throw ApiErrorException(std::move(error), response.status);
   }
   if (!parsed)
     throw ApiErrorException(MakeError("INVALID_RESPONSE", why.empty() ? "empty response" : why), response.status);

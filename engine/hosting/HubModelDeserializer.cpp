@@ -1,37 +1,51 @@
 #include "engine/hosting/HubModelDeserializer.h"
 
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
 #include "engine/core/Debug.h"
 #include "engine/hosting/HubApi.h"
-#include "engine/vrm/VrmData.h"
 
 namespace engine::hosting {
 
-void HubLoadedModel::Dispose() {
-  if (instance) instance->Dispose();
-  instance.reset();
-  if (context) context->Dispose();
-  context.reset();
+namespace {
+[[noreturn]] void Invalid(const std::string& why) {
+  ApiErrorFormat e;
+  e.code = "INVALID_MODEL";
+  e.message = "the downloaded file is not a usable model: " + why;
+  throw ApiErrorException(std::move(e));
 }
+
+uint32_t ReadU32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+}  // namespace
 
 HubModelDeserializer& HubModelDeserializer::Instance() {
   static HubModelDeserializer instance;
   return instance;
 }
 
-std::string HubModelDeserializer::CacheName(const CharacterModel& model) {
+std::string HubModelDeserializer::CacheName(const CharacterModel& model, const std::string& accountId) {
   const std::string version =
       model.latest_character_model_version ? model.latest_character_model_version->id : std::string();
-  return "model-" + model.id + (version.empty() ? "" : "-v" + version);
+  return "u" + accountId + "-model-" + model.id + (version.empty() ? "" : "-v" + version);
 }
 
-Task<std::vector<uint8_t>> HubModelDeserializer::FetchAsync(CharacterModelPtr model, std::string passPhrase,
-                                                            std::function<void(float)> onProgress) {
+void HubModelDeserializer::CheckModelBytes(const std::vector<uint8_t>& bytes, uint64_t expectedSize) {
+  if (expectedSize > 0 && bytes.size() != expectedSize)
+    Invalid(std::to_string(bytes.size()) + " bytes where the service lists " + std::to_string(expectedSize));
+  if (bytes.size() < 20) Invalid("too short for a GLB file");
+  if (std::memcmp(bytes.data(), "glTF", 4) != 0) Invalid("no GLB header");
+  if (ReadU32(bytes.data() + 4) != 2) Invalid("not GLB version 2");
+  if (ReadU32(bytes.data() + 8) != bytes.size()) Invalid("the GLB header's length is not the file's");
+}
+
+Task<std::vector<uint8_t>> HubModelDeserializer::DownloadAsync(CharacterModelPtr model,
+                                                               std::function<void(float)> onProgress) {
   if (!model) throw std::invalid_argument("HubModelDeserializer: no model");
-  const std::string name = CacheName(*model);
-  if (auto cached = cache_.Load(name, passPhrase)) {
-    if (onProgress) onProgress(1.0f);
-    co_return std::move(*cached);
-  }
   const DownloadLicense license = co_await HubApi::PostDownloadLicenseAsync(model->id);
   const uint64_t expected = model->latest_character_model_version
                                 ? static_cast<uint64_t>(model->latest_character_model_version->original_file_size)
@@ -53,47 +67,8 @@ Task<std::vector<uint8_t>> HubModelDeserializer::FetchAsync(CharacterModelPtr mo
     Debug::LogWarningFormat("hub: the download licence could not be dropped: {}", e.code);
   });
   if (failure) std::rethrow_exception(failure);
-  if (!cache_.Store(name, bytes, passPhrase)) Debug::LogWarning("hub cache: the model could not be cached");
-  if (onProgress) onProgress(1.0f);
+  CheckModelBytes(bytes, expected);
   co_return bytes;
-}
-
-Task<std::shared_ptr<HubLoadedModel>> HubModelDeserializer::LoadCharacterTask(CharacterModelPtr model,
-                                                                              std::string passPhrase,
-                                                                              std::function<void(float)> onProgress) {
-  std::vector<uint8_t> bytes = co_await FetchAsync(model, std::move(passPhrase), std::move(onProgress));
-  auto shared = std::make_shared<const std::vector<uint8_t>>(std::move(bytes));
-  vrm::ParsedAndLoaded loaded = co_await vrm::VRMImporterContext::ParseAndLoadAsync(shared, "hub:" + model->id);
-  auto out = std::make_shared<HubLoadedModel>();
-  out->context = std::move(loaded.context);
-  out->instance = std::move(loaded.instance);
-  co_return out;
-}
-
-void HubModelDeserializer::LoadCharacterAsync(CharacterModelPtr model, std::string passPhrase,
-                                              std::function<void(std::shared_ptr<HubLoadedModel>)> onLoadComplete,
-                                              std::function<void(float)> onProgress,
-                                              std::function<void(std::exception_ptr)> onError) {
-  auto run = [](Task<std::shared_ptr<HubLoadedModel>> task, std::function<void(std::shared_ptr<HubLoadedModel>)> done,
-                std::function<void(std::exception_ptr)> err) -> Task<void> {
-    std::shared_ptr<HubLoadedModel> result;
-    std::exception_ptr failure;
-    try {
-      result = co_await std::move(task);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    if (failure) {
-      if (err) err(failure);
-    } else if (done) {
-      done(std::move(result));
-    } else {
-      result->Dispose();
-    }
-  };
-  run(LoadCharacterTask(std::move(model), std::move(passPhrase), std::move(onProgress)), std::move(onLoadComplete),
-      std::move(onError))
-      .Forget();
 }
 
 }  // namespace engine::hosting

@@ -5,11 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "engine/core/Debug.h"
 #include "engine/platform/Paths.h"
@@ -42,8 +44,8 @@ std::string SafeName(const std::string& name) {
 }
 }  // namespace
 
-ModelCache::ModelCache(std::string dir)
-    : dir_(dir.empty() ? Paths::persistentDataPath() + "/HubCache" : std::move(dir)) {}
+ModelCache::ModelCache(std::string dir, uint64_t maxBytes)
+    : dir_(dir.empty() ? Paths::persistentDataPath() + "/HubCache" : std::move(dir)), maxBytes_(maxBytes) {}
 
 std::string ModelCache::PathOf(const std::string& name) const { return dir_ + "/" + SafeName(name) + ".qvc"; }
 
@@ -96,13 +98,14 @@ bool ModelCache::Store(const std::string& name, const std::vector<uint8_t>& byte
     return false;
   }
   const std::string path = PathOf(name);
-  const std::string tmp = path + ".tmp";
-  ::unlink(tmp.c_str());
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+  // A name of its own per writer: a second writer of the same entry must not truncate the first one's file.
+  std::string tmp = path + ".XXXXXX.tmp";
+  const int fd = ::mkstemps(tmp.data(), 4);
   if (fd < 0) {
     sodium_memzero(key, sizeof key);
     return false;
   }
+  ::fchmod(fd, S_IRUSR | S_IWUSR);
   crypto_secretstream_xchacha20poly1305_state st;
   unsigned char header[crypto_secretstream_xchacha20poly1305_HEADERBYTES];
   crypto_secretstream_xchacha20poly1305_init_push(&st, header, key);
@@ -122,8 +125,54 @@ bool ModelCache::Store(const std::string& name, const std::vector<uint8_t>& byte
   ok = ok && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   ok = ok && ::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+  if (!ok) {
+    ::unlink(tmp.c_str());
+    return false;
+  }
+  // The rename itself survives a crash only once the folder is synced.
+  if (const int dfd = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  Trim(path);
+  return true;
+}
+
+void ModelCache::Trim(const std::string& keepPath) const {
+  struct Entry {
+    fs::path path;
+    uint64_t size;
+    fs::file_time_type used;
+  };
+  std::vector<Entry> entries;
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir_, ec)) {
+    if (e.path().extension() != ".qvc") continue;
+    std::error_code sec;
+    const uint64_t size = e.file_size(sec);
+    const auto used = e.last_write_time(sec);
+    if (sec) continue;
+    entries.push_back({e.path(), size, used});
+    total += size;
+  }
+  if (total <= maxBytes_) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  for (const Entry& e : entries) {
+    if (total <= maxBytes_) break;
+    if (e.path == fs::path(keepPath)) continue;
+    if (fs::remove(e.path, ec)) total -= e.size;
+  }
+}
+
+uint64_t ModelCache::SizeOnDisk() const {
+  uint64_t total = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir_, ec)) {
+    std::error_code sec;
+    if (e.path().extension() == ".qvc") total += e.file_size(sec);
+  }
+  return total;
 }
 
 std::optional<std::vector<uint8_t>> ModelCache::Load(const std::string& name, const std::string& passPhrase) const {
@@ -165,6 +214,8 @@ std::optional<std::vector<uint8_t>> ModelCache::Load(const std::string& name, co
   }
   // A file cut short or with bytes after its last chunk is not ours.
   if (!final || pos != file.size()) return fail();
+  // The modification time is the entry's last use, for the trim.
+  ::utimensat(AT_FDCWD, path.c_str(), nullptr, 0);
   return plain;
 }
 

@@ -1,5 +1,6 @@
 #include "engine/hosting/SDKConfiguration.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -57,14 +58,33 @@ SDKConfiguration SDKConfiguration::LoadFromFile(const std::string& path) {
     }
     c.apiConfig.maxPageSize = it->get<int>();
   }
+  if (auto it = j.find("cache_max_bytes"); it != j.end()) {
+    if (!it->is_number_unsigned() || it->get<uint64_t>() < 1)
+      throw std::runtime_error("hub configuration: \"cache_max_bytes\" must be a positive integer");
+    c.apiConfig.cacheMaxBytes = it->get<uint64_t>();
+  }
+  for (auto [key, target] : {std::pair{"timeout_seconds", &c.apiConfig.timeoutSeconds},
+                             std::pair{"sign_in_timeout_seconds", &c.apiConfig.signInTimeoutSeconds}}) {
+    auto it = j.find(key);
+    if (it == j.end()) continue;
+    if (!it->is_number() || !(it->get<double>() > 0))
+      throw std::runtime_error(std::string("hub configuration: \"") + key + "\" must be a positive number");
+    *target = it->get<double>();
+  }
   return c;
 }
 
 std::string SDKConfiguration::DefaultPath() { return Paths::configPath() + "/hub.json"; }
 
 std::optional<SDKConfiguration> SDKConfiguration::LoadDefault() {
+  const std::string path = DefaultPath();
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    Debug::LogFormat("hosting service: no registration ({}); sign-in is off", path);
+    return std::nullopt;
+  }
   try {
-    return LoadFromFile(DefaultPath());
+    return LoadFromFile(path);
   } catch (const std::exception& e) {
     Debug::LogWarning(e.what());
     return std::nullopt;

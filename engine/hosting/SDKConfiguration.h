@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,10 @@ struct ApiConfig {
   size_t maxModelBytes = size_t{512} << 20;
   // Encrypted model cache; empty: <data>/HubCache.
   std::string cacheDirectory;
+  // The cache drops its least recently used models beyond this many bytes.
+  uint64_t cacheMaxBytes = uint64_t{2} << 30;
+  // How long a browser sign-in waits for the user's code before it gives up.
+  double signInTimeoutSeconds = 600;
 };
 
 class SDKConfiguration {
@@ -38,11 +43,12 @@ class SDKConfiguration {
   ApiConfig GetConfig() const { return apiConfig; }
 
   // Keys: client_id, client_secret (required), redirect_uri, scope, base_url, api_version, max_page_size,
-  // token_file, cache_dir. Throws std::runtime_error naming the problem (never a value).
+  // token_file, cache_dir, cache_max_bytes, timeout_seconds, sign_in_timeout_seconds. Throws std::runtime_error
+  // naming the problem (never a value).
   static SDKConfiguration LoadFromFile(const std::string& path);
   // <config>/hub.json
   static std::string DefaultPath();
-  // The default file; nullopt (and a warning) when it is missing or unusable.
+  // The default file; nullopt when it is missing (one info line: the service is optional) or unusable (a warning).
   static std::optional<SDKConfiguration> LoadDefault();
 };
 

@@ -177,7 +177,8 @@ HumanPoseTransfer* ExternalMoationManager::LoadBVHMotion(const std::string& path
   t->setRotation(Quaternion::AngleAxis(180.0f, Vector3::up) * t->rotation());
   if (auto* r = root->GetComponent<SkinnedMeshRenderer>()) r->setEnabled(showSourceAvatar);
   if (!bvhContext->avatar() || !bvhContext->avatar()->isValid())
-    Debug::LogWarning("ExternalMoationManager: the motion file has no complete humanoid skeleton: " + path);
+    Debug::LogWarning("ExternalMoationManager: the motion file has no complete humanoid skeleton: " + path +
+                      (bvhContext->mappingProblem().empty() ? "" : "; " + bvhContext->mappingProblem()));
   return root->AddComponentWith<HumanPoseTransfer>([this](HumanPoseTransfer& p) { p.avatar = bvhContext->avatar(); });
 }
 

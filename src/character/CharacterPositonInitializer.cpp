@@ -1,5 +1,7 @@
 #include "src/character/CharacterPositonInitializer.h"
 
+#include <cmath>
+
 #include "engine/math/Quaternion.h"
 #include "src/common/ZanthMerlis/Vector3Extension.h"
 
@@ -12,6 +14,18 @@ void CharacterPositonInitializer::UpdatePos(engine::Transform* targetModelTrs,
                                             const engine::Transform* referenceTransform, engine::Vector2 imageSize,
                                             engine::Vector3 offsets) {
   if (!targetModelTrs || !referenceTransform) return;
+  // A marker on a wall: its back and forward run along the wall, and its down points into it, so the rule for
+  // lying markers would put her behind the wall facing it. She sits instead on the side the marker shows its
+  // face (its normal, the side a camera tracking it sees), offsets.z out from the wall with her seat at the
+  // marker's bottom edge, facing out into the room.
+  const Vector3 normal = referenceTransform->TransformDirection(Vector3::up);
+  if (std::fabs(normal.y) < kVerticalNormalY) {
+    const Vector3 out = Vector3Extension::ResetY(normal, 0.0f).normalized();
+    targetModelTrs->SetPositionAndRotation(
+        referenceTransform->position() + out * offsets.z + Vector3::down * (imageSize.y * 0.5f),
+        engine::Quaternion::LookRotation(out, Vector3::up));
+    return;
+  }
   Vector3 direction =
       Vector3Extension::ResetY(referenceTransform->TransformDirection(Vector3::back), 0.0f).normalized();
   if (direction == Vector3::zero)

@@ -8,7 +8,10 @@
 #include "engine/core/GameObject.h"
 #include "engine/tasks/Awaitables.h"
 #include "engine/tasks/TaskCombinators.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Text.h"
 #include "src/menu/VRoidLoginUI.h"
+#include "src/models/ApiErrorFormatException.h"
 
 namespace quillora {
 
@@ -53,41 +56,90 @@ engine::Task<void> MainMenuVRoidHub::AfterSignOut() {
   if (which == 0 && self) self->OnLogoutFromVRoidHub();
 }
 
-engine::Task<void> MainMenuVRoidHub::LoadVRoidHubModelListAsync() {
-  const engine::Ref<MainMenuVRoidHub> self(this);
-  const engine::Ref<quillora::VRoidHubManager> hub = vRoidHubManager;
-  const engine::Ref<MainMenu> menu = mainMenu;
-  if (!hub || !menu) throw std::runtime_error("MainMenuVRoidHub: no hosting-service client or menu");
-  auto onState = [menu](IVRMImporter* importer, quillora::VrmLoadState state) {
-    if (menu) menu->VrmLoadStateChanged(importer, state);
-  };
-  quillora::VRoidHubManager::ImporterList list = co_await hub->LoadAccountCharacterModelListAsync(ListCount, onState);
-  if (!self || !hub) co_return;
-  quillora::VRoidHubManager::ImporterList hearts = co_await hub->LoadHeartsModelListAsync(ListCount, onState);
-  if (!self || !menu) co_return;
-  list.insert(list.end(), hearts.begin(), hearts.end());
-
-  // One entry per model id, at its first position: an own model that is also hearted stays an own model.
-  std::set<std::string> seen;
-  for (const auto& importer : list) {
-    if (!importer || !seen.insert(importer->itemInfo()->modelId()).second) continue;
-    importers_.push_back(importer);
-    VRMImporterVRoidHub* raw = importer.get();
-    menu->AddItem(raw, [self, raw] {
-      if (self) self->OnHubItemClicked(raw).Forget();
-    });
+std::string MainMenuVRoidHub::RetryText(bool ownModels, const std::exception& error) {
+  std::string reason = error.what();
+  if (const auto* api = dynamic_cast<const ApiErrorFormatException*>(&error)) {
+    const ApiErrorFormat& e = api->apiErrorFormat;
+    const std::string after =
+        e.details.is_object() && e.details.contains("retry_after") && e.details["retry_after"].is_string()
+            ? e.details["retry_after"].get<std::string>().substr(0, 40)  // a header from the network
+            : std::string();
+    // Retry-After is a number of seconds or an HTTP date.
+    const bool seconds = !after.empty() && after.find_first_not_of("0123456789") == std::string::npos;
+    if (e.code == "TOO_MANY_REQUESTS")
+      reason = after.empty() ? "the service is busy"
+               : seconds     ? "the service is busy, wait " + after + " s"
+                             : "the service is busy until " + after;
+    else if (e.code == "HTTP_REQUEST_FAILED")
+      reason = "no complete answer from the service";
+    else if (e.code == "INVALID_RESPONSE")
+      reason = "the service's answer is unreadable";
+    else if (e.code.rfind("HTTP_5", 0) == 0 || e.code == "COMMON_INTERNAL_SERVER_ERROR")
+      reason = "the service failed";
+    else
+      reason = e.message.empty() ? e.code : e.message;
   }
-  AfterSignOut().Forget();
+  return std::string("could not load ") + (ownModels ? "your models" : "hearted models") + ": " + reason +
+         ", tap to retry";
 }
 
-engine::Task<void> MainMenuVRoidHub::OnHubItemClicked(VRMImporterVRoidHub* importer) {
+void MainMenuVRoidHub::AddHubItem(const std::shared_ptr<VRMImporterVRoidHub>& importer) {
   const engine::Ref<MainMenuVRoidHub> self(this);
-  if (!vrmLicensePopupManager) throw std::runtime_error("MainMenuVRoidHub: no usage-terms popup");
-  const bool agreed = co_await vrmLicensePopupManager->GetAgreementResult(importer->itemInfo(), false, false);
-  if (agreed && self && mainMenu && mainMenu->vrmLoader) mainMenu->vrmLoader->Load(importer);
+  importers_.push_back(importer);
+  VRMImporterVRoidHub* raw = importer.get();
+  const std::weak_ptr<const void> lifetime = raw->lifetime();
+  mainMenu->AddItem(raw, [self, raw, lifetime] {
+    // An item on its way out may still take a click in the frame it was removed.
+    if (self && !lifetime.expired()) self->OnHubItemClicked(raw).Forget();
+  });
 }
 
-void MainMenuVRoidHub::OnLogoutFromVRoidHub() {
+void MainMenuVRoidHub::AddRetryItem(const std::string& text) {
+  if (!mainMenu || !mainMenu->uiImageTemplate || !mainMenu->modelListRoot) return;
+  engine::GameObject* clone =
+      engine::Object::Instantiate(mainMenu->uiImageTemplate.get(), mainMenu->modelListRoot->transform());
+  clone->transform()->SetAsLastSibling();
+  clone->transform()->setLocalPosition(engine::Vector3::zero);
+  clone->transform()->setLocalScale(engine::Vector3::one);
+  if (!clone->activeSelf()) clone->SetActive(true);
+  VRMItemManager* item = clone->GetComponentInChildren<VRMItemManager>(true);
+  if (!item) {
+    engine::Object::Destroy(clone);
+    return;
+  }
+  if (item->characterNameField) item->characterNameField->setText("");
+  if (item->vrmSourceTypeNameField) item->vrmSourceTypeNameField->setText("VRoidHub");
+  for (auto* icon : {item->allowedUserIconField.get(), item->violentUsageIconField.get(),
+                     item->sexualUsageIconField.get(), item->commercialUsage.get(), item->vrmSourceTypeIcon.get()})
+    if (icon) icon->gameObject()->SetActive(false);
+  // The reason takes the picture's place, wrapped; the status line keeps the short call to action.
+  engine::Text* message = nullptr;
+  if (item->vrmThumbnail) {
+    engine::GameObject* go = engine::GameObject::Create("RetryMessage", item->vrmThumbnail->transform());
+    auto* rect = engine::RectTransform::Ensure(go);
+    rect->setAnchorMin({0, 0});
+    rect->setAnchorMax({1, 1});
+    rect->setOffsetMin({6, 6});
+    rect->setOffsetMax({-6, -6});
+    message = go->AddComponent<engine::Text>();
+    if (item->statusField) {
+      message->setFont(item->statusField->font());
+      message->setFontSize(item->statusField->fontSize());
+      message->setColor(item->statusField->color());
+    }
+    message->setAlignment(engine::TextAnchor::MiddleCenter);
+    message->setText(text);
+  }
+  if (item->statusField) item->statusField->setText(message ? "Tap to retry" : text);
+  const engine::Ref<MainMenuVRoidHub> self(this);
+  item->OnClickAction.Add([self] {
+    if (self) self->LoadVRoidHubModelListAsync().Forget();
+  });
+  retryItems_.push_back(item);
+  retryMessages_.push_back(text);
+}
+
+void MainMenuVRoidHub::RemoveHubItems() {
   if (mainMenu) {
     std::vector<std::pair<IVRMImporter*, engine::Ref<VRMItemManager>>> hubItems;
     for (const auto& [importer, item] : mainMenu->itemDictionary)
@@ -96,6 +148,91 @@ void MainMenuVRoidHub::OnLogoutFromVRoidHub() {
     for (const auto& entry : hubItems)
       if (entry.second) engine::Object::Destroy(entry.second->gameObject());
   }
+  for (const auto& item : retryItems_)
+    if (item) engine::Object::Destroy(item->gameObject());
+  retryItems_.clear();
+  retryMessages_.clear();
+  // The loader keeps showing a model that was on screen until another one is loaded; every other importer goes
+  // now (one still loading is cancelled by its destruction).
+  IVRMImporter* shown = mainMenu && mainMenu->vrmLoader ? mainMenu->vrmLoader->lastDisplayedImporter() : nullptr;
+  std::vector<std::shared_ptr<VRMImporterVRoidHub>> keep;
+  for (auto* list : {&retained_, &importers_})
+    for (auto& importer : *list)
+      if (importer && importer.get() == shown) keep.push_back(std::move(importer));
+  retained_ = std::move(keep);
+  importers_.clear();
+}
+
+engine::Task<void> MainMenuVRoidHub::LoadVRoidHubModelListAsync() {
+  const engine::Ref<MainMenuVRoidHub> self(this);
+  const engine::Ref<quillora::VRoidHubManager> hub = vRoidHubManager;
+  const engine::Ref<MainMenu> menu = mainMenu;
+  if (!hub || !menu) throw std::runtime_error("MainMenuVRoidHub: no hosting-service client or menu");
+  // A new pass replaces whatever an earlier one listed or left half done.
+  const uint64_t generation = ++generation_;
+  RemoveHubItems();
+  // Armed before the lists are asked for: a sign-out while they load must still end this pass and the cycle must
+  // go on whatever the lists do.
+  if (!signOutArmed_) {
+    signOutArmed_ = true;
+    AfterSignOut().Forget();
+  }
+  if (!hub->GetAccount()) co_return;
+  const std::string account = hub->GetAccount()->user_detail.user.id;
+  // Late results of a pass that was overtaken (sign-out, another account, a newer pass) are dropped.
+  auto current = [&] {
+    return self && hub && menu && generation_ == generation && hub->GetAccount() &&
+           hub->GetAccount()->user_detail.user.id == account;
+  };
+  auto onState = [menu](IVRMImporter* importer, quillora::VrmLoadState state) {
+    if (menu) menu->VrmLoadStateChanged(importer, state);
+  };
+  quillora::VRoidHubManager::ImporterList own, hearts;
+  std::string ownError, heartsError;
+  try {
+    own = co_await hub->LoadAccountCharacterModelListAsync(ListCount, onState);
+  } catch (const std::exception& e) {
+    ownError = RetryText(true, e);
+  }
+  if (!current()) co_return;
+  try {
+    hearts = co_await hub->LoadHeartsModelListAsync(ListCount, onState);
+  } catch (const std::exception& e) {
+    heartsError = RetryText(false, e);
+  }
+  if (!current()) co_return;
+
+  // One entry per model id, at its first position: an own model that is also hearted stays an own model. What
+  // loaded is listed; a list that failed gets an item that lists again.
+  std::set<std::string> seen;
+  for (const auto& importer : own)
+    if (importer && seen.insert(importer->itemInfo()->modelId()).second) AddHubItem(importer);
+  if (!ownError.empty()) {
+    engine::Debug::LogWarning(ownError);
+    AddRetryItem(ownError);
+  }
+  for (const auto& importer : hearts)
+    if (importer && seen.insert(importer->itemInfo()->modelId()).second) AddHubItem(importer);
+  if (!heartsError.empty()) {
+    engine::Debug::LogWarning(heartsError);
+    AddRetryItem(heartsError);
+  }
+}
+
+engine::Task<void> MainMenuVRoidHub::OnHubItemClicked(VRMImporterVRoidHub* importer) {
+  const engine::Ref<MainMenuVRoidHub> self(this);
+  if (!vrmLicensePopupManager) throw std::runtime_error("MainMenuVRoidHub: no usage-terms popup");
+  const std::weak_ptr<const void> lifetime = importer->lifetime();
+  const bool agreed = co_await vrmLicensePopupManager->GetAgreementResult(importer->itemInfo(), false, false);
+  // Signed out (or listed again) while the popup was up: that importer is gone.
+  if (lifetime.expired()) co_return;
+  if (agreed && self && mainMenu && mainMenu->vrmLoader) mainMenu->vrmLoader->Load(importer);
+}
+
+void MainMenuVRoidHub::OnLogoutFromVRoidHub() {
+  ++generation_;
+  signOutArmed_ = false;
+  RemoveHubItems();
   if (vrmLicensePopupManager) vrmLicensePopupManager->ClearAgreedModels();
   if (vRoidHubManager) AfterSignIn().Forget();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/Behaviour.h"
@@ -37,15 +40,34 @@ class MainMenuVRoidHub : public engine::Behaviour {
   void OnDestroy() override { stopped_.TrySetResult(); }
   // Whether a screenshot must credit the model: a hosting-service model whose credit term is "necessary".
   static bool CreditRequired(quillora::IVRMItemInfo* info);
-  // Every hosting-service importer ever listed; the loader may still show one after sign-out.
+  // The importers of the current listing (their items are in the list).
   const std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>>& importers() const { return importers_; }
+  // Importers of an earlier listing kept only because the loader still shows their model.
+  size_t retainedCount() const { return retained_.size(); }
+  // The list items that stand for a list that failed to load; a tap on one lists again.
+  const std::vector<engine::Ref<VRMItemManager>>& retryItems() const { return retryItems_; }
+  // What each retry item says, in list order.
+  const std::vector<std::string>& retryMessages() const { return retryMessages_; }
+  // Counts listing passes and sign-outs: a pass whose number is no longer current drops its results.
+  uint64_t generation() const { return generation_; }
+  // "could not load …: reason, tap to retry"
+  static std::string RetryText(bool ownModels, const std::exception& error);
 
  private:
   engine::Task<void> InitLoginUI(VRoidLoginUI* login);
   engine::Task<void> AfterSignIn();
   engine::Task<void> AfterSignOut();
   engine::Task<void> OnHubItemClicked(quillora::VRMImporterVRoidHub* importer);
+  // Takes the hosting-service items out of the list and lets their importers go, unless the loader shows one.
+  void RemoveHubItems();
+  void AddRetryItem(const std::string& text);
+  void AddHubItem(const std::shared_ptr<quillora::VRMImporterVRoidHub>& importer);
   std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>> importers_;
+  std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>> retained_;
+  std::vector<engine::Ref<VRMItemManager>> retryItems_;
+  std::vector<std::string> retryMessages_;
+  uint64_t generation_ = 0;
+  bool signOutArmed_ = false;
   engine::TaskCompletionSource<void> stopped_;
 };
 

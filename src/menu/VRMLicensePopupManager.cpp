@@ -143,18 +143,25 @@ engine::Task<bool> VRMLicensePopupManager::GetAgreementResult(quillora::VRMItemI
     co_return true;
   if (!agreeButton || !disagreeButton) throw std::runtime_error("VRMLicensePopupManager: no agree or disagree button");
   const engine::Ref<VRMLicensePopupManager> self(this);
+  // One popup at a time: a newer request takes the screen, and the one it replaces is answered "disagree", so an
+  // Agree always answers the terms on screen.
+  replaced_.TrySetResult();
+  replaced_ = engine::TaskCompletionSource<void>();
+  engine::Task<void> replaced = replaced_.Task();
   ShowPopup(info);
   int which = -1;
   try {
-    which = co_await engine::WhenAny(disagreeButton->OnClickAsync(), agreeButton->OnClickAsync());
+    which = co_await engine::WhenAny(disagreeButton->OnClickAsync(), agreeButton->OnClickAsync(), std::move(replaced));
   } catch (...) {
     // A button destroyed while waiting: the popup must not stay up.
     which = -1;
   }
   if (!self) co_return false;
+  if (which == 2) co_return false;  // the popup now shows another model's terms
+  replaced_.TrySetResult();
   HidePopup();
   if (which == 1) {
-    if (currentInfo) agreedModels.insert(currentInfo);
+    agreedModels.insert(info);
     co_return true;
   }
   co_return false;

@@ -10,6 +10,7 @@
 #include "engine/core/Ref.h"
 #include "engine/render/Texture2D.h"
 #include "engine/tasks/Task.h"
+#include "engine/tasks/TaskCompletionSource.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasScaler.h"
@@ -95,6 +96,8 @@ class VRMLicensePopupManager : public engine::Behaviour, public IScreenRotaionLi
   void FitSizeCap();
   engine::Task<void> FillThumbnail(quillora::VRMItemInfoFromVRoidCharacterModel* info);
   std::string unknownText_;
+  // Completed when the showing it belongs to is replaced by a newer one (or answered).
+  engine::TaskCompletionSource<void> replaced_;
 };
 
 }  // namespace quillora

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include "engine/core/GameObject.h"
 #include "engine/tasks/Task.h"
 #include "src/models/IVRMItemInfo.h"
@@ -20,6 +22,18 @@ class IVRMImporter {
   virtual IVRMItemInfo* GetVRMItemInfo() = 0;
   // Takes the model out of the scene and returns to NotLoaded.
   virtual void Unload() = 0;
+
+  // Expires when the importer is destroyed: whoever awaits its load can tell, after the wait, whether it may
+  // still touch it.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
+ protected:
+  // First thing in a destructor: a load that its members' destruction ends may resume at once, and must then
+  // see the importer as gone.
+  void EndLifetime() { lifetime_.reset(); }
+
+ private:
+  std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace quillora

@@ -58,6 +58,7 @@ engine::Task<std::unique_ptr<VRMImporter>> VRMImporter::FromFileAsync(std::strin
 }
 
 VRMImporter::~VRMImporter() {
+  EndLifetime();
   *alive_ = false;
   if (vrmInstance) vrmInstance->Dispose();
 }
@@ -123,6 +124,11 @@ engine::Task<void> VRMImporter::LoadAsync() {
     instance = co_await vrmImporterContext->LoadAsync();
   } catch (...) {
     error = std::current_exception();
+  }
+  // Destroyed meanwhile: its context was disposed, which ended the build; nothing of it may be touched now.
+  if (!*alive) {
+    if (instance) instance->Dispose();
+    throw std::runtime_error("VRMImporter: destroyed while it loaded");
   }
   if (error) {
     // The context has released what it made; parse afresh next time so a retry starts clean.

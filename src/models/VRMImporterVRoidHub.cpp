@@ -16,6 +16,7 @@ VRMImporterVRoidHub::VRMImporterVRoidHub(engine::hosting::CharacterModelPtr mode
 }
 
 VRMImporterVRoidHub::~VRMImporterVRoidHub() {
+  EndLifetime();
   *alive_ = false;
   if (rootObject) rootObject->Dispose();
 }
@@ -39,28 +40,44 @@ void VRMImporterVRoidHub::LoadAsync(std::function<void()> onLoaded, std::functio
   setCurrentState(VrmLoadState::Loading);
   const std::shared_ptr<bool> alive = alive_;
   const uint64_t unloadsAtStart = unloads_;
-  engine::hosting::HubModelDeserializer::Instance().LoadCharacterAsync(
-      characterModel, PassPhrase,
-      [this, alive, unloadsAtStart, onLoaded, onError](std::shared_ptr<engine::hosting::HubLoadedModel> loaded) {
-        // A model that arrives after its importer was unloaded or destroyed is not shown.
-        if (!*alive || unloadsAtStart != unloads_) {
-          loaded->Dispose();
-          if (*alive && onError)
-            onError(std::make_exception_ptr(
-                std::runtime_error("VRMImporterVRoidHub: the model was unloaded while it loaded")));
-          return;
-        }
-        if (rootObject) rootObject->Dispose();
-        rootObject = std::move(loaded);
-        if (onLoaded) onLoaded();
-      },
-      [this, alive, unloadsAtStart](float p) {
-        if (!*alive || unloadsAtStart != unloads_) return;
-        setCurrentState(p < 1.0f ? VrmLoadState::Downloading(p) : VrmLoadState::Deploying);
-      },
-      [alive, onError](std::exception_ptr e) {
-        if (*alive && onError) onError(e);
-      });
+  auto progress = [this, alive, unloadsAtStart](float p) {
+    if (!*alive || unloadsAtStart != unloads_) return;
+    setCurrentState(p < 1.0f ? VrmLoadState::Downloading(p) : VrmLoadState::Deploying);
+  };
+  auto done = [this, alive, unloadsAtStart, onLoaded, onError](std::shared_ptr<HubModelLoader::LoadedModel> loaded) {
+    // A model that arrives after its importer was unloaded or destroyed is not shown.
+    // The caller still hears of it (the loader awaits the task form), but nothing of a destroyed importer is touched.
+    if (!*alive || unloadsAtStart != unloads_) {
+      loaded->Dispose();
+      if (onError)
+        onError(std::make_exception_ptr(
+            std::runtime_error(*alive ? "VRMImporterVRoidHub: the model was unloaded while it loaded"
+                                      : "VRMImporterVRoidHub: destroyed while it loaded")));
+      return;
+    }
+    if (rootObject) rootObject->Dispose();
+    rootObject = std::move(loaded);
+    if (onLoaded) onLoaded();
+  };
+  auto failed = [onError](std::exception_ptr e) {
+    if (onError) onError(e);
+  };
+  auto run = [](engine::Task<std::shared_ptr<HubModelLoader::LoadedModel>> task, auto done,
+                auto failed) -> engine::Task<void> {
+    std::shared_ptr<HubModelLoader::LoadedModel> result;
+    std::exception_ptr failure;
+    try {
+      result = co_await std::move(task);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    if (failure)
+      failed(failure);
+    else
+      done(std::move(result));
+  };
+  run(HubModelLoader::LoadAsync(characterModel, account_->user_detail.user.id, PassPhrase, progress), done, failed)
+      .Forget();
 }
 
 engine::Task<void> VRMImporterVRoidHub::LoadAsync() {

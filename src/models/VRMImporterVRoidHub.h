@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "engine/core/Ref.h"
-#include "engine/hosting/HubModelDeserializer.h"
 #include "engine/hosting/Records.h"
+#include "src/models/HubModelLoader.h"
 #include "src/models/VRMImporterBase.h"
 #include "src/models/VRMItemInfoFromVRoidCharacterModel.h"
 
@@ -38,7 +38,7 @@ class VRMImporterVRoidHub : public VRMImporterBase {
   const std::optional<engine::hosting::Account>& account() const { return account_; }
 
  private:
-  std::shared_ptr<engine::hosting::HubLoadedModel> rootObject;
+  std::shared_ptr<HubModelLoader::LoadedModel> rootObject;
   std::unique_ptr<VRMItemInfoFromVRoidCharacterModel> vrmItemInfoFromVRoidCharacterModel;
   engine::Ref<VRoidHubManager> vRoidHubManager;
   std::optional<engine::hosting::Account> account_;

@@ -29,7 +29,9 @@ engine::Task<void> VRMLoader::LoadAsync(IVRMImporter* importer) {
   } idle{self};
 
   try {
-    if (importer == _lastLoadedImporterContext) co_return;
+    if (importer == _lastLoadedImporterContext && !lastLoadedLifetime_.expired()) co_return;
+    // A shown importer destroyed by its owner has taken its model with it.
+    if (_lastLoadedImporterContext && lastLoadedLifetime_.expired()) _lastLoadedImporterContext = nullptr;
     if (IVRMImporter* old = _lastLoadedImporterContext) {
       if (engine::GameObject* root = old->Root()) root->SetActive(false);
       old->setCurrentState(VrmLoadState::Loaded);
@@ -44,14 +46,20 @@ engine::Task<void> VRMLoader::LoadAsync(IVRMImporter* importer) {
     }
     BeforeLoadEvents.Invoke(importer);
 
+    const std::weak_ptr<const void> lifetime = importer->lifetime();
     bool loaded = false;
     try {
       co_await importer->LoadAsync();
       loaded = true;
     } catch (...) {
-      engine::Debug::LogException(std::current_exception());
+      if (!lifetime.expired()) engine::Debug::LogException(std::current_exception());
     }
     if (!self) co_return;
+    // The importer (a list item's) was destroyed while it loaded: its load was cancelled and nothing is shown.
+    if (lifetime.expired()) {
+      engine::Debug::Log("VRMLoader: the model was removed while it loaded");
+      co_return;
+    }
     if (!loaded) {
       importer->setCurrentState(VrmLoadState::NotLoaded);
       LoadFailedEvents.Invoke(importer);
@@ -59,6 +67,7 @@ engine::Task<void> VRMLoader::LoadAsync(IVRMImporter* importer) {
     }
 
     _lastLoadedImporterContext = importer;
+    lastLoadedLifetime_ = lifetime;
     if (engine::GameObject* root = importer->Root())
       for (auto* r : root->GetComponentsInChildren<engine::SkinnedMeshRenderer>(false)) r->setEnabled(true);
     AfterLoadEvents.Invoke(importer);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "engine/core/Behaviour.h"
@@ -21,8 +22,10 @@ class VRMLoader : public engine::Behaviour {
   // Raised after a failed import, once the importer is back at NotLoaded (the menu releases its list lock on it).
   engine::Event<IVRMImporter*> LoadFailedEvents;
 
-  // The importer whose model is in the scene, or null.
-  IVRMImporter* lastDisplayedImporter() const { return _lastLoadedImporterContext; }
+  // The importer whose model is in the scene, or null (also once that importer was destroyed).
+  IVRMImporter* lastDisplayedImporter() const {
+    return lastLoadedLifetime_.expired() ? nullptr : _lastLoadedImporterContext;
+  }
   // False, doing nothing, while a load runs (also from inside one of its event handlers); else starts one.
   bool Load(IVRMImporter* importer);
   // The load sequence itself.
@@ -33,6 +36,7 @@ class VRMLoader : public engine::Behaviour {
 
  private:
   IVRMImporter* _lastLoadedImporterContext = nullptr;
+  std::weak_ptr<const void> lastLoadedLifetime_;
   std::optional<engine::Task<void>> loadModelTask;
   bool busy_ = false;
 };

@@ -7,6 +7,7 @@
 #include "engine/hosting/HubApi.h"
 #include "engine/hosting/HubModelDeserializer.h"
 #include "engine/net/HttpClient.h"
+#include "engine/tasks/OperationCanceledException.h"
 #include "src/common/WebTexture.h"
 #include "src/models/HubApiLoadHelper.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
@@ -25,16 +26,14 @@ bool SameCore(const engine::SharedTask<void>& a, const engine::SharedTask<void>&
 VRoidHubManager::VRoidHubManager() = default;
 
 void VRoidHubManager::Awake() {
-  if (sdkConfiguration.authenticationMetaData.clientId.empty()) {
-    engine::Debug::LogWarning("VRoidHubManager: no client registration is configured; sign-in will fail");
-  }
+  // Without a registration the scene says so on the button; the start-up has logged it once.
   Authentication::Instance().Init(sdkConfiguration.authenticationMetaData);
   auto client = Authentication::Instance().GetClient();
   HubApi::Initialize(client, sdkConfiguration.GetConfig());
-  if (!sdkConfiguration.apiConfig.cacheDirectory.empty()) {
-    engine::hosting::HubModelDeserializer::Instance().SetCache(
-        engine::hosting::ModelCache(sdkConfiguration.apiConfig.cacheDirectory));
-  }
+  auto& sdk = engine::hosting::HubModelDeserializer::Instance();
+  const std::string& dir = sdkConfiguration.apiConfig.cacheDirectory;
+  sdk.SetCache(engine::hosting::ModelCache(dir.empty() ? sdk.cache().directory() : dir,
+                                           sdkConfiguration.apiConfig.cacheMaxBytes));
   // The service refused the stored sign-in: the app signs out as if the user had.
   engine::Ref<VRoidHubManager> self(this);
   client->onSignedOut = [self] {
@@ -113,10 +112,16 @@ void VRoidHubManager::StartAuthorize(std::function<void(bool)> finishAuthenticat
           return;
         }
         if (!self) return;
+        self->signInMessage_.clear();
         self->browserAuthorize = engine::hosting::BrowserAuthorize::GenerateInstance(self->sdkConfiguration);
         auto opened = self->browserAuthorize;
         opened->OpenBrowser([self, opened, finishAuthentication](bool result) {
-          if (self && self->browserAuthorize == opened) self->browserAuthorize.reset();
+          if (self && self->browserAuthorize == opened) {
+            self->browserAuthorize.reset();
+            using Reason = engine::hosting::BrowserAuthorize::EndReason;
+            if (opened->endReason() == Reason::TimedOut) self->signInMessage_ = SignInTimedOutMessage;
+            if (opened->endReason() == Reason::Cancelled) self->signInMessage_ = SignInCancelledMessage;
+          }
           if (finishAuthentication) finishAuthentication(result);
         });
       },
@@ -143,9 +148,15 @@ void VRoidHubManager::RegisterCode(const std::string& code) {
   if (browserAuthorize) browserAuthorize->RegisterCode(text);
 }
 
+void VRoidHubManager::CancelAuthorize() {
+  if (browserAuthorize) browserAuthorize->Cancel();
+}
+
 void VRoidHubManager::Logout() {
   Authentication::Instance().Logout();
   myAccount.reset();
+  // The images of the account that left: nothing of it is shown again, and the next one lists its own records.
+  webImageCache.clear();
   // A pending signed-in gate is already the fresh one; its waiters (the menu) must keep it.
   if (waitAuthenticationTaskSrc.Status() != engine::TaskStatus::Pending)
     waitAuthenticationTaskSrc = engine::TaskCompletionSource<void>();
@@ -155,10 +166,14 @@ void VRoidHubManager::Logout() {
 engine::Task<VRoidHubManager::ImporterList> VRoidHubManager::LoadCharacterModelListAsync(
     ModelListAction getModelAction, VRMImporterBase::StateAction onStateChanged) {
   engine::Ref<VRoidHubManager> self(this);
+  const std::string listedFor = myAccount ? myAccount->user_detail.user.id : std::string();
   HubApiLoadHelper<CharacterModelList> helper(std::move(getModelAction));
   CharacterModelList models = co_await helper.Task();
   ImporterList importers;
   if (!self) co_return importers;
+  // A list asked for one account must never become importers of another (or of nobody).
+  if (!myAccount || myAccount->user_detail.user.id != listedFor)
+    throw engine::OperationCanceledException("VRoidHubManager: the account changed while the list loaded");
   VRMUsageDescriptionIcons* icons = container ? container->TryResolve<VRMUsageDescriptionIcons>() : nullptr;
   for (auto& model : models) {
     if (!model) continue;

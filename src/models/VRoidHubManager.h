@@ -65,6 +65,12 @@ class VRoidHubManager : public engine::Behaviour {
                       std::function<void(const HttpRequestFailedException&)> onAuthError);
   engine::Task<void> StartAuthorize();
   void RegisterCode(const std::string& code);
+  // Ends an open browser sign-in as refused, so its task ends and the button can be used again.
+  void CancelAuthorize();
+  // Why the last browser sign-in ended without a sign-in, for the user; empty otherwise.
+  const std::string& signInMessage() const { return signInMessage_; }
+  static constexpr const char* SignInTimedOutMessage = "The sign-in timed out. Connect again to retry.";
+  static constexpr const char* SignInCancelledMessage = "The sign-in was cancelled.";
   void Logout();
 
   engine::Task<ImporterList> LoadCharacterModelListAsync(ModelListAction getModelAction,
@@ -95,6 +101,7 @@ class VRoidHubManager : public engine::Behaviour {
   engine::TaskCompletionSource<void> waitAuthenticationTaskSrc;
   engine::TaskCompletionSource<void> waitLogoutTaskSrc;
   std::map<engine::hosting::WebImagePtr, engine::SharedTask<std::shared_ptr<engine::Texture2D>>> webImageCache;
+  std::string signInMessage_;
 };
 
 }  // namespace quillora

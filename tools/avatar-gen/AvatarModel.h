@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
 
 namespace avatargen {
 
@@ -42,6 +43,7 @@ struct Bone {
   int human = -1;  // HumanBodyBones value, -1 for none
   int parent = -1;
   glm::vec3 world{0.0f};
+  glm::quat rotation{1.0f, 0.0f, 0.0f, 0.0f};  // world rest rotation (identity for the built-in avatar)
 };
 
 struct Image {

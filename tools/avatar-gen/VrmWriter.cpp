@@ -1,5 +1,6 @@
 #include "tools/avatar-gen/VrmWriter.h"
 
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -167,8 +168,11 @@ std::vector<uint8_t> WriteVrm(const Avatar& a, const MetaDef& meta, const std::v
     tinygltf::Node n;
     n.name = bone.node;
     const glm::vec3 parentWorld = bone.parent >= 0 ? a.bones[bone.parent].world : glm::vec3(0);
-    const glm::vec3 t = bone.world - parentWorld;
+    const glm::quat parentRot = bone.parent >= 0 ? a.bones[bone.parent].rotation : glm::quat(1, 0, 0, 0);
+    const glm::vec3 t = glm::inverse(parentRot) * (bone.world - parentWorld);
     n.translation = {t.x, t.y, t.z};
+    const glm::quat r = glm::normalize(glm::inverse(parentRot) * bone.rotation);
+    if (std::fabs(r.w) < 1.0f - 1e-7f) n.rotation = {r.x, r.y, r.z, r.w};
     m.nodes.push_back(n);
     m.nodes[bone.parent >= 0 ? bone.parent + 1 : 0].children.push_back(static_cast<int>(i + 1));
   }
@@ -178,7 +182,11 @@ std::vector<uint8_t> WriteVrm(const Avatar& a, const MetaDef& meta, const std::v
   for (size_t i = 0; i < a.bones.size(); ++i) {
     skin.joints.push_back(static_cast<int>(i + 1));
     const glm::vec3 w = a.bones[i].world;
-    const float mat[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, -w.x, -w.y, -w.z, 1};
+    // The inverse of the rest world matrix (column-major, as glTF stores it).
+    const glm::mat3 rt = glm::transpose(glm::mat3_cast(a.bones[i].rotation));
+    const glm::vec3 tr = -(rt * w);
+    const float mat[16] = {rt[0][0], rt[0][1], rt[0][2], 0, rt[1][0], rt[1][1], rt[1][2], 0,
+                           rt[2][0], rt[2][1], rt[2][2], 0, tr.x,     tr.y,     tr.z,     1};
     ibm.insert(ibm.end(), mat, mat + 16);
   }
   skin.skeleton = 1;

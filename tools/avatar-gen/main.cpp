@@ -12,6 +12,7 @@
 #include "tools/avatar-gen/AvatarModel.h"
 #include "tools/avatar-gen/Preview.h"
 #include "tools/avatar-gen/PropWriter.h"
+#include "tools/avatar-gen/RigVariants.h"
 #include "tools/avatar-gen/Textures.h"
 #include "tools/avatar-gen/VrmWriter.h"
 
@@ -158,6 +159,34 @@ void WriteBrokenVariants(const fs::path& dir, std::vector<std::string>& written)
   }
 }
 
+// The avatar as other tools rig it: renamed bone nodes, an A-pose rest with turned bone axes, smaller and larger,
+// and without the optional upper chest, eyes and fingers.
+void WriteRigVariants(const fs::path& dir, std::vector<std::string>& written) {
+  const Avatar base = Tessaline(1.0f, 64, false);
+  auto emit = [&](const std::string& name, const std::string& title, const Avatar& a) {
+    MetaDef meta;
+    meta.title = title;
+    WriteFile(dir / name, WriteVrm(a, meta, EncodeAll(a)));
+    written.push_back(name);
+  };
+  Avatar renamed = base;
+  RenameBones(renamed);
+  emit("rig-renamed.vrm", "Tessaline (renamed bones)", renamed);
+  Avatar apose = base;
+  PoseArmsDownWithTurnedAxes(apose, 40.0f);
+  RenameBones(apose);
+  emit("rig-apose.vrm", "Tessaline (A-pose)", apose);
+  Avatar small = base;
+  Scale(small, 0.8f);
+  emit("rig-small.vrm", "Tessaline (0.8)", small);
+  Avatar large = base;
+  Scale(large, 1.25f);
+  emit("rig-large.vrm", "Tessaline (1.25)", large);
+  Avatar sparse = base;
+  RemoveBones(sparse, [](int h) { return h == 54 || h == 21 || h == 22 || (h >= 24 && h <= 53); });
+  emit("rig-sparse.vrm", "Tessaline (no upper chest, eyes, fingers)", sparse);
+}
+
 // The plain glTF prop and its broken forms: the same refusals as for a VRM, without the VRM extension.
 void WritePropVariants(const fs::path& dir, std::vector<std::string>& written) {
   const std::vector<uint8_t> good = WritePropGlb();
@@ -233,6 +262,7 @@ int main(int argc, char** argv) {
       WriteTermVariants(models, written);
       WriteBrokenVariants(models, written);
       WritePropVariants(models, written);
+      WriteRigVariants(models, written);
       std::string list;
       for (const auto& w : written) list += w + "\n";
       // Written last: the build uses it as the stamp of the whole set.

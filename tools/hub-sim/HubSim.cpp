@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -82,6 +83,14 @@ struct HubSim::Impl {
   bool rateLimited = false;
   std::optional<std::pair<int, std::string>> nextBody;
   size_t storagePadding = 0;
+  struct ActiveFault {
+    Fault fault;
+    int times;
+  };
+  std::map<std::string, ActiveFault> faults;
+  int faultsServed = 0;
+  std::condition_variable stopped;
+  bool stopping = false;
   int tokenGrants = 0, refreshGrants = 0, storageDownloads = 0, nextLicence = 1;
   std::string lastCode;
 
@@ -229,7 +238,64 @@ struct HubSim::Impl {
     res.set_content(body.dump(), "application/json");
   }
 
+  // Answers a request a fault is set for; false when none is.
+  bool ServeFault(const httplib::Request& req, httplib::Response& res) {
+    std::unique_lock lock(mutex);
+    auto it = faults.end();
+    for (auto f = faults.begin(); f != faults.end(); ++f)
+      if (req.path.rfind(f->first, 0) == 0 && (it == faults.end() || f->first.size() > it->first.size())) it = f;
+    if (it == faults.end()) return false;
+    const Fault fault = it->second.fault;
+    if (it->second.times > 0 && --it->second.times == 0) faults.erase(it);
+    ++faultsServed;
+    requests.push_back(
+        {req.method, req.path, req.get_header_value("Authorization"), req.get_header_value("X-Api-Version")});
+    switch (fault.kind) {
+      case Fault::Kind::Status:
+        Error(res, fault.status, fault.status == 429 ? "TOO_MANY_REQUESTS" : "COMMON_INTERNAL_SERVER_ERROR",
+              "the simulated service failed");
+        if (fault.retryAfter > 0) res.set_header("Retry-After", std::to_string(fault.retryAfter));
+        return true;
+      case Fault::Kind::DropMidBody: {
+        const size_t size = std::max<size_t>(fault.bytes, 64);
+        auto half = std::make_shared<std::string>(size / 2, ' ');
+        (*half)[0] = '{';
+        res.status = 200;
+        res.set_content_provider(size, "application/json", [half](size_t offset, size_t, httplib::DataSink& sink) {
+          if (offset >= half->size()) return false;  // closes the connection
+          sink.write(half->data() + offset, half->size() - offset);
+          return true;
+        });
+        return true;
+      }
+      case Fault::Kind::Stall:
+        stopped.wait_for(lock, std::chrono::duration<double>(fault.stallSeconds), [this] { return stopping; });
+        return false;  // then the route answers as usual
+      case Fault::Kind::Oversize:
+        res.status = 200;
+        res.set_content(std::string(fault.bytes, 'x'), "application/json");
+        return true;
+      case Fault::Kind::Malformed:
+        res.status = 200;
+        res.set_content("{\"data\": [{\"id\": \"1\", ", "application/json");
+        return true;
+      case Fault::Kind::Redirect:
+        res.status = 302;
+        res.set_header("Location", fault.location);
+        return true;
+      case Fault::Kind::Body:
+        res.status = fault.status;
+        res.set_content(fault.body, "text/html");
+        return true;
+    }
+    return false;
+  }
+
   void Routes() {
+    server.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+      return ServeFault(req, res) ? httplib::Server::HandlerResponse::Handled
+                                  : httplib::Server::HandlerResponse::Unhandled;
+    });
     server.Get("/oauth/authorize", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard lock(mutex);
       requests.push_back(
@@ -508,6 +574,11 @@ bool HubSim::Start() {
 
 void HubSim::Stop() {
   if (!impl_->thread.joinable()) return;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->stopping = true;
+  }
+  impl_->stopped.notify_all();
   impl_->server.stop();
   impl_->thread.join();
 }
@@ -548,6 +619,18 @@ void HubSim::SetNextApiBody(int status, std::string body) {
 void HubSim::SetStoragePadding(size_t bytes) {
   std::lock_guard lock(impl_->mutex);
   impl_->storagePadding = bytes;
+}
+void HubSim::SetFault(const std::string& pathPrefix, Fault fault, int times) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults[pathPrefix] = Impl::ActiveFault{std::move(fault), times};
+}
+void HubSim::ClearFaults() {
+  std::lock_guard lock(impl_->mutex);
+  impl_->faults.clear();
+}
+int HubSim::faultsServed() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->faultsServed;
 }
 std::vector<RecordedRequest> HubSim::Requests() const {
   std::lock_guard lock(impl_->mutex);

@@ -34,6 +34,55 @@ struct RecordedRequest {
   std::string apiVersion;
 };
 
+// A way for the server to misbehave on a request, as a bad network or a troubled service does.
+struct Fault {
+  enum class Kind {
+    Status,       // `status` with an error envelope (and Retry-After when retryAfter > 0)
+    DropMidBody,  // 200, announces a body of `bytes` (at least 64) and closes the connection halfway
+    Stall,        // sends nothing for `stallSeconds` (or until the server stops), then answers normally
+    Oversize,     // 200 with `bytes` bytes of filler
+    Malformed,    // 200 with a body that is not JSON
+    Redirect,     // 302 to `location`
+    Body,         // `status` with `body` as it is
+  };
+  Kind kind = Kind::Status;
+  int status = 500;
+  int retryAfter = 0;
+  size_t bytes = 0;
+  double stallSeconds = 0;
+  std::string location;
+  std::string body;
+
+  static Fault StatusOf(int status, int retryAfter = 0) {
+    Fault f;
+    f.status = status;
+    f.retryAfter = retryAfter;
+    return f;
+  }
+  static Fault Of(Kind kind, size_t bytes = 0) {
+    Fault f;
+    f.kind = kind;
+    f.bytes = bytes;
+    return f;
+  }
+  static Fault StallFor(double seconds) {
+    Fault f = Of(Kind::Stall);
+    f.stallSeconds = seconds;
+    return f;
+  }
+  static Fault RedirectTo(std::string location) {
+    Fault f = Of(Kind::Redirect);
+    f.location = std::move(location);
+    return f;
+  }
+  static Fault BodyOf(int status, std::string body) {
+    Fault f = Of(Kind::Body);
+    f.status = status;
+    f.body = std::move(body);
+    return f;
+  }
+};
+
 // The hosting service's protocol on 127.0.0.1 (an ephemeral port): OAuth 2.0 with state and PKCE S256, the REST
 // envelope, paging through `_links.next`, download licences with a 302 to presigned storage. Thread-safe.
 class HubSim {
@@ -74,6 +123,12 @@ class HubSim {
   void SetNextApiBody(int status, std::string body);
   // A body this large for the model downloads (cap tests); 0: the file itself.
   void SetStoragePadding(size_t bytes);
+  // Requests whose path starts with pathPrefix ("/api/hearts", "/storage/", …) meet `fault`: the next `times`
+  // ones, or every one until cleared (times < 0). The latest fault set for a prefix replaces the earlier one.
+  void SetFault(const std::string& pathPrefix, Fault fault, int times = -1);
+  void ClearFaults();
+  // Requests a fault has answered so far.
+  int faultsServed() const;
 
   std::vector<RecordedRequest> Requests() const;
   void ClearRequests();

@@ -23,6 +23,7 @@ class BvhMotionPlayer : public engine::Behaviour {
   std::shared_ptr<const engine::BvhMotion> motion;
   std::vector<engine::Ref<engine::Transform>> joints;  // in the motion's joint order
   float unitScale = 1.0f;                              // metres per file unit
+  bool mirrorX = false;                                // a right-handed file, mirrored across X into our frame
   float time = 0.0f;
   bool loop = true;
 
@@ -52,13 +53,18 @@ class BvhImportContext {
   // Destroys the loaded object and lets go of the motion and the avatar.
   void Destroy();
 
-  // Humanoid bone a motion joint of this name plays (common BVH names, case-insensitive), or none.
+  // Why the loaded skeleton is not a complete humanoid (which required bones no joint plays); empty when it is.
+  const std::string& mappingProblem() const { return mappingProblem_; }
+
+  // Humanoid bone a motion joint of this name plays (common naming schemes of motion files, case-insensitive: prefixes
+  // such as "mixamorig:", sides as "Left", "L_", "_L" or "L "), or none.
   static std::optional<engine::HumanBodyBones> HumanBoneForJoint(const std::string& name);
 
  private:
   std::shared_ptr<const engine::BvhMotion> motion_;
   std::shared_ptr<engine::Avatar> avatar_;
   engine::Ref<engine::GameObject> root_;
+  std::string mappingProblem_;
 };
 
 }  // namespace quillora

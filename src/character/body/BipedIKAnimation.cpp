@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/anim/HumanReference.h"
+#include "engine/anim/HumanTrait.h"
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Time.h"
@@ -11,6 +13,7 @@
 namespace quillora {
 
 using engine::HumanBodyBones;
+using engine::Mathf;
 using engine::Quaternion;
 using engine::Transform;
 using engine::Vector3;
@@ -47,10 +50,29 @@ SerializableTransformKey::SerializableTransformKey(const Transform* trans, Trans
 }
 
 SerializableTransformKey::SerializableTransformKey(const SaveIKTransform& saved, const engine::Animator* animator,
-                                                   float t)
+                                                   float t, HumanBodyBones target)
     : localPosition(saved.localPosition()), localRotation(saved.localRotation()), time(t) {
-  if (animator && saved.parentBone() != HumanBodyBones::LastBone)
-    parent = animator->GetBoneTransform(saved.parentBone());
+  if (!animator || saved.parentBone() == HumanBodyBones::LastBone) return;
+  // A model without the saved parent bone (an upper chest, say) carries the pose on the nearest bone it has,
+  // moved by the reference's rest offset between the two.
+  HumanBodyBones bone = saved.parentBone();
+  Vector3 offset;
+  while (!animator->GetBoneTransform(bone)) {
+    const int up = engine::HumanTrait::GetParentBone(static_cast<int>(bone));
+    if (up < 0) return;
+    offset = offset + engine::HumanReference::RestPosition(static_cast<int>(bone)) -
+             engine::HumanReference::RestPosition(up);
+    bone = static_cast<HumanBodyBones>(up);
+  }
+  localPosition = localPosition + offset;
+  parent = animator->GetBoneTransform(bone);
+  const engine::Avatar* avatar = animator->avatar().get();
+  if (!parent || !avatar || !avatar->isHuman() || !(avatar->hipsHeight() > 0)) return;
+  const Quaternion toBone = Quaternion::Inverse(avatar->rest(bone).fromReference);
+  localPosition = toBone * (localPosition * (avatar->hipsHeight() / engine::HumanReference::kHipsHeight));
+  localRotation = toBone * localRotation;
+  if ((target == HumanBodyBones::LeftHand || target == HumanBodyBones::RightHand) && avatar->HasBone(target))
+    localRotation = localRotation * avatar->rest(target).fromReference;
 }
 
 Vector3 SerializableTransformKey::position() const {
@@ -205,23 +227,23 @@ void BipedIKAnimation::PostLookAt() {
     return;
   }
   float e = animationTimer_->elapsedTime();
-  bool began = phase == AnimationPhase::Began;
-  for (const auto& [bone, keys] : currentBipedIKAnimationParams_) Animate(bone, keys, e, began);
+  for (const auto& [bone, keys] : currentBipedIKAnimationParams_) Animate(bone, keys, e);
 }
 
-void BipedIKAnimation::Animate(HumanBodyBones bone, const Keys& keys, float e, bool began) {
+void BipedIKAnimation::Animate(HumanBodyBones bone, const Keys& keys, float e) {
   if (keys.empty()) return;
-  if (began) SetIKWeight(bone, 1);
   Transform* target = Target(bone);
   if (!target) return;
 
   const SerializableTransformKey* prev = &keys[0];
   const SerializableTransformKey* next = &keys[0];
+  size_t nextIndex = 0;
   for (size_t i = 1; i < keys.size(); ++i) {
     if (keys[i].time < e) {
       prev = &keys[i];
     } else {
       next = &keys[i];
+      nextIndex = i;
       break;
     }
   }
@@ -234,7 +256,13 @@ void BipedIKAnimation::Animate(HumanBodyBones bone, const Keys& keys, float e, b
     return;
   }
   float span = next->time - prev->time;
-  float s = span > 0 ? (e - prev->time) / span : 1.0f;
+  float s = span > 0 ? Mathf::Clamp01((e - prev->time) / span) : 1.0f;
+  // The weight comes in over the first span and goes out over the last, so the hand leaves and rejoins the
+  // animated pose without a step.
+  float w = 1;
+  if (nextIndex <= 1) w = MinimumJarkResult(s);
+  if (nextIndex + 1 == keys.size() && keys.size() > 2) w = 1 - MinimumJarkResult(s);
+  SetIKWeight(bone, w);
   target->SetPositionAndRotation(MinimumJarkResult(prev->position(), next->position(), s),
                                  MinimumJarkResult(prev->rotation(), next->rotation(), s));
 }

@@ -26,8 +26,12 @@ struct SerializableTransformKey {
   SerializableTransformKey() = default;
   // trans's current world pose seen from parent.
   SerializableTransformKey(const engine::Transform* trans, engine::Transform* parent, float time);
-  // A saved pose on the animator's humanoid bone it names (none for LastBone or a bone the avatar lacks).
-  SerializableTransformKey(const SaveIKTransform& saveIKTransform, const engine::Animator* animator, float time);
+  // A saved pose on the animator's humanoid bone it names (none for LastBone or a bone the avatar lacks). Saved
+  // poses are in the reference skeleton's terms (its bone frames and size); on a human avatar they are turned into
+  // the bone's own frame and scaled by the hip height. For a hand target (`target` LeftHand or RightHand) the
+  // rotation also takes that hand's rest correction, so the hand points where it does on the reference.
+  SerializableTransformKey(const SaveIKTransform& saveIKTransform, const engine::Animator* animator, float time,
+                           engine::HumanBodyBones target = engine::HumanBodyBones::LastBone);
 
   engine::Vector3 position() const;
   engine::Quaternion rotation() const;
@@ -98,7 +102,8 @@ class BipedIKAnimation : public engine::Behaviour {
 
  private:
   engine::Transform* Target(engine::HumanBodyBones bone) const;
-  void Animate(engine::HumanBodyBones bone, const Keys& keys, float elapsed, bool began);
+  // The weight follows the keys: it fades in over the first span and out over the last.
+  void Animate(engine::HumanBodyBones bone, const Keys& keys, float elapsed);
 
   engine::Ref<engine::FullBodyBipedIK> _fullBodyBipedIK;
   engine::Ref<engine::Animator> animator_;

@@ -230,29 +230,49 @@ void BreathController::SetEase() {
   }
 }
 
+void BreathController::TakeBackUnposed() {
+  for (Applied& a : applied_) {
+    Transform* t = a.t.get();
+    if (!t) continue;
+    const Quaternion q = t->localRotation();
+    if (q.x == a.written.x && q.y == a.written.y && q.z == a.written.z && q.w == a.written.w)
+      t->setLocalRotation(a.before);
+  }
+}
+
+void BreathController::RememberWritten() {
+  // Parents before children (the segments then the shoulders), so a child's "before" is read under its parent's.
+  for (Applied& a : applied_)
+    if (Transform* t = a.t.get()) a.written = t->localRotation();
+}
+
 bool BreathController::RotateBone() {
+  // Breathing is applied on this frame's pose: a bone nothing posed since the last breath is first taken back,
+  // so neither the bend nor the shoulders' compensation builds up where no clip sets the bone.
+  if (applied_.size() != BreathPose.size()) {
+    applied_.clear();
+    for (auto& [t, saved] : BreathPose) applied_.push_back({t, Quaternion::identity, Quaternion{0, 0, 0, 0}});
+  }
+  TakeBackUnposed();
+  for (Applied& a : applied_)
+    if (Transform* t = a.t.get()) a.before = t->localRotation();
+
   Transform* ls = LeftShoulder.get();
   Transform* rs = RightShoulder.get();
   Quaternion lsRot = ls ? ls->rotation() : Quaternion::identity;
   Quaternion rsRot = rs ? rs->rotation() : Quaternion::identity;
 
-  bool fresh = (hasController && resetStatus == ResetStatus::Unknown) || resetStatus == ResetStatus::Reseted;
   size_t finished = 0;
   for (Segment& s : Segments) {
-    float px = s.x.lastEaseValue, py = s.y.lastEaseValue, pz = s.z.lastEaseValue;
     float x = s.x.UpdateEase(phase, InhalingMethod, durationRate);
     float y = s.y.UpdateEase(phase, InhalingMethod, durationRate);
     float z = s.z.UpdateEase(phase, InhalingMethod, durationRate);
-    if (Transform* t = s.transform.get()) {
-      if (fresh)
-        t->Rotate(Vector3(x, y, z), engine::Space::Self);
-      else
-        t->Rotate(Vector3(x - px, y - py, z - pz), engine::Space::Self);
-    }
+    if (Transform* t = s.transform.get()) t->Rotate(Vector3(x, y, z), engine::Space::Self);
     if (s.x.IsFinishEase(durationRate) && s.y.IsFinishEase(durationRate) && s.z.IsFinishEase(durationRate)) ++finished;
   }
   if (ls) ls->setRotation(lsRot);
   if (rs) rs->setRotation(rsRot);
+  RememberWritten();
   return finished >= Segments.size();
 }
 

@@ -113,8 +113,18 @@ class BreathController : public engine::Behaviour {
   void SetEase();
   bool RotateBone();
 
+  // What this component last wrote on each bone and what the bone held before: a bone still holding the written
+  // value was not posed again since, so it goes back to what it held before the breath is applied anew.
+  struct Applied {
+    engine::Ref<engine::Transform> t;
+    engine::Quaternion before, written;
+  };
+  void TakeBackUnposed();
+  void RememberWritten();
+
   bool _AutoRestorePose = false;
   bool setUp_ = false;
+  std::vector<Applied> applied_;
 };
 
 }  // namespace Fornequil::BreathController

@@ -95,15 +95,41 @@ HumanoidHandPose::Weights HumanoidHandPose::UpdateHandShape(const Weights& now,
 void HumanoidHandPose::RotFinger(const Weights& left, const Weights& right) {
   engine::Animator* anim = _HumanoidAnim.get();
   if (!handler_ || !anim) return;
-  handler_->GetHumanPose(pose_);
-  for (size_t i = 0; i < static_cast<size_t>(kMuscles); ++i) {
-    pose_.muscles[static_cast<size_t>(sLeftBoneIndex[i])] = left[i];
-    pose_.muscles[static_cast<size_t>(sRightBoneIndex[i])] = right[i];
+  const engine::Avatar* avatar = anim->avatar().get();
+  if (!avatar) return;
+  // Finger muscles are turns from the reference rest pose, not from the model's own: each finger bone is set to
+  // the reference's rotation under the hand as it is now, over its own rest correction, so a model whose fingers
+  // rest curled or along other axes makes the same shape. Only the finger bones are written.
+  for (int i = 0; i < kMuscles; ++i) {
+    pose_.muscles[static_cast<size_t>(sLeftBoneIndex[static_cast<size_t>(i)])] = left[static_cast<size_t>(i)];
+    pose_.muscles[static_cast<size_t>(sRightBoneIndex[static_cast<size_t>(i)])] = right[static_cast<size_t>(i)];
   }
-  engine::Transform* hips = anim->GetBoneTransform(HumanBodyBones::Hips);
-  engine::Vector3 hipsLocal = hips ? hips->localPosition() : engine::Vector3();
-  handler_->SetHumanPose(pose_);
-  if (hips) hips->setLocalPosition(hipsLocal);
+  engine::Transform* root = anim->transform();
+  const engine::Quaternion rootRotation = root->rotation();
+  for (HumanBodyBones handBone : {HumanBodyBones::LeftHand, HumanBodyBones::RightHand}) {
+    engine::Transform* hand = anim->GetBoneTransform(handBone);
+    if (!hand) continue;
+    const engine::Quaternion handRef = engine::Quaternion::Inverse(rootRotation) * hand->rotation() *
+                                       engine::Quaternion::Inverse(avatar->rest(handBone).fromReference);
+    const int first = handBone == HumanBodyBones::LeftHand ? static_cast<int>(HumanBodyBones::LeftThumbProximal)
+                                                           : static_cast<int>(HumanBodyBones::RightThumbProximal);
+    for (int finger = 0; finger < 5; ++finger) {
+      engine::Quaternion ref = handRef;
+      for (int seg = 0; seg < 3; ++seg) {
+        const int bone = first + finger * 3 + seg;
+        const engine::detail::BoneMuscles& m = engine::detail::MusclesOfBone(bone);
+        float angles[3] = {0, 0, 0};
+        for (int a = 0; a < 3; ++a) {
+          const int muscle = m.muscleOnAxis[a];
+          if (muscle >= 0)
+            angles[a] = m.sign[a] * engine::detail::MuscleToAngle(muscle, pose_.muscles[static_cast<size_t>(muscle)]);
+        }
+        ref = ref * engine::detail::ComposeBoneRotation(bone, angles);
+        if (engine::Transform* t = anim->GetBoneTransform(static_cast<HumanBodyBones>(bone)))
+          t->setRotation(rootRotation * ref * avatar->rest(static_cast<HumanBodyBones>(bone)).fromReference);
+      }
+    }
+  }
 }
 
 void HumanoidHandPose::LateUpdate() {

@@ -3,6 +3,7 @@
 #include <map>
 #include <utility>
 
+#include "engine/anim/HumanTrait.h"
 #include "src/character/body/BipedIKAnimation.h"
 
 namespace quillora {
@@ -12,7 +13,11 @@ std::vector<ReactionGesture::Entry> ReactionGesture::PlaceableEntries(const Bipe
   std::vector<Entry> out;
   for (const auto& [bone, saved] : list.IKTransformDictionary()) {
     if (!saved || saved->parentBone() == engine::HumanBodyBones::LastBone) continue;
-    engine::Transform* parent = animator ? animator->GetBoneTransform(saved->parentBone()) : nullptr;
+    // A missing optional parent bone is stood in for by its nearest present parent.
+    engine::Transform* parent = nullptr;
+    for (int b = static_cast<int>(saved->parentBone()); animator && b >= 0 && !parent;
+         b = engine::HumanTrait::GetParentBone(b))
+      parent = animator->GetBoneTransform(static_cast<engine::HumanBodyBones>(b));
     if (!parent) continue;
     out.push_back({bone, saved, parent});
   }
@@ -27,14 +32,15 @@ void ReactionGesture::Start(engine::Behaviour* gesturePlayer, engine::Transform*
                             const BipedIKTransformList& list, AnimationTimerPtr timer) {
   auto* gesture = dynamic_cast<BipedIKAnimation*>(gesturePlayer);
   if (!gesture || !modelRoot) return;
-  const BipedIKAnimation::Params current = gesture->GetCurrentBipedIKAnimationParams(modelRoot, 0);
   BipedIKAnimation::Params keys;
   for (const Entry& e : PlaceableEntries(list, animator)) {
-    auto start = current.find(e.bone);
-    if (start == current.end() || start->second.empty()) continue;
-    const SerializableTransformKey& from = start->second.front();
-    keys[e.bone] = {from.CloneWithTime(0), SerializableTransformKey(*e.saved, animator, gestureReachTime),
-                    SerializableTransformKey(*e.saved, animator, gestureHoldUntil), from.CloneWithTime(gestureEndTime)};
+    // Start and end where the hand (or the elbow, for a bend goal) is now, seen from the model's root.
+    engine::Transform* now = animator ? animator->GetBoneTransform(e.bone) : nullptr;
+    if (!now) continue;
+    const SerializableTransformKey from(now, modelRoot, 0);
+    keys[e.bone] = {from, SerializableTransformKey(*e.saved, animator, gestureReachTime, e.bone),
+                    SerializableTransformKey(*e.saved, animator, gestureHoldUntil, e.bone),
+                    from.CloneWithTime(gestureEndTime)};
   }
   gesture->StartArmAnimation(keys, std::move(timer));
 }

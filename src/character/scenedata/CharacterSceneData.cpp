@@ -43,7 +43,9 @@ struct Key {
   Pose pose;
 };
 
-// Keys every bone any pose names (a bone a pose leaves out stays at the rest rotation there) with smooth curves.
+// Keys every bone any pose names (a bone a pose leaves out stays at the rest rotation there) with smooth curves, in
+// humanoid terms: rotations relative to the reference rest pose and the hips' position on the reference skeleton
+// `bones` (the built-in avatar), so any humanoid model plays them.
 AnimationClipPtr MakeClip(const std::string& name, const HumanoidBonePaths& bones, const std::vector<Key>& keys,
                           bool loop) {
   auto clip = AnimationClip::Create(name);
@@ -55,12 +57,11 @@ AnimationClipPtr MakeClip(const std::string& name, const HumanoidBonePaths& bone
   for (const Key& k : keys) times.push_back(k.time);
   for (const auto& [bone, _] : used) {
     if (!bones.Has(bone)) continue;
-    const auto& b = bones[bone];
     std::vector<float> cx, cy, cz, cw;
-    Quaternion prev = b.restRotation;
+    Quaternion prev = Quaternion::identity;
     for (const Key& k : keys) {
       auto it = k.pose.euler.find(bone);
-      Quaternion q = it == k.pose.euler.end() ? b.restRotation : b.restRotation * Quaternion::Euler(it->second);
+      Quaternion q = it == k.pose.euler.end() ? Quaternion::identity : Quaternion::Euler(it->second);
       // Stay on one hemisphere so the component curves do not swing through zero.
       if (Quaternion::Dot(prev, q) < 0) q = Quaternion{-q.x, -q.y, -q.z, -q.w};
       prev = q;
@@ -69,10 +70,10 @@ AnimationClipPtr MakeClip(const std::string& name, const HumanoidBonePaths& bone
       cz.push_back(q.z);
       cw.push_back(q.w);
     }
-    clip->SetCurve(b.path, "localRotation.x", AnimationCurve::Smooth(times, cx));
-    clip->SetCurve(b.path, "localRotation.y", AnimationCurve::Smooth(times, cy));
-    clip->SetCurve(b.path, "localRotation.z", AnimationCurve::Smooth(times, cz));
-    clip->SetCurve(b.path, "localRotation.w", AnimationCurve::Smooth(times, cw));
+    clip->SetHumanCurve(bone, "localRotation.x", AnimationCurve::Smooth(times, cx));
+    clip->SetHumanCurve(bone, "localRotation.y", AnimationCurve::Smooth(times, cy));
+    clip->SetHumanCurve(bone, "localRotation.z", AnimationCurve::Smooth(times, cz));
+    clip->SetHumanCurve(bone, "localRotation.w", AnimationCurve::Smooth(times, cw));
   }
   if (bones.Has(HB::Hips)) {
     const auto& hips = bones[HB::Hips];
@@ -82,9 +83,9 @@ AnimationClipPtr MakeClip(const std::string& name, const HumanoidBonePaths& bone
       ys.push_back(hips.restPosition.y * k.pose.hipsHeight);
       zs.push_back(hips.restPosition.z);
     }
-    clip->SetCurve(hips.path, "localPosition.x", AnimationCurve::Smooth(times, xs));
-    clip->SetCurve(hips.path, "localPosition.y", AnimationCurve::Smooth(times, ys));
-    clip->SetCurve(hips.path, "localPosition.z", AnimationCurve::Smooth(times, zs));
+    clip->SetHumanCurve(HB::Hips, "localPosition.x", AnimationCurve::Smooth(times, xs));
+    clip->SetHumanCurve(HB::Hips, "localPosition.y", AnimationCurve::Smooth(times, ys));
+    clip->SetHumanCurve(HB::Hips, "localPosition.z", AnimationCurve::Smooth(times, zs));
   }
   clip->setLength(keys.empty() ? 0 : keys.back().time);
   return clip;

@@ -31,7 +31,9 @@ class CharacterSceneData {
     std::vector<engine::Ref<engine::GameObject>> manpuTemplates;  // "ManpuHeart", "ManpuKiraKira"
   };
 
-  // Clips keyed on `bones` (the built-in avatar unless given). The effect templates are made inactive under
+  // Clips in humanoid terms, authored on `bones` (the built-in avatar, whose skeleton is the reference humanoid
+  // clips are keyed on), so any humanoid model plays them; a bone `bones` lacks is not keyed. The effect
+  // templates are made inactive under
   // `templateParent` (scene root when null); pass makeTemplates = false to build no scene objects.
   static Data Build(const HumanoidBonePaths& bones = HumanoidBonePaths::BuiltInAvatar(),
                     engine::Transform* templateParent = nullptr, bool makeTemplates = true);

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -281,7 +282,7 @@ TEST(HubRecords, ParsersTakeTheProtocolShapes) {
   }
 }
 
-TEST_F(HubClient, DownloadFollowsTheRedirectWithoutAuthorizationAndCachesEncrypted) {
+TEST_F(HubClient, DownloadFollowsTheRedirectWithoutAuthorizationAndChecksTheBytes) {
   ASSERT_TRUE(SignIn().value_or(false));
   auto list = Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetHearts(100, ok, err); });
   ASSERT_TRUE(list.value);
@@ -290,12 +291,10 @@ TEST_F(HubClient, DownloadFollowsTheRedirectWithoutAuthorizationAndCachesEncrypt
     if (m->id == "201") model = m;
   ASSERT_TRUE(model);
 
-  const std::string dir = Paths::temporaryCachePath() + "/hubcache-test";
   HubModelDeserializer d;
-  d.SetCache(ModelCache(dir));
   std::vector<float> progress;
   sim->ClearRequests();
-  auto task = d.FetchAsync(model, "pass: 0123456789ab", [&](float p) { progress.push_back(p); });
+  auto task = d.DownloadAsync(model, [&](float p) { progress.push_back(p); });
   ASSERT_TRUE(nettest::RunUntilDone(task));
   auto bytes = task.GetResult();
   std::ifstream original(hubtest::BuildDir() + "/assets/Tessaline.vrm", std::ios::binary);
@@ -303,8 +302,7 @@ TEST_F(HubClient, DownloadFollowsTheRedirectWithoutAuthorizationAndCachesEncrypt
   EXPECT_EQ(bytes, expected);
   ASSERT_FALSE(progress.empty());
   EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
-  EXPECT_EQ(progress.back(), 1.0f);
-  EXPECT_LT(progress.front(), 1.0f);
+  EXPECT_LT(progress.back(), 1.0f);
 
   bool sawStorage = false, sawDownload = false;
   for (const auto& r : sim->Requests()) {
@@ -324,46 +322,95 @@ TEST_F(HubClient, DownloadFollowsTheRedirectWithoutAuthorizationAndCachesEncrypt
       if (r.method == "DELETE") return true;
     return false;
   }));
+}
 
-  // At rest the file is not the model, and the key file is owner-only.
-  const std::string file = d.cache().PathOf(HubModelDeserializer::CacheName(*model));
-  std::ifstream enc(file, std::ios::binary);
-  std::string head(4, '\0');
-  enc.read(head.data(), 4);
-  EXPECT_NE(head, "glTF");
-  struct stat st {};
-  ASSERT_EQ(::stat((dir + "/install.key").c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0600);
-
-  // A second fetch comes from the cache; a wrong pass phrase or a tampered file does not decrypt.
-  const int downloads = sim->storageDownloads();
-  auto again = d.FetchAsync(model, "pass: 0123456789ab", nullptr);
-  ASSERT_TRUE(nettest::RunUntilDone(again));
-  EXPECT_EQ(again.GetResult(), expected);
-  EXPECT_EQ(sim->storageDownloads(), downloads);
-  EXPECT_FALSE(d.cache().Load(HubModelDeserializer::CacheName(*model), "another phrase"));
-  EXPECT_FALSE(std::filesystem::exists(file));  // dropped
-  d.cache().Store("t", expected, "p");
-  {
-    std::fstream f(d.cache().PathOf("t"), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(100);
-    f.put('\x5a');
+TEST(HubModelBytes, OnlyAWholeGlbOfTheListedSizePasses) {
+  std::vector<uint8_t> glb = {'g', 'l', 'T', 'F', 2, 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  EXPECT_NO_THROW(HubModelDeserializer::CheckModelBytes(glb, 0));
+  EXPECT_NO_THROW(HubModelDeserializer::CheckModelBytes(glb, 24));
+  auto with = [&](size_t at, uint8_t v) {
+    auto b = glb;
+    b[at] = v;
+    return b;
+  };
+  const std::string page = "<html><body>Service unavailable</body></html>";
+  const std::vector<std::pair<std::vector<uint8_t>, uint64_t>> bad = {
+      {glb, 25},                                              // the record lists another size
+      {std::vector<uint8_t>(glb.begin(), glb.end() - 4), 0},  // cut short: the header's length disagrees
+      {with(0, 'x'), 0},                                      // no magic
+      {with(4, 1), 0},                                        // glTF 1
+      {std::vector<uint8_t>(page.begin(), page.end()), 0},    // an error page with 200
+      {{}, 0},
+  };
+  for (size_t i = 0; i < bad.size(); ++i) {
+    try {
+      HubModelDeserializer::CheckModelBytes(bad[i].first, bad[i].second);
+      ADD_FAILURE() << "case " << i << " passed";
+    } catch (const ApiErrorException& e) {
+      EXPECT_EQ(e.error().code, "INVALID_MODEL") << i;
+    }
   }
-  EXPECT_FALSE(d.cache().Load("t", "p"));
+}
+
+TEST(HubModelCache, EncryptedAtomicAndTrimmedLeastRecentlyUsedFirst) {
+  namespace fs = std::filesystem;
+  const std::string dir = Paths::temporaryCachePath() + "/hubcache-lru";
+  fs::remove_all(dir);
+  const std::vector<uint8_t> model(10000, 7);
+  {
+    ModelCache cache(dir);
+    ASSERT_TRUE(cache.Store("m", model, "pass: 0123456789ab"));
+    // At rest the file is not the model, the key file is owner-only, and no temporary file is left.
+    std::ifstream enc(cache.PathOf("m"), std::ios::binary);
+    std::string head(4, '\0');
+    enc.read(head.data(), 4);
+    EXPECT_NE(head, "glTF");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir + "/install.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600);
+    for (const auto& e : fs::directory_iterator(dir)) EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    EXPECT_EQ(cache.Load("m", "pass: 0123456789ab"), model);
+    // A wrong pass phrase or a tampered file does not decrypt, and the entry goes.
+    EXPECT_FALSE(cache.Load("m", "another phrase"));
+    EXPECT_FALSE(cache.Contains("m"));
+    cache.Store("t", model, "p");
+    {
+      std::fstream f(cache.PathOf("t"), std::ios::in | std::ios::out | std::ios::binary);
+      f.seekp(100);
+      f.put('\x5a');
+    }
+    EXPECT_FALSE(cache.Load("t", "p"));
+  }
+  // Room for two entries: storing a third drops the one used longest ago; a read counts as a use.
+  fs::remove_all(dir);
+  ModelCache cache(dir, 2 * 10100);
+  ASSERT_TRUE(cache.Store("a", model, "p"));
+  ASSERT_TRUE(cache.Store("b", model, "p"));
+  const auto past = fs::file_time_type::clock::now() - std::chrono::hours(2);
+  fs::last_write_time(cache.PathOf("a"), past);
+  fs::last_write_time(cache.PathOf("b"), past + std::chrono::hours(1));
+  ASSERT_TRUE(cache.Load("a", "p"));  // now a is the recent one
+  ASSERT_TRUE(cache.Store("c", model, "p"));
+  EXPECT_TRUE(cache.Contains("a"));
+  EXPECT_FALSE(cache.Contains("b"));
+  EXPECT_TRUE(cache.Contains("c"));
+  EXPECT_LE(cache.SizeOnDisk(), cache.maxBytes());
+  // An entry larger than the whole cap is still kept, alone.
+  ModelCache tiny(dir, 100);
+  ASSERT_TRUE(tiny.Store("big", model, "p"));
+  EXPECT_TRUE(tiny.Contains("big"));
+  EXPECT_FALSE(tiny.Contains("a"));
+  EXPECT_FALSE(tiny.Contains("c"));
 }
 
 TEST_F(HubClient, OversizeModelDownloadIsCutOff) {
-  nlohmann::json cfg = sim->ClientConfig();
-  WriteConfig(cfg);
-  config = SDKConfiguration::LoadFromFile(SDKConfiguration::DefaultPath());
   config.apiConfig.maxModelBytes = 4096;
   ASSERT_TRUE(SignIn().value_or(false));
   auto list =
       Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetAccountCharacterModels(1, ok, err); });
   ASSERT_TRUE(list.value && !list.value->empty());
   HubModelDeserializer d;
-  d.SetCache(ModelCache(Paths::temporaryCachePath() + "/hubcache-oversize"));
-  auto task = d.FetchAsync(list.value->front(), "p", nullptr);
+  auto task = d.DownloadAsync(list.value->front(), nullptr);
   ASSERT_TRUE(nettest::RunUntilDone(task));
   ASSERT_TRUE(task.IsFaulted());
   try {
@@ -371,7 +418,69 @@ TEST_F(HubClient, OversizeModelDownloadIsCutOff) {
   } catch (const ApiErrorException& e) {
     EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
   }
-  EXPECT_FALSE(d.cache().Contains(HubModelDeserializer::CacheName(*list.value->front())));
+}
+
+// Each way the service or the network can fail a list request: a clear error, no crash, and the next request
+// (the fault gone) works again.
+TEST_F(HubClient, ListFaultsEndInAClearErrorAndTheNextRequestWorks) {
+  config.apiConfig.timeoutSeconds = 2;
+  config.apiConfig.maxResponseBytes = 64 * 1024;
+  ASSERT_TRUE(SignIn().value_or(false));
+  using K = hubsim::Fault::Kind;
+  struct Case {
+    const char* name;
+    hubsim::Fault fault;
+    std::string code;
+  };
+  const std::vector<Case> cases = {
+      {"5xx", hubsim::Fault::StatusOf(503), "COMMON_INTERNAL_SERVER_ERROR"},
+      {"429", hubsim::Fault::StatusOf(429, 120), "TOO_MANY_REQUESTS"},
+      {"dropped mid-body", hubsim::Fault::Of(K::DropMidBody, 4096), "HTTP_REQUEST_FAILED"},
+      {"stall", hubsim::Fault::StallFor(5.0), "HTTP_REQUEST_FAILED"},
+      {"oversize", hubsim::Fault::Of(K::Oversize, 1 << 20), "HTTP_REQUEST_FAILED"},
+      {"malformed", hubsim::Fault::Of(K::Malformed), "INVALID_RESPONSE"},
+  };
+  for (const Case& c : cases) {
+    sim->SetFault("/api/hearts", c.fault, 1);
+    auto bad = Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetHearts(10, ok, err); });
+    ASSERT_TRUE(bad.error) << c.name;
+    EXPECT_EQ(bad.error->code, c.code) << c.name << ": " << bad.error->message;
+    EXPECT_FALSE(bad.error->message.empty()) << c.name;
+    if (c.fault.retryAfter > 0) {
+      EXPECT_EQ(bad.error->details.value("retry_after", ""), "120") << c.name;
+    }
+    // A fault is no reason to sign out.
+    EXPECT_TRUE(Authentication::Instance().IsAuthorized()) << c.name;
+    auto good = Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetHearts(10, ok, err); });
+    EXPECT_TRUE(good.value && !good.value->empty()) << c.name;
+  }
+}
+
+// A download redirected to plain http is refused before any connection; one redirected to another host gets no
+// token, and what that host sends is no model.
+TEST_F(HubClient, DownloadRedirectsToHttpOrAnotherHostNeverYieldAModel) {
+  ASSERT_TRUE(SignIn().value_or(false));
+  auto list =
+      Call<std::vector<CharacterModelPtr>>([](auto ok, auto err) { HubApi::GetAccountCharacterModels(1, ok, err); });
+  ASSERT_TRUE(list.value && !list.value->empty());
+  hubsim::HubSim other;
+  ASSERT_TRUE(other.Start());
+  for (const std::string& location :
+       {std::string("http://models.example/x.vrm"), other.baseUrl() + "/images/not-a-model.png"}) {
+    // The previous round's licence drop must not meet this round's fault.
+    ASSERT_TRUE(nettest::RunUntil([] { return net::HttpClient::InFlightCount() == 0; }));
+    sim->SetFault("/api/download_licenses/", hubsim::Fault::RedirectTo(location), 1);
+    auto task = HubModelDeserializer::Instance().DownloadAsync(list.value->front(), nullptr);
+    ASSERT_TRUE(nettest::RunUntilDone(task));
+    ASSERT_TRUE(task.IsFaulted()) << location;
+    try {
+      task.GetResult();
+    } catch (const ApiErrorException& e) {
+      EXPECT_TRUE(e.error().code == "INVALID_RESPONSE" || e.error().code == "INVALID_MODEL") << e.what();
+    }
+  }
+  ASSERT_EQ(other.Requests().size(), 1u);
+  EXPECT_EQ(other.Requests()[0].authorization, "");
 }
 
 TEST(HubConfig, MissingSecretOrPlainHttpIsRefusedWithoutEchoingValues) {

@@ -335,7 +335,7 @@ TEST_F(ExternalMotion, MotionFileDrivesTheCharactersBones) {
   EXPECT_LT(Quaternion::Angle(motionRoot->transform()->rotation(), Quaternion::AngleAxis(180, Vector3::up)), 0.01f);
 
   PlayerLoop::Step(30);  // half a second: the spine is bent by about 10 degrees
-  Transform* source = motionRoot->transform()->Find("Hips/Spine");
+  Transform* source = motionRoot->transform()->Find("BVH Facing/Hips/Spine");
   ASSERT_TRUE(source);
   const float sourceBend = Quaternion::Angle(Quaternion::identity, source->localRotation());
   EXPECT_GT(sourceBend, 5.0f);

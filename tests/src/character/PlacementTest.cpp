@@ -78,8 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
                       30.0f},
         // A standing marker leaning back 20 degrees: the flattened back and forward still decide.
         UpdatePosCase{"TiltedMarker", {0, 1, 0}, {-20, 90, 0}, {0.2f, 0.2f}, {0, 0.4f, 0.2f}, {-0.3f, 0.6f, 0}, 90.0f},
-        // Pitched 90 degrees: back and forward are vertical. The way comes from its down; the turn is left.
-        UpdatePosCase{"VerticalBack", {0, 1, 0}, {90, 0, 0}, {0.2f, 0.2f}, {0, 0.4f, 0.2f}, {0, 0.6f, -0.3f}, 77.0f},
+        // On a wall (normal +Z, the side a camera sees it from): 0.2 m out in front, seated at its bottom edge,
+        // facing out of the wall. The lying rule would put her behind the wall facing into it.
+        UpdatePosCase{"WallFacingForward", {0, 1, 0}, {90, 0, 0}, {0.2f, 0.2f}, {0, 0.4f, 0.2f}, {0, 0.9f, 0.2f}, 0.0f},
+        // A wall facing -X, a taller marker: out of the wall, upright.
+        UpdatePosCase{
+            "WallFacingLeft", {2, 1.4f, 0}, {90, -90, 0}, {0.3f, 0.4f}, {0, 0.4f, 0.2f}, {1.8f, 1.2f, 0}, -90.0f},
         // The plane pointer: no size, no offsets, the anchor on the pointer facing the pointer's way.
         UpdatePosCase{"Pointer", {0.5f, 0, -1}, {0, -45, 0}, {0, 0}, {0, 0, 0}, {0.5f, 0, -1}, -45.0f}),
     [](const auto& info) { return std::string(info.param.name); });

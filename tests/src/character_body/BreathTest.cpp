@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "BodyFixture.h"
+#include "engine/anim/AnimatorController.h"
 #include "engine/core/Time.h"
 #include "src/character/body/BreathController.h"
 
@@ -183,6 +185,37 @@ TEST_F(BreathTest, WithoutControllerWarnsAndRestoringPutsThePoseBack) {
     breath->Breath();
   }
   EXPECT_NEAR(AngleBetween(spine->localRotation(), Quaternion::AngleAxis(2, Vector3::right)), 0, 0.05f);
+}
+
+}  // namespace
+}  // namespace body_test
+
+namespace body_test {
+namespace {
+
+// A clip that poses the spine and chest every frame but never the shoulders (as on a model whose bones the clips
+// do not reach): the shoulders' compensation starts from this frame's pose, so 40 s later they have not turned.
+TEST_F(BreathTest, NothingBuildsUpOnBonesNoClipPoses) {
+  Humanoid h;
+  auto clip = engine::AnimationClip::Create("SpineOnly");
+  clip->setLooping(true);
+  for (const char* path : {"Hips/Spine", "Hips/Spine/Chest"}) {
+    clip->SetCurve(path, "localRotation.x", engine::AnimationCurve::Linear({0, 1}, {0, 0}));
+    clip->SetCurve(path, "localRotation.w", engine::AnimationCurve::Linear({0, 1}, {1, 1}));
+  }
+  auto controller = engine::AnimatorController::Create("C");
+  controller->AddState(controller->AddLayer("Base Layer"), "Still", clip);
+  h.animator->setRuntimeAnimatorController(controller);
+  Add(h);
+  Transform* shoulder = h.Bone(HumanBodyBones::LeftShoulder);
+  const Quaternion rest = shoulder->localRotation();
+  float worst = 0;
+  for (int f = 0; f < 60 * 40; ++f) {
+    engine::PlayerLoop::Step();
+    worst = std::max(worst, AngleBetween(shoulder->localRotation(), rest));
+  }
+  // Holding its world rotation against the chest's few degrees of breathing, never more.
+  EXPECT_LT(worst, 6.0f);
 }
 
 }  // namespace

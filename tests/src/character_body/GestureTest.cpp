@@ -115,16 +115,16 @@ TEST_F(GestureTest, FollowsTheClipTimerThroughTheKeys) {
     AnimationPhase phase;
     float e;
     float towardB;  // fraction of the way from A to B; -1: not moved
-    float weight;
+    float weight;   // fades in over the first span and out over the last, on the same minimum-jerk curve
   };
   const Row rows[] = {
       {AnimationPhase::NotBegin, 0, -1, 0},  // armed: nothing moves
-      {AnimationPhase::Began, 0, 0, 1},      // the clip's first frame raises the weight
-      {AnimationPhase::Animating, 0.25f, 0.5f, 1},
+      {AnimationPhase::Began, 0, 0, 0},      // the clip's first frame: on the first key, no weight yet
+      {AnimationPhase::Animating, 0.25f, 0.5f, 0.5f},
       {AnimationPhase::Animating, 0.5f, 1, 1},  // exactly on a key
       {AnimationPhase::Animating, 2.5f, 1, 1},  // resting between two equal keys
-      {AnimationPhase::Animating, 4.75f, 0.5f, 1},
-      {AnimationPhase::Animating, 5, 0, 1},
+      {AnimationPhase::Animating, 4.75f, 0.5f, 0.5f},
+      {AnimationPhase::Animating, 5, 0, 0},
   };
   for (const Row& r : rows) {
     timer->Set(r.phase, r.e);
@@ -136,8 +136,8 @@ TEST_F(GestureTest, FollowsTheClipTimerThroughTheKeys) {
       ExpectNear(target->position(), Vector3::LerpUnclamped(A.position(), B.position(), r.towardB));
       EXPECT_NEAR(AngleBetween(target->rotation(), Quaternion::Lerp(A.rotation(), B.rotation(), r.towardB)), 0, 0.05f);
     }
-    EXPECT_EQ(HandWeight(), r.weight);
-    EXPECT_EQ(ik->solver.rightArmChain.bendConstraint.weight, r.weight);
+    EXPECT_NEAR(HandWeight(), r.weight, 1e-5f);
+    EXPECT_NEAR(ik->solver.rightArmChain.bendConstraint.weight, r.weight, 1e-5f);
     EXPECT_EQ(ik->solver.leftArmChain.bendConstraint.weight, 0.0f);  // no keys for it
   }
 
@@ -181,7 +181,7 @@ TEST_F(GestureTest, UnplayableKeysAreLeftOutWithAWarning) {
     timer->Set(AnimationPhase::Began, 0.5f);
     gesture->PostLookAt();
     EXPECT_EQ(ik->solver.rightHandEffector.positionWeight, 0.0f) << c.what;
-    EXPECT_EQ(HandWeight(), 1.0f) << c.what;
+    EXPECT_NEAR(HandWeight(), 0.5f, 1e-5f) << c.what;  // halfway through its only span, fading in
     gesture->FinishArmAnimation();
   }
 }
@@ -220,8 +220,9 @@ TEST_F(GestureTest, KeysFromPosesAndSavedTransforms) {
   SerializableTransformKey b(none, avatar->animator, 1);
   EXPECT_EQ(b.parent.get(), nullptr);
   ExpectNear(b.position(), {0.1f, 0.2f, 0.3f});
+  // A parent bone the model lacks is carried by its nearest parent.
   SaveIKTransform missing({0, 0, 0}, Quaternion::identity, Vector3::one, HumanBodyBones::UpperChest);
-  EXPECT_EQ(SerializableTransformKey(missing, avatar->animator, 1).parent.get(), nullptr);
+  EXPECT_EQ(SerializableTransformKey(missing, avatar->animator, 1).parent.get(), avatar->Bone(HumanBodyBones::Chest));
 }
 
 // Played through the solver's hook, the gesture puts the hand where the keys say.
@@ -233,7 +234,7 @@ TEST_F(GestureTest, DrivesTheFullBodySolve) {
   SerializableTransformKey from(hand, nullptr, 0);
   SerializableTransformKey to = from.CloneWithTime(1);
   to.localPosition = rest + Vector3{0.15f, 0.1f, 0.2f};
-  Keys keys{from, to, to.CloneWithTime(3)};
+  Keys keys{from, to, to.CloneWithTime(3), from.CloneWithTime(4)};
   gesture->StartArmAnimation(&keys, nullptr, nullptr, nullptr, timer);
   timer->Set(AnimationPhase::Began, 0);
   engine::PlayerLoop::Step();
@@ -241,7 +242,7 @@ TEST_F(GestureTest, DrivesTheFullBodySolve) {
   timer->Set(AnimationPhase::Animating, 2);
   engine::PlayerLoop::Step();
   ExpectNear(hand->position(), to.localPosition, 1e-3f);
-  timer->Set(AnimationPhase::Finished, 3.5f);
+  timer->Set(AnimationPhase::Finished, 4.5f);
   engine::PlayerLoop::Step();
   engine::PlayerLoop::Step();
   ExpectNear(hand->position(), rest, 1e-3f);

@@ -11,6 +11,7 @@
 #include "engine/tasks/TaskScheduler.h"
 #include "engine/vrm/VRMBlendShapeProxy.h"
 #include "app/CharacterSceneBuilder.h"
+#include "src/character/body/BipedIKAnimation.h"
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMLoader.h"
 #include "tests/src/character_hub/HubFixture.h"
@@ -62,11 +63,24 @@ TEST_F(HubTest, TheBuiltInAvatarComesAliveThroughTheLoader) {
   engine::Transform* eye = animator->GetBoneTransform(HumanBodyBones::LeftEye);
   ASSERT_TRUE(shoulder && hand && chest && eye);
 
+  // The camera looks at her face, so her reactions come round: their arm gestures start and end where the hand
+  // is, so the hand never steps more than a few centimetres in a frame.
+  engine::Transform* rightHand = animator->GetBoneTransform(HumanBodyBones::RightHand);
+  ASSERT_TRUE(rightHand);
+  engine::Vector3 lastHand = rightHand->position();
+  float maxHandStep = 0;
+  auto* gesture = model->GetComponent<BipedIKAnimation>();
+  ASSERT_TRUE(gesture);
+  bool gestured = false;
   float maxBlink = 0, chestSwing = 0, eyeSwing = 0;
   engine::Quaternion chest0, eye0;
   bool idled = false, actedAfterIdle = false;
   for (int frame = 0; frame < 60 * 45; ++frame) {
     engine::PlayerLoop::Step();
+    // (The first frame takes her from the bind pose she was loaded in.)
+    if (frame > 0) maxHandStep = std::max(maxHandStep, engine::Vector3::Distance(rightHand->position(), lastHand));
+    lastHand = rightHand->position();
+    gestured |= !gesture->isAnimationFinished();
     const auto state = animator->GetCurrentAnimatorStateInfo(0);
     if (state.IsName("Base Layer.Idle")) idled = true;
     if (idled && state.IsName("Base Layer.Action")) actedAfterIdle = true;
@@ -85,6 +99,8 @@ TEST_F(HubTest, TheBuiltInAvatarComesAliveThroughTheLoader) {
     }
   }
   EXPECT_TRUE(model->activeSelf());
+  EXPECT_TRUE(gestured) << "no reaction came round";
+  EXPECT_LT(maxHandStep, 0.05f) << "the hand jumps";
   EXPECT_GT(chestSwing, 0.5f);
   EXPECT_GT(eyeSwing, 0.2f);
   EXPECT_GT(maxBlink, 0.5f);

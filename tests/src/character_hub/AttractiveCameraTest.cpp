@@ -161,7 +161,7 @@ TEST_F(AttractiveCameraTest, UnsetTargetUnbindsAndResets) {
   EXPECT_TRUE(reactions.empty());
 }
 
-TEST(ReactionGestureTest, SavedPosesWithoutAParentBoneAreLeftOut) {
+TEST(ReactionGestureTest, SavedPosesWithoutAParentBoneAreLeftOutAndMissingOnesFallBack) {
   engine::PlayerLoop::Reset();
   auto h = animtest::MakeHumanoid("Model");
   auto* animator = h.root->AddComponent<engine::Animator>();
@@ -174,9 +174,12 @@ TEST(ReactionGestureTest, SavedPosesWithoutAParentBoneAreLeftOut) {
                                                   HumanBodyBones::RightLowerArm);
   BipedIKTransformList list(orphan, missingBone, placed, nullptr);
   const auto entries = ReactionGesture::PlaceableEntries(list, animator);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].bone, HumanBodyBones::RightHand);
-  EXPECT_EQ(entries[0].parent, h.Get(HumanBodyBones::RightLowerArm));
+  // A missing optional parent bone is carried by the nearest one the model has (the jaw's by the head).
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].bone, HumanBodyBones::LeftLowerArm);
+  EXPECT_EQ(entries[0].parent, h.Get(HumanBodyBones::Head));
+  EXPECT_EQ(entries[1].bone, HumanBodyBones::RightHand);
+  EXPECT_EQ(entries[1].parent, h.Get(HumanBodyBones::RightLowerArm));
   engine::PlayerLoop::Reset();
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/core/Core.h"
 #include "engine/platform/Application.h"
@@ -16,6 +20,7 @@
 #include "src/menu/CanvasScalerExpand.h"
 #include "src/menu/MainMenuVRoidHub.h"
 #include "src/menu/VRMLicensePopupManager.h"
+#include "src/models/ApiErrorFormatException.h"
 #include "src/models/VRMItemInfoFromVRoidCharacterModel.h"
 
 using namespace quillora;
@@ -301,6 +306,60 @@ TEST_F(PopupTest, AgreementIsAskedOnceUntilClearedAndNeverForOwnModels) {
   popup->agreeButton->Press();
   PlayerLoop::Step();
   EXPECT_TRUE(afterSignOut.GetResult());
+}
+
+// Tap A, tap B while A's popup is up, press Agree once: B (whose terms are on screen) is agreed, A is declined.
+TEST_F(PopupTest, ASecondRequestReplacesTheFirstAndAgreeAnswersTheTermsOnScreen) {
+  Build();
+  auto a = MakeInfo("other-a", "necessary");
+  auto b = MakeInfo("other-b", "unnecessary");
+  auto first = popup->GetAgreementResult(&a, false, false);
+  EXPECT_NE(popup->vrmLicenseDescription->text().find("Necessary"), std::string::npos);
+  auto second = popup->GetAgreementResult(&b, false, false);
+  PlayerLoop::Step();
+  ASSERT_TRUE(first.IsCompleted());
+  EXPECT_FALSE(first.GetResult());
+  EXPECT_TRUE(canvas->enabled());
+  EXPECT_NE(popup->vrmLicenseDescription->text().find("Unnecessary"), std::string::npos);
+  EXPECT_FALSE(second.IsCompleted());
+  popup->agreeButton->Press();
+  PlayerLoop::Step();
+  ASSERT_TRUE(second.IsCompleted());
+  EXPECT_TRUE(second.GetResult());
+  EXPECT_FALSE(canvas->enabled());
+  EXPECT_EQ(popup->agreedModels, (std::set<const quillora::IVRMItemInfo*>{&b}));
+  // The next request shows a fresh popup and waits for its own answer.
+  auto third = popup->GetAgreementResult(&a, false, false);
+  EXPECT_TRUE(canvas->enabled());
+  popup->disagreeButton->Press();
+  PlayerLoop::Step();
+  ASSERT_TRUE(third.IsCompleted());
+  EXPECT_FALSE(third.GetResult());
+}
+
+TEST(RetryTextTest, SaysWhichListFailedAndWhyInPlainWords) {
+  auto api = [](std::string code, std::string retryAfter = {}) {
+    engine::hosting::ApiErrorFormat e;
+    e.code = std::move(code);
+    e.message = "raw message";
+    if (!retryAfter.empty()) e.details["retry_after"] = retryAfter;
+    return quillora::ApiErrorFormatException(e);
+  };
+  const std::vector<std::pair<quillora::ApiErrorFormatException, std::string>> cases = {
+      {api("TOO_MANY_REQUESTS", "120"), "the service is busy, wait 120 s"},
+      {api("TOO_MANY_REQUESTS", "Wed, 21 Oct 2026 07:28:00 GMT"),
+       "the service is busy until Wed, 21 Oct 2026 07:28:00 GMT"},
+      {api("TOO_MANY_REQUESTS"), "the service is busy"},
+      {api("HTTP_REQUEST_FAILED"), "no complete answer from the service"},
+      {api("INVALID_RESPONSE"), "the service's answer is unreadable"},
+      {api("HTTP_502"), "the service failed"},
+      {api("OAUTH_FORBIDDEN"), "raw message"},
+  };
+  for (const auto& [error, reason] : cases) {
+    EXPECT_EQ(MainMenuVRoidHub::RetryText(false, error), "could not load hearted models: " + reason + ", tap to retry");
+  }
+  EXPECT_EQ(MainMenuVRoidHub::RetryText(true, std::runtime_error("boom")),
+            "could not load your models: boom, tap to retry");
 }
 
 TEST(CreditRequiredTest, OnlyHostingServiceModelsWhoseTermsAskForCredit) {

@@ -1,4 +1,7 @@
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/SkinnedMeshRenderer.h"
+#include "engine/tasks/ThreadPool.h"
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMImporter.h"
 #include "src/models/VRMLoader.h"
@@ -48,6 +52,27 @@ TEST(EnumExtendTest, CommercialConversions) {
   EXPECT_EQ(EnumExtend::ToQuilloraCommercialUssageLicense(UssageLicense::Disallow),
             QuilloraCommercialUssageLicense::Disallow);
 }
+
+// Holds every worker until released, so a load that needs the workers surely waits for them: a small model
+// otherwise may finish inside the call that starts it.
+class WorkersHeld {
+ public:
+  WorkersHeld() {
+    const int n = engine::ThreadPool::WorkerCount();
+    for (int i = 0; i < n; ++i)
+      engine::ThreadPool::Post([this] {
+        ++held_;
+        while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      });
+    while (held_ < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~WorkersHeld() { Release(); }
+  void Release() { released_ = true; }
+
+ private:
+  std::atomic<int> held_{0};
+  std::atomic<bool> released_{false};
+};
 
 class Models : public vrmtest::ImportFixture {
  protected:
@@ -208,14 +233,49 @@ TEST_F(Models, LoadSwitchAndReloadRaiseTheEventsInOrder) {
   EXPECT_EQ(engine::Scene::active().rootCount(), roots + 1);
 }
 
+// The owner destroys an importer (a list refresh, a sign-out) while it loads, or after it was shown: its load is
+// cancelled, nothing stays in the scene and nothing freed is touched (ASan in CI).
+TEST_F(Models, AnImporterDestroyedWhileItLoadsOrIsShownIsNeverTouchedAgain) {
+  auto a = Make("a", vrmtest::Asset("Tessaline.vrm"));
+  auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));
+  const int roots = engine::Scene::active().rootCount();
+  // Destroyed while its build waits for the workers.
+  WorkersHeld workers;
+  ASSERT_TRUE(loader->Load(a.get()));
+  ASSERT_TRUE(loader->isLoading());
+  a.reset();
+  workers.Release();
+  for (int f = 0; f < 2000 && loader->isLoading(); ++f) {
+    engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(200));
+    engine::PlayerLoop::Step();
+  }
+  ASSERT_FALSE(loader->isLoading());
+  EXPECT_EQ(loader->lastDisplayedImporter(), nullptr);
+  EXPECT_EQ(events, (std::vector<std::string>{"before a"}));
+  engine::PlayerLoop::Step();
+  EXPECT_EQ(engine::Scene::active().rootCount(), roots);
+
+  LoadAndWait(b.get());
+  ASSERT_EQ(loader->lastDisplayedImporter(), b.get());
+  b.reset();
+  EXPECT_EQ(loader->lastDisplayedImporter(), nullptr);
+  auto c = Make("c", vrmtest::Asset("Tessaline.vrm"));
+  events.clear();
+  LoadAndWait(c.get());
+  EXPECT_EQ(events, (std::vector<std::string>{"before c", "after c"}));
+  EXPECT_EQ(loader->lastDisplayedImporter(), c.get());
+}
+
 TEST_F(Models, LoadIsRefusedWhileALoadRunsAlsoFromItsOwnHandlers) {
   auto a = Make("a", vrmtest::Asset("Tessaline.vrm"));
   auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));
   std::vector<bool> nested;
   loader->BeforeLoadEvents += [&](IVRMImporter*) { nested.push_back(loader->Load(b.get())); };
   loader->UnloadEvents += [&](IVRMImporter*) { nested.push_back(loader->Load(b.get())); };
+  WorkersHeld workers;
   EXPECT_TRUE(loader->Load(a.get()));
   EXPECT_FALSE(loader->Load(b.get()));
+  workers.Release();
   LoadAndWait(a.get(), false);
   EXPECT_EQ(loader->lastDisplayedImporter(), a.get());
   EXPECT_EQ(b->currentState().state(), State::NotLoaded);

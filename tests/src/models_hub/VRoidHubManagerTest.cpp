@@ -149,7 +149,7 @@ TEST_F(VRoidHubManagerTest, SignInListDownloadImportAndSignOut) {
   ASSERT_NE(deploying, seq.end());
   EXPECT_EQ(std::find(deploying, seq.end(), State::Downloading), seq.end());  // no download report after deploying
   EXPECT_TRUE(engine::hosting::HubModelDeserializer::Instance().cache().Contains(
-      engine::hosting::HubModelDeserializer::CacheName(*formal->characterModel)));
+      engine::hosting::HubModelDeserializer::CacheName(*formal->characterModel, "1001")));
   formal->Unload();
   EXPECT_EQ(formal->Root(), nullptr);
   EXPECT_EQ(formal->currentState(), VrmLoadState::NotLoaded);
@@ -206,8 +206,41 @@ TEST_F(VRoidHubManagerTest, ModelArrivingAfterUnloadIsNotShown) {
   EXPECT_EQ(list[0]->currentState(), VrmLoadState::Deploying);  // Loaded is the loader's to set
 }
 
+// An abandoned browser sign-in need not hold the button: it can be cancelled, and it ends on its own after the
+// configured time, each with a message; a later sign-in works as usual.
+TEST_F(VRoidHubManagerTest, BrowserSignInCanBeCancelledAndTimesOut) {
+  VRoidHubManager* m = MakeManager();
+  auto cancelled = m->StartAuthorize();
+  ASSERT_TRUE(nettest::RunUntil([&] { return m->browserAuthorizeInstance() != nullptr; }));
+  m->CancelAuthorize();
+  ASSERT_TRUE(nettest::RunUntilDone(cancelled));
+  cancelled.GetResult();
+  EXPECT_FALSE(m->isAvailable());
+  EXPECT_EQ(m->browserAuthorizeInstance(), nullptr);
+  EXPECT_EQ(m->signInMessage(), VRoidHubManager::SignInCancelledMessage);
+
+  m->sdkConfiguration.apiConfig.signInTimeoutSeconds = 0.2;
+  const size_t opened = launcher->urls.size();
+  auto abandoned = m->StartAuthorize();
+  ASSERT_TRUE(nettest::RunUntil([&] { return launcher->urls.size() > opened; }));
+  EXPECT_TRUE(m->signInMessage().empty());
+  const std::string code = hubtest::CodeFromBrowser(launcher->urls.back());
+  ASSERT_TRUE(nettest::RunUntilDone(abandoned));
+  abandoned.GetResult();
+  EXPECT_EQ(m->signInMessage(), VRoidHubManager::SignInTimedOutMessage);
+  m->RegisterCode(code);  // too late: no sign-in is open
+  for (int i = 0; i < 5; ++i) engine::PlayerLoop::Step();
+  EXPECT_FALSE(m->isAvailable());
+
+  m->sdkConfiguration.apiConfig.signInTimeoutSeconds = 600;
+  SignIn(m);
+  EXPECT_TRUE(m->signInMessage().empty());
+}
+
 TEST_F(VRoidHubManagerTest, StoredSignInLoadsInTheBackgroundAtStart) {
   SignIn(MakeManager());
+  // The account answers late, so its load is surely still pending when the status is read.
+  sim->SetFault("/api/account", hubsim::Fault::StallFor(0.5), 1);
   VRoidHubManager* again = MakeManager();
   EXPECT_TRUE(again->isAuthorized());
   EXPECT_EQ(again->vRoidHubStatus(), Status::Initializing);

@@ -74,8 +74,9 @@ class HubMenuTest : public hubtest::HubSimFixture {
       engine::PlayerLoop::Step();
     }
   }
-  // The user: taps connect, reads the code off the browser page and pastes it.
-  void SignIn(const std::string& user = "1001") {
+  // The user: taps connect, reads the code off the browser page and pastes it; then the list shows `listed`
+  // entries (hosting-service models and retry items).
+  void SignIn(const std::string& user = "1001", size_t listed = 5) {
     sim->SetBrowserUser(user);
     const size_t opened = launcher->urls.size();
     hub.loginButton->Press();
@@ -83,8 +84,32 @@ class HubMenuTest : public hubtest::HubSimFixture {
     EXPECT_EQ(hub.loginButtonText->text(), "Connecting to VRoid Hub...");
     hub.codeField->setText(hubtest::CodeFromBrowser(launcher->urls.back()));
     hub.codeButton->Press();
-    ASSERT_TRUE(nettest::RunUntil(
-        [&] { return hub.loginButtonText->text() == "Disconnect from VRoid Hub" && HubIds().size() == 5; }));
+    ASSERT_TRUE(nettest::RunUntil([&] {
+      return hub.loginButtonText->text() == "Disconnect from VRoid Hub" &&
+             HubIds().size() + hub.hubList->retryItems().size() == listed;
+    }));
+  }
+  void SignOut() {
+    hub.loginButton->Press();
+    ASSERT_TRUE(nettest::RunUntil([&] { return HubIds().empty() && !hub.loginUI->isWaiting; }));
+    Frames(1);
+  }
+  // What the retry items show over their picture.
+  std::vector<std::string> RetryTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& item : hub.hubList->retryItems())
+      for (auto* t : item->gameObject()->GetComponentsInChildren<engine::Text>())
+        if (t->gameObject()->name() == "RetryMessage") texts.push_back(t->text());
+    EXPECT_EQ(texts, hub.hubList->retryMessages());
+    return texts;
+  }
+  // Model files in the cache folder.
+  static size_t CachedModels() {
+    size_t n = 0;
+    std::error_code ec;
+    const auto dir = engine::hosting::HubModelDeserializer::Instance().cache().directory();
+    for (const auto& e : fs::directory_iterator(dir, ec)) n += e.path().extension() == ".qvc";
+    return n;
   }
   // The model ids of the hosting-service items, in list order.
   std::vector<std::string> HubIds() const {
@@ -161,10 +186,15 @@ TEST_F(HubMenuTest, SignInListsOwnAndHeartedModelsOnceAndSignOutRemovesOnlyThem)
   EXPECT_EQ(Item("103").first->itemInfo()->sourceTypeId(), "VRoidHubAccountCharacter");
   EXPECT_EQ(LocalItemCount(), local);
 
-  // Sign-out: the hosting-service items leave; the local ones stay.
+  // Sign-out: the hosting-service items leave; the local ones stay. Their importers and portraits go with them.
+  const std::weak_ptr<VRMImporterVRoidHub> listed = hub.hubList->importers().front();
+  EXPECT_GT(hub.hubManager->webImageCacheSize(), 0u);
   hub.loginButton->Press();
   ASSERT_TRUE(nettest::RunUntil([&] { return HubIds().empty() && !hub.loginUI->isWaiting; }));
   Frames(1);
+  EXPECT_TRUE(listed.expired());
+  EXPECT_TRUE(hub.hubList->importers().empty());
+  EXPECT_EQ(hub.hubManager->webImageCacheSize(), 0u);
   EXPECT_EQ(hub.loginButtonText->text(), "Connect to VRoid Hub");
   EXPECT_TRUE(hub.listConnectButton->gameObject()->activeSelf());
   EXPECT_FALSE(hub.loginUI->userIconField->gameObject()->activeSelf());
@@ -242,7 +272,11 @@ TEST_F(HubMenuTest, HeartedModelsLoadOnlyAfterAgreementAndScreenshotsCreditWhenT
 
 TEST_F(HubMenuTest, WithoutHubConfigTheButtonSaysSoAndStaysSignedOut) {
   fs::remove(engine::hosting::SDKConfiguration::DefaultPath());
+  engine::LogCapture log;
   Build();
+  // A start without a registration is quiet: one info line, no warning.
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning), 0u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Info, "no registration"), 1u);
   EXPECT_EQ(hub.loginUI, nullptr);
   EXPECT_EQ(hub.loginButtonText->text(), "VRoid Hub: not configured (no hub.json)");
   EXPECT_FALSE(hub.loginButton->interactable());
@@ -252,6 +286,194 @@ TEST_F(HubMenuTest, WithoutHubConfigTheButtonSaysSoAndStaysSignedOut) {
   EXPECT_TRUE(launcher->urls.empty());
   EXPECT_FALSE(hub.hubManager->isAvailable());
   EXPECT_TRUE(HubIds().empty());
+}
+
+// Each list fault: what loaded is listed, the failed list shows a retry item with the reason, a tap on it (the
+// fault gone) lists everything, and sign-out and sign-in list again.
+TEST_F(HubMenuTest, AFailedListShowsARetryItemAndTheListRecovers) {
+  nlohmann::json cfg = sim->ClientConfig();
+  cfg["timeout_seconds"] = 2;
+  WriteConfig(cfg);
+  Build();
+  using K = hubsim::Fault::Kind;
+  struct Case {
+    const char* name;
+    std::string path;
+    hubsim::Fault fault;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"hearts 500", "/api/hearts", hubsim::Fault::StatusOf(500), "the service failed"},
+      {"hearts 429", "/api/hearts", hubsim::Fault::StatusOf(429, 90), "the service is busy, wait 90 s"},
+      {"own dropped mid-body", "/api/account/character_models", hubsim::Fault::Of(K::DropMidBody, 4096),
+       "no complete answer"},
+      {"hearts stalled past the timeout", "/api/hearts", hubsim::Fault::StallFor(5), "no complete answer"},
+      {"hearts oversize", "/api/hearts", hubsim::Fault::Of(K::Oversize, 9 << 20), "no complete answer"},
+      {"own malformed", "/api/account/character_models", hubsim::Fault::Of(K::Malformed), "unreadable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool own = c.path == "/api/account/character_models";
+    sim->SetFault(c.path, c.fault);
+    SignIn("1001", 4);
+    // Own models that loaded stay when the hearts fail, and the other way round.
+    EXPECT_EQ(HubIds(),
+              own ? (std::vector<std::string>{"203", "201", "103"}) : (std::vector<std::string>{"103", "102", "101"}));
+    ASSERT_EQ(RetryTexts().size(), 1u);
+    const std::string text = RetryTexts()[0];
+    EXPECT_EQ(text.rfind(own ? "could not load your models: " : "could not load hearted models: ", 0), 0u) << text;
+    EXPECT_NE(text.find(c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find(", tap to retry"), std::string::npos) << text;
+    sim->ClearFaults();
+    hub.hubList->retryItems()[0]->OnClicked();
+    ASSERT_TRUE(nettest::RunUntil([&] { return HubIds().size() == 5 && hub.hubList->retryItems().empty(); }));
+    EXPECT_EQ(HubIds(), (std::vector<std::string>{"103", "102", "101", "203", "201"}));
+    SignOut();
+    EXPECT_TRUE(hub.hubList->retryItems().empty());
+  }
+  // And the cycle still runs.
+  SignIn();
+}
+
+// A sign-out during a slow list, then another account's sign-in: the late answer of the first pass is dropped,
+// never shown under the second account.
+TEST_F(HubMenuTest, LateListOfASignedOutAccountIsDropped) {
+  Build();
+  sim->SetFault("/api/hearts", hubsim::Fault::StallFor(1.5), 1);
+  sim->SetBrowserUser("1001");
+  hub.loginButton->Press();
+  ASSERT_TRUE(nettest::RunUntil([&] { return hub.codePanel->activeSelf(); }));
+  hub.codeField->setText(hubtest::CodeFromBrowser(launcher->urls.back()));
+  hub.codeButton->Press();
+  // The own list is in, the hearts list is stalled: sign out now.
+  ASSERT_TRUE(nettest::RunUntil([&] { return sim->faultsServed() == 1 && !hub.loginUI->isWaiting; }));
+  EXPECT_TRUE(HubIds().empty());
+  SignOut();
+  SignIn("1002", 3);
+  EXPECT_EQ(HubIds(), (std::vector<std::string>{"203", "202", "201"}));
+  // The stalled answer arrives and changes nothing.
+  ASSERT_TRUE(nettest::RunUntil([] { return engine::net::HttpClient::InFlightCount() == 0; }));
+  Frames(3);
+  EXPECT_EQ(HubIds(), (std::vector<std::string>{"203", "202", "201"}));
+  for (const auto& importer : hub.hubList->importers()) EXPECT_EQ(importer->account()->user_detail.user.id, "1002");
+}
+
+// Downloads that fail or bring something that is no model: the load fails with the item back at NotLoaded,
+// nothing is cached, and once the fault is gone the next tap loads and caches the model.
+TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
+  nlohmann::json cfg = sim->ClientConfig();
+  cfg["timeout_seconds"] = 2;
+  WriteConfig(cfg);
+  Build();
+  SignIn();
+  auto [plain, plainItem] = Item("102");
+  ASSERT_NE(plain, nullptr);
+  hubsim::HubSim other;
+  ASSERT_TRUE(other.Start());
+  using K = hubsim::Fault::Kind;
+  const std::vector<std::pair<std::string, hubsim::Fault>> faults = {
+      {"/storage/", hubsim::Fault::StatusOf(503)},
+      {"/api/download_licenses", hubsim::Fault::StatusOf(429, 60)},
+      {"/api/download_licenses", hubsim::Fault::StallFor(5)},
+      {"/storage/", hubsim::Fault::Of(K::DropMidBody, 100000)},
+      {"/storage/", hubsim::Fault::BodyOf(200, "<html><body>Service unavailable</body></html>")},
+      {"/storage/", hubsim::Fault::Of(K::Oversize, 26 << 20)},
+      {"/api/download_licenses/", hubsim::Fault::RedirectTo("http://models.example/x.vrm")},
+      {"/api/download_licenses/", hubsim::Fault::RedirectTo(other.baseUrl() + "/images/x.png")},
+  };
+  for (const auto& [path, fault] : faults) {
+    SCOPED_TRACE(path + " " + std::to_string(static_cast<int>(fault.kind)));
+    ASSERT_TRUE(nettest::RunUntil([] { return engine::net::HttpClient::InFlightCount() == 0; }));
+    sim->SetFault(path, fault, 1);
+    ASSERT_TRUE(ClickAndAnswer("102", true) == false);  // own model: no popup
+    ASSERT_TRUE(nettest::RunUntil([&] { return !loader->isLoading(); }));
+    EXPECT_EQ(plain->Root(), nullptr);
+    EXPECT_EQ(plain->currentState(), quillora::VrmLoadState::NotLoaded);
+    EXPECT_EQ(CachedModels(), 0u);
+  }
+  for (const auto& r : other.Requests()) EXPECT_EQ(r.authorization, "");
+  sim->ClearFaults();
+  ClickAndAnswer("102", true);
+  WaitLoaded(plain);
+  EXPECT_EQ(CachedModels(), 1u);
+}
+
+// A cached entry that no longer parses is dropped and the model downloaded again, once; entries belong to the
+// account that listed them.
+TEST_F(HubMenuTest, ABadCacheEntryIsReplacedByOneNewDownloadAndAccountsShareNoEntry) {
+  Build();
+  SignIn();
+  auto [plain, plainItem] = Item("102");
+  ASSERT_NE(plain, nullptr);
+  auto& sdk = engine::hosting::HubModelDeserializer::Instance();
+  const std::string name = engine::hosting::HubModelDeserializer::CacheName(*plain->characterModel, "1001");
+  // Decrypts fine, is no model: what an older build cached from an error page.
+  const std::string page = "<html>error</html>";
+  ASSERT_TRUE(sdk.cache().Store(name, std::vector<uint8_t>(page.begin(), page.end()), VRMImporterVRoidHub::PassPhrase));
+  const int downloads = sim->storageDownloads();
+  ClickAndAnswer("102", true);
+  WaitLoaded(plain);
+  EXPECT_EQ(sim->storageDownloads(), downloads + 1);
+  auto bytes = sdk.cache().Load(name, VRMImporterVRoidHub::PassPhrase);
+  ASSERT_TRUE(bytes);
+  EXPECT_NO_THROW(engine::hosting::HubModelDeserializer::CheckModelBytes(*bytes, 0));
+  EXPECT_FALSE(sdk.cache().Contains(engine::hosting::HubModelDeserializer::CacheName(*plain->characterModel, "1002")));
+
+  // A model cached for one account is downloaded afresh for another.
+  EXPECT_TRUE(ClickAndAnswer("203", true));
+  WaitLoaded(Item("203").first);
+  SignOut();
+  SignIn("1002", 3);
+  const int before = sim->storageDownloads();
+  auto [bryns, brynsItem] = Item("203");
+  ASSERT_NE(bryns, nullptr);
+  EXPECT_FALSE(ClickAndAnswer("203", true));  // her own model: no popup
+  WaitLoaded(bryns);
+  EXPECT_EQ(sim->storageDownloads(), before + 1);
+  for (const char* account : {"1001", "1002"})
+    EXPECT_TRUE(
+        sdk.cache().Contains(engine::hosting::HubModelDeserializer::CacheName(*bryns->characterModel, account)));
+}
+
+// The code entry's Cancel ends the browser sign-in: the button offers to connect again and says why.
+TEST_F(HubMenuTest, CancelEndsTheBrowserSignIn) {
+  Build();
+  hub.loginButton->Press();
+  ASSERT_TRUE(nettest::RunUntil([&] { return hub.codePanel->activeSelf(); }));
+  hub.codeCancelButton->Press();
+  ASSERT_TRUE(nettest::RunUntil([&] { return !hub.loginUI->isWaiting && !hub.codePanel->activeSelf(); }));
+  Frames(1);
+  EXPECT_EQ(hub.loginButtonText->text(), "Connect to VRoid Hub");
+  EXPECT_EQ(hub.signInMessage->text(), VRoidHubManager::SignInCancelledMessage);
+  EXPECT_TRUE(hub.signInMessage->gameObject()->activeInHierarchy());
+  SignIn();
+  EXPECT_FALSE(hub.signInMessage->gameObject()->activeInHierarchy());
+  EXPECT_EQ(hub.signInMessage->text(), "");
+}
+
+// Sign-out while a model downloads, or while its popup is up: the importer goes with its item, its load is
+// cancelled and nothing freed is touched (run under ASan in CI).
+TEST_F(HubMenuTest, SignOutDuringALoadOrAPopupCancelsIt) {
+  Build();
+  SignIn();
+  sim->SetFault("/storage/", hubsim::Fault::StallFor(0.5), 1);
+  ClickAndAnswer("102", true);
+  ASSERT_TRUE(loader->isLoading());
+  SignOut();
+  ASSERT_TRUE(nettest::RunUntil([&] { return !loader->isLoading(); }));
+  EXPECT_EQ(loader->lastDisplayedImporter(), nullptr);
+  EXPECT_EQ(hub.hubList->retainedCount(), 0u);
+
+  SignIn();
+  auto [casual, casualItem] = Item("203");
+  casualItem->OnClicked();
+  Frames(1);
+  ASSERT_TRUE(hub.popupCanvas->enabled());
+  SignOut();
+  hub.agreeButton->Press();
+  Frames(3);
+  EXPECT_FALSE(loader->isLoading());
+  EXPECT_EQ(loader->lastDisplayedImporter(), nullptr);
 }
 
 }  // namespace

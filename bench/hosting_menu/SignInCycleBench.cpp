@@ -1,0 +1,149 @@
+// Memory over repeated sign-in, list and sign-out cycles of the menu against hub-sim: what a signed-out account
+// listed (items, importers, portraits) must go with it, so the resident set stays where the first cycle left it.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/HubSceneBuilder.h"
+#include "app/MenuSceneBuilder.h"
+#include "engine/core/GameObject.h"
+#include "engine/core/PlayerLoop.h"
+#include "engine/hosting/SDKConfiguration.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/Application.h"
+#include "engine/platform/Paths.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/tasks/TaskScheduler.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+#include "src/menu/MainMenu.h"
+#include "src/menu/MainMenuVRoidHub.h"
+#include "src/menu/VRoidLoginUI.h"
+#include "src/models/VRMLoader.h"
+#include "src/models/VRoidHubManager.h"
+#include "tools/hub-sim/HubSim.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Own XDG folders before anything reads them: the run must not touch the user's settings.
+const fs::path kRoot = [] {
+  fs::path root = fs::temp_directory_path() / ("quillora-bench-hub-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  for (const char* sub : {"config", "data", "pictures", "cache"}) fs::create_directories(root / sub);
+  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
+  ::setenv("XDG_PICTURES_DIR", (root / "pictures").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  ::setenv("QUILLORA_ASSETS_DIR", QUILLORA_BUILD_DIR_FOR_BENCH "/assets", 0);
+  return root;
+}();
+
+class Launcher : public engine::IUrlLauncher {
+ public:
+  bool Launch(const std::string& url) override {
+    urls.push_back(url);
+    return true;
+  }
+  std::vector<std::string> urls;
+};
+
+double RssMiB() {
+  std::ifstream f("/proc/self/statm");
+  long pages = 0, resident = 0;
+  f >> pages >> resident;
+  return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+template <class F>
+bool RunUntil(F done, int maxFrames = 4000) {
+  for (int i = 0; i < maxFrames && !done(); ++i) {
+    engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(50));
+    engine::PlayerLoop::Step();
+  }
+  return done();
+}
+
+// The user in the browser: the code on the authorisation page.
+std::string CodeFrom(const std::string& url) {
+  engine::net::HttpRequest r;
+  r.url = url;
+  const std::string body = engine::net::HttpClient::Perform(r).BodyText();
+  const std::string mark = "id=\"authorization_code\">";
+  const size_t at = body.find(mark);
+  if (at == std::string::npos) return {};
+  const size_t from = at + mark.size();
+  return body.substr(from, body.find('<', from) - from);
+}
+
+void BM_SignInListSignOutCycles(benchmark::State& state) {
+  const std::string build = QUILLORA_BUILD_DIR_FOR_BENCH;
+  if (!engine::RenderDevice::EnsureContext()) {
+    state.SkipWithError("no headless GLES context");
+    return;
+  }
+  hubsim::HubSim sim;
+  sim.AddDefaultData(build + "/assets/Tessaline.vrm", build + "/test-models");
+  if (!sim.Start()) {
+    state.SkipWithError("hub-sim cannot listen");
+    return;
+  }
+  fs::create_directories(engine::Paths::configPath());
+  std::ofstream(engine::hosting::SDKConfiguration::DefaultPath()) << sim.ClientConfig().dump();
+  auto launcher = std::make_shared<Launcher>();
+  engine::Application::SetUrlLauncher(launcher);
+  engine::Screen::SetSize(720, 1280);
+  engine::RenderDevice::SetScreenSize(720, 1280);
+
+  auto* loader = engine::GameObject::Create("VRMLoader")->AddComponent<quillora::VRMLoader>();
+  quillora::MenuScene menu = quillora::BuildMainMenu({loader, nullptr, nullptr, false});
+  quillora::HubScene hub = quillora::BuildHubScene(menu);
+  RunUntil([&] { return hub.loginUI && !hub.loginUI->isWaiting; });
+
+  const int cycles = static_cast<int>(state.range(0));
+  double afterFirst = 0, afterLast = 0;
+  for (auto _ : state) {
+    for (int c = 0; c < cycles; ++c) {
+      const size_t opened = launcher->urls.size();
+      hub.loginButton->Press();
+      if (!RunUntil([&] { return launcher->urls.size() > opened && hub.codePanel->activeSelf(); })) {
+        state.SkipWithError("the sign-in did not open");
+        return;
+      }
+      hub.codeField->setText(CodeFrom(launcher->urls.back()));
+      hub.codeButton->Press();
+      if (!RunUntil([&] { return hub.hubList->importers().size() == 5 && !hub.loginUI->isWaiting; })) {
+        state.SkipWithError("the list did not load");
+        return;
+      }
+      // The portraits the items show.
+      RunUntil([] { return engine::net::HttpClient::InFlightCount() == 0; });
+      hub.loginButton->Press();
+      RunUntil([&] { return hub.hubList->importers().empty() && !hub.loginUI->isWaiting; });
+      for (int f = 0; f < 3; ++f) engine::PlayerLoop::Step();  // destroyed objects go at the frame's end
+      sim.ClearRequests();                                     // the server's own log lives in this process too
+      if (c == 0) afterFirst = RssMiB();
+    }
+    afterLast = RssMiB();
+  }
+  state.counters["rss_first_MiB"] = afterFirst;
+  state.counters["rss_last_MiB"] = afterLast;
+  state.counters["last_over_first"] = afterFirst > 0 ? afterLast / afterFirst : 0;
+  sim.Stop();
+  engine::Application::Reset();
+}
+BENCHMARK(BM_SignInListSignOutCycles)->Arg(20)->Arg(60)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
