@@ -1,9 +1,16 @@
 #include "app/AppLoop.h"
 
+#include "app/RunProgress.h"
 #include "app/ScriptedInput.h"
 #include "app/UiInspector.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -17,6 +24,7 @@
 #include "engine/ar/sim/World.h"
 #include "engine/render/Display.h"
 #include "engine/tasks/ThreadPool.h"
+#include "src/common/ScriptStep.h"
 
 namespace quillora {
 namespace {
@@ -80,6 +88,30 @@ void Feed(const engine::DisplayEvent& e) {
     case DisplayEventType::Resized: break;
     case DisplayEventType::Quit: break;
   }
+}
+
+// The capture's folder must exist and take files before any frame runs, not after the last one.
+bool CaptureFolderUsable(const std::string& capture) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::path(capture).parent_path();
+  if (folder.empty()) folder = ".";
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) {
+    engine::Debug::LogError("--capture: the folder " + folder.string() + " does not exist");
+    return false;
+  }
+  if (::access(folder.c_str(), W_OK) != 0) {
+    engine::Debug::LogError("--capture: the folder " + folder.string() + " is not writable");
+    return false;
+  }
+  return true;
+}
+
+bool SaveCapture(engine::Display& display, const std::string& path) {
+  if (!display.SavePNG(path)) return false;
+  std::printf("wrote %s\n", path.c_str());
+  std::fflush(stdout);
+  return true;
 }
 
 using Clock = std::chrono::steady_clock;
@@ -163,6 +195,12 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
   const int frames = options.frames > 0 ? options.frames : (headless ? kHeadlessDefaultFrames : 0);
   auto last = Clock::now();
   bool captured = false, captureFailed = false;
+  std::optional<RunProgress> progress;
+  if (headless && frames > 0) {
+    const char* term = std::getenv("TERM");
+    const bool terminal = ::isatty(::fileno(stderr)) && !(term && std::string(term) == "dumb");
+    progress.emplace(frames, stderr, terminal);
+  }
   double runTime = 0;  // the time the coming frame starts at, as the frames count it
   double lastDump = -1;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {
@@ -191,8 +229,12 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
     }
     // The last frame of a frame budget, or F12 in a window; read before Present, which may discard a window's frame.
     const bool lastFrame = frames > 0 && frame == frames - 1;
+    if (progress) {
+      progress->Frame(frame, ScriptStep::Current());
+      if (lastFrame) progress->Finish();
+    }
     if (!options.capture.empty() && (lastFrame || (!headless && engine::Input::GetKeyDown(engine::KeyCode::F12)))) {
-      captured = display.SavePNG(options.capture);
+      captured = SaveCapture(display, options.capture);
       if (!captured) captureFailed = true;
     }
     display.Present();
@@ -203,9 +245,10 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
       if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
   }
+  if (progress) progress->Finish();
   if (!options.uiDump.empty() && !UiInspector::WriteDump(options.uiDump)) captureFailed = true;
   // A headless run that ended early still leaves its picture.
-  if (headless && !options.capture.empty() && !captured && !display.SavePNG(options.capture)) captureFailed = true;
+  if (headless && !options.capture.empty() && !captured && !SaveCapture(display, options.capture)) captureFailed = true;
   return !captureFailed;
 }
 
@@ -213,6 +256,7 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
 
 int RunApp(const AppOptions& options) {
   if (!ApplyLanguageAndSeed(options)) return 2;
+  if (!options.capture.empty() && !CaptureFolderUsable(options.capture)) return 2;
   ScriptedInput script;
   if (!ParseScript(options, script)) return 2;
   ScreenSpec screen;

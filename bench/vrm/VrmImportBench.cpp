@@ -22,15 +22,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+std::shared_ptr<const std::vector<uint8_t>> ReadFile(const std::string& path) {
+  // Read at its exact size: a vector grown by appending holds up to twice the file.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  auto bytes = std::make_shared<std::vector<uint8_t>>(in ? static_cast<size_t>(in.tellg()) : 0);
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+  return bytes;
+}
+
 const std::shared_ptr<const std::vector<uint8_t>>& HeavyFile() {
-  static const auto bytes = [] {
-    // Read at its exact size: a vector grown by appending holds up to twice the file.
-    std::ifstream in(std::string(QUILLORA_TEST_MODELS_DIR) + "/heavy.vrm", std::ios::binary | std::ios::ate);
-    auto bytes = std::make_shared<std::vector<uint8_t>>(in ? static_cast<size_t>(in.tellg()) : 0);
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
-    return std::shared_ptr<const std::vector<uint8_t>>(std::move(bytes));
-  }();
+  static const auto bytes = ReadFile(std::string(QUILLORA_TEST_MODELS_DIR) + "/heavy.vrm");
+  return bytes;
+}
+// The built-in avatar: a small model, where fixed costs of the import show.
+const std::shared_ptr<const std::vector<uint8_t>>& AvatarFile() {
+  static const auto bytes = ReadFile(std::string(QUILLORA_ASSETS_DIR) + "/Tessaline.vrm");
   return bytes;
 }
 const std::vector<uint8_t>& HeavyBytes() { return *HeavyFile(); }
@@ -61,11 +68,13 @@ T RunFrames(engine::Task<T> task, double& main) {
 
 // Bytes in memory to scene objects: the parse on the worker (the first image decodes starting beside it), then
 // the import.
-std::shared_ptr<engine::vrm::RuntimeGltfInstance> Import(LoadTimes& t, engine::vrm::ImporterSettings settings = {}) {
+std::shared_ptr<engine::vrm::RuntimeGltfInstance> Import(
+    LoadTimes& t, engine::vrm::ImporterSettings settings = {},
+    const std::shared_ptr<const std::vector<uint8_t>>& file = HeavyFile()) {
   const auto start = Clock::now();
   double main = 0;
   auto mark = Clock::now();
-  auto load = engine::vrm::VRMImporterContext::ParseAndLoadAsync(HeavyFile(), "heavy.vrm", settings);
+  auto load = engine::vrm::VRMImporterContext::ParseAndLoadAsync(file, "model.vrm", settings);
   main += std::chrono::duration<double>(Clock::now() - mark).count();
   auto loaded = RunFrames(std::move(load), main);
   t.total = std::chrono::duration<double>(Clock::now() - start).count();
@@ -92,6 +101,29 @@ void BM_ImportHeavyToScene(benchmark::State& state) {
   }
   state.counters["main_thread_share"] = main / total;
   state.counters["file_MB"] = HeavyBytes().size() / 1e6;
+}
+
+// The built-in avatar from bytes to scene objects with the default settings; its anchor is tinygltf's default load
+// of the same bytes (bench_vrm_anchor's BM_TinygltfDefaultAvatar).
+void BM_ImportAvatarToScene(benchmark::State& state) {
+  engine::Debug::SetConsoleEnabled(false);
+  if (AvatarFile()->empty()) return state.SkipWithError("Tessaline.vrm missing");
+  if (!engine::RenderDevice::EnsureContext()) return state.SkipWithError("no GLES context");
+  LoadTimes warm;
+  Import(warm, {}, AvatarFile())->Dispose();  // shader programs, driver pools
+  double total = 0, main = 0;
+  for (auto _ : state) {
+    LoadTimes t;
+    auto instance = Import(t, {}, AvatarFile());
+    state.SetIterationTime(t.total);
+    total += t.total, main += t.main;
+    state.PauseTiming();
+    instance->Dispose();
+    engine::PlayerLoop::Step();
+    state.ResumeTiming();
+  }
+  state.counters["main_thread_share"] = main / total;
+  state.counters["file_MB"] = AvatarFile()->size() / 1e6;
 }
 
 // Samples VmRSS every millisecond on its own thread and keeps the highest value: the kernel updates VmHWM only
@@ -181,5 +213,6 @@ BENCHMARK(BM_ImportHeavyToScene)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(3);
+BENCHMARK(BM_ImportAvatarToScene)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1);
 // Argument: decoded images in flight.
 BENCHMARK(BM_ImportHeavyMemory)->Arg(4)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(1);

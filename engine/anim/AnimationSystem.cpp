@@ -5,6 +5,7 @@
 
 #include "engine/anim/Animation.h"
 #include "engine/anim/Animator.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/LoopHooks.h"
 #include "engine/core/Time.h"
 
@@ -40,7 +41,11 @@ void EnsureHook() {
   static bool added = false;
   if (added) return;
   added = true;
-  AddLoopHook(LoopHook::Animation, 0, [] { RunAnimationStep(Time::deltaTime()); });
+  AddLoopHook(LoopHook::Animation, 0, [] {
+    static const int kSection = FrameProfile::Section("character");
+    FrameProfile::Scope profile(kSection);
+    RunAnimationStep(Time::deltaTime());
+  });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/ar/ARDevice.h"
 #include "engine/ar/ARPlaneManager.h"
 #include "engine/ar/ARTrackedImageManager.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/LoopHooks.h"
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Ref.h"
@@ -70,6 +71,8 @@ ARPlaneManager* ARPlatform::planeManager() { return FirstOf<ARPlaneManager>(); }
 ARTrackedImageManager* ARPlatform::trackedImageManager() { return FirstOf<ARTrackedImageManager>(); }
 
 void ARPlatform::Update() {
+  static const int kSection = FrameProfile::Section("AR managers");
+  FrameProfile::Scope profile(kSection);
   PlatformState& s = P();
   if (!s.device) return;
   std::shared_ptr<ARDevice> device = s.device;  // a handler may stop the platform

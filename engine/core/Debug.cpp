@@ -13,6 +13,7 @@ struct LogState {
   std::mutex mutex;
   std::vector<LogCapture*> captures;
   std::atomic<bool> console{true};
+  std::atomic<void (*)()> beforeConsoleLine{nullptr};
   std::shared_ptr<spdlog::logger> logger;
 
   LogState() {
@@ -32,6 +33,7 @@ LogState& State() {
 void Debug::Write(LogLevel level, std::string_view message) {
   LogState& s = State();
   if (s.console.load(std::memory_order_relaxed)) {
+    if (auto* hook = s.beforeConsoleLine.load(std::memory_order_acquire)) hook();
     switch (level) {
       case LogLevel::Info: s.logger->info("{}", message); break;
       case LogLevel::Warning: s.logger->warn("{}", message); break;
@@ -57,6 +59,7 @@ void Debug::LogException(std::exception_ptr e) {
   }
 }
 void Debug::SetConsoleEnabled(bool enabled) { State().console.store(enabled); }
+void Debug::SetBeforeConsoleLine(void (*hook)()) { State().beforeConsoleLine.store(hook, std::memory_order_release); }
 
 LogCapture::LogCapture() {
   LogState& s = State();

@@ -43,6 +43,8 @@ class Debug {
 
   // Silences stderr output (captures still see every line); benchmarks and fuzzers use it.
   static void SetConsoleEnabled(bool enabled);
+  // Called (from the logging thread) before each line goes to stderr: a progress line on a terminal clears itself.
+  static void SetBeforeConsoleLine(void (*hook)());
   static void Write(LogLevel level, std::string_view message);
 };
 

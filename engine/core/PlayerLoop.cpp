@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Container.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/core/LoopHooks.h"
 #include "engine/core/Random.h"
 #include "engine/core/Runtime.h"
@@ -13,6 +14,14 @@ namespace {
 
 using detail::Runtime;
 using detail::SafeCall;
+
+// A component hook, charged to its type's section while a benchmark profiles the frame.
+template <class F>
+void Call(Component* c, F&& fn) {
+  if (!FrameProfile::enabled()) return SafeCall(fn);
+  FrameProfile::Scope scope(FrameProfile::SectionOf(*c));
+  SafeCall(fn);
+}
 
 void Hooks(Runtime& rt, PlayerLoop::Phase phase, LoopHook point) {
   rt.phase = phase;
@@ -49,13 +58,13 @@ void PlayerLoop::RunFrame(float unscaledDeltaTime) {
     rt.starts.NullAt(i);
     c->started_ = true;
     rt.RegisterFrame(c);
-    SafeCall([&] { c->Start(); });
+    Call(c, [&] { c->Start(); });
   });
 
   rt.phase = Phase::Update;
   rt.updates.Run([&](Component* c, size_t i) {
     rt.baseUpdateHit = nullptr;
-    SafeCall([&] { c->Update(); });
+    Call(c, [&] { c->Update(); });
     if (rt.baseUpdateHit == c) {
       c->hooks_->noUpdate = true;
       rt.updates.NullAt(i);
@@ -68,7 +77,7 @@ void PlayerLoop::RunFrame(float unscaledDeltaTime) {
   rt.phase = Phase::LateUpdate;
   rt.lates.Run([&](Component* c, size_t i) {
     rt.baseLateUpdateHit = nullptr;
-    SafeCall([&] { c->LateUpdate(); });
+    Call(c, [&] { c->LateUpdate(); });
     if (rt.baseLateUpdateHit == c) {
       c->hooks_->noLateUpdate = true;
       rt.lates.NullAt(i);

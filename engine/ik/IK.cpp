@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LoopHooks.h"
 
@@ -18,8 +19,15 @@ void EnsureHooks() {
   static bool added = false;
   if (added) return;
   added = true;
-  AddLoopHook(LoopHook::LookAtIK, 0, [] { detail::RunIKSolvers(IKSolver::Kind::LookAt); });
-  AddLoopHook(LoopHook::FullBodyIK, 0, [] { detail::RunIKSolvers(IKSolver::Kind::FullBody); });
+  static const int kSection = FrameProfile::Section("character");
+  AddLoopHook(LoopHook::LookAtIK, 0, [] {
+    FrameProfile::Scope profile(kSection);
+    detail::RunIKSolvers(IKSolver::Kind::LookAt);
+  });
+  AddLoopHook(LoopHook::FullBodyIK, 0, [] {
+    FrameProfile::Scope profile(kSection);
+    detail::RunIKSolvers(IKSolver::Kind::FullBody);
+  });
 }
 
 void Unregister(IK* ik) {

@@ -15,14 +15,15 @@ struct Table {
   LoopbackHosts::Route route;
 };
 
+// Never destroyed: the simulator's server, itself a static, clears the table when it goes at exit.
 std::mutex& Mutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
 }
 
 std::shared_ptr<const Table>& Current() {
-  static std::shared_ptr<const Table> table;
-  return table;
+  static auto* table = new std::shared_ptr<const Table>;
+  return *table;
 }
 
 }  // namespace

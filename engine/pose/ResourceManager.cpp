@@ -1,6 +1,9 @@
 #include "engine/pose/ResourceManager.h"
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include "engine/platform/AtomicFile.h"
@@ -30,9 +33,8 @@ Task<void> ResourceManager::PrepareAssetAsync(std::string name, bool overwrite) 
     if (!fs::is_regular_file(from, ec)) throw StatusError({StatusCode::NotFound, "model file not found: " + name});
     if (!overwrite && fs::exists(to, ec)) return;
     fs::create_directories(fs::path(to).parent_path(), ec);
-    // Written whole beside the target, then renamed: a reader never sees half a file, nor does a later run.
-    fs::remove(to + ".part", ec);  // what earlier versions copied into
-    AtomicFile::RemoveStaleTemporaries(fs::path(to).parent_path().string(), fs::path(to).filename().string());
+    // Written whole beside the target under a name of this copy's own, then renamed: a reader never sees half a
+    // file, and copies of the same file into the same folder never meet in a temporary.
     std::string error;
     if (!AtomicFile::Copy(from, to, &error))
       throw StatusError({StatusCode::Internal, "cannot copy model file " + name + ": " + error});

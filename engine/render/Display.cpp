@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "engine/core/Debug.h"
 #include "engine/platform/AtomicFile.h"
@@ -42,6 +44,29 @@ std::string KeyName(SDL_Keycode k) {
   std::string n = SDL_GetKeyName(k);
   for (char& c : n) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return n;
+}
+
+// Contexts sharing the window's objects, one for each thread the worker pool may run (as many as it starts at most),
+// made here because SDL makes a shared context only on a thread where the one to share with is current. None when the
+// driver refuses: workers then leave their uploads to the main thread.
+std::vector<void*> MakeWorkerContexts(SDL_Window* win, SDL_GLContext main) {
+  const unsigned hw = std::thread::hardware_concurrency();
+  const unsigned count = std::clamp(hw > 1 ? hw - 1 : 1u, 2u, 8u);
+  std::vector<void*> contexts;
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+  for (unsigned i = 0; i < count; ++i) {
+    SDL_GLContext c = SDL_GL_CreateContext(win);  // SDL makes it current: the window's goes back for the next
+    if (!c) {
+      Debug::LogWarningFormat("Display: no shared context for workers ({}); textures load on the main thread",
+                              SDL_GetError());
+      break;
+    }
+    contexts.push_back(c);
+    SDL_GL_MakeCurrent(win, main);
+  }
+  SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+  SDL_GL_MakeCurrent(win, main);
+  return contexts;
 }
 }  // namespace
 
@@ -101,7 +126,11 @@ std::unique_ptr<Display> Display::Create(const DisplayOptions& options) {
     SDL_GL_SetSwapInterval(0);
     d->window_ = win;
     d->glContext_ = ctx;
-    RenderDevice::AdoptCurrentContext("SDL2");
+    d->workerContexts_ = MakeWorkerContexts(win, ctx);
+    RenderDevice::WorkerContexts workers;
+    workers.contexts = d->workerContexts_;
+    workers.makeCurrent = [win](void* c) { return SDL_GL_MakeCurrent(win, static_cast<SDL_GLContext>(c)) == 0; };
+    RenderDevice::AdoptCurrentContext("SDL2", std::move(workers));
     d->FitWindow();
   }
   d->windowWidth_ = d->window_ ? d->windowWidth_ : d->width_;
@@ -130,6 +159,8 @@ Display::~Display() {
     Screen::AttachDisplay(nullptr);
   }
   if (window_) {
+    RenderDevice::ReleaseAdoptedContext();
+    for (void* c : workerContexts_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(c));
     SDL_GL_DeleteContext(static_cast<SDL_GLContext>(glContext_));
     SDL_DestroyWindow(static_cast<SDL_Window*>(window_));
     // The video subsystem stays up until exit: quitting it unloads the GL driver libraries, which then cannot be

@@ -97,6 +97,7 @@ class Display {
   bool pointerDown_ = false;
   void* window_ = nullptr;
   void* glContext_ = nullptr;
+  std::vector<void*> workerContexts_;  // share the window's objects; workers upload textures in them
   std::vector<DisplayEvent> queue_;
 };
 

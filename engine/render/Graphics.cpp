@@ -1,5 +1,6 @@
 #include "engine/render/Graphics.h"
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/LoopHooks.h"
 #include "engine/core/Time.h"
 #include "engine/render/Camera.h"
@@ -97,6 +98,8 @@ void Graphics::DrawLines(std::span<const Vector3> points, const Color& color, bo
 }
 
 void Graphics::RenderFrame() {
+  static const int kSection = FrameProfile::Section("scene render");
+  FrameProfile::Scope profile(kSection);
   int frame = Time::frameCount();
   for (Renderer* r : ActiveRenderers()) {
     if (auto* s = dynamic_cast<SkinnedMeshRenderer*>(r); s && s->updateWhenOffscreen && RenderDevice::HasContext())
@@ -108,6 +111,8 @@ void Graphics::RenderFrame() {
   Graphics_ClearQueue();
   RenderTexture::CollectTemporaries();
   detail::SetLastRenderFrame(frame);
+  // A profiled frame charges the GPU's work to the pass that issued it, not to the next read-back.
+  if (FrameProfile::enabled() && RenderDevice::HasContext()) RenderDevice::Finish();
 }
 
 void Graphics::Install() {

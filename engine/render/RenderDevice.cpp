@@ -27,6 +27,9 @@ struct DeviceState {
   uint64_t generation = 1;
   std::thread::id mainThread;
   std::vector<EGLContext> workerContexts;
+  // A window's worker contexts, and how many of them threads have taken.
+  RenderDevice::WorkerContexts adoptedWorkers;
+  size_t adoptedTaken = 0;
   bool failed = false;
   std::string backend;
   int maxTexture = 0;
@@ -165,7 +168,19 @@ bool RenderDevice::MakeWorkerContextCurrent() {
   thread_local EGLContext mine = EGL_NO_CONTEXT;
   thread_local uint64_t minesGeneration = 0;
   std::lock_guard lock(s.workerMutex);
-  if (s.adopted || s.context == EGL_NO_CONTEXT || std::this_thread::get_id() == s.mainThread) return false;
+  if (std::this_thread::get_id() == s.mainThread) return false;
+  if (s.adopted) {
+    thread_local void* adopted = nullptr;
+    thread_local uint64_t adoptedGeneration = 0;
+    if (!adopted || adoptedGeneration != s.generation) {
+      adopted = nullptr;
+      if (s.adoptedTaken >= s.adoptedWorkers.contexts.size() || !s.adoptedWorkers.makeCurrent) return false;
+      adopted = s.adoptedWorkers.contexts[s.adoptedTaken++];
+      adoptedGeneration = s.generation;
+    }
+    return s.adoptedWorkers.makeCurrent(adopted);
+  }
+  if (s.context == EGL_NO_CONTEXT) return false;
   if (mine != EGL_NO_CONTEXT && minesGeneration == s.generation)
     return eglGetCurrentContext() == mine || eglMakeCurrent(s.display, EGL_NO_SURFACE, EGL_NO_SURFACE, mine);
   EGLint attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
@@ -181,15 +196,25 @@ bool RenderDevice::MakeWorkerContextCurrent() {
   return true;
 }
 
+void RenderDevice::ReleaseAdoptedContext() {
+  DeviceState& s = State();
+  std::lock_guard lock(s.workerMutex);
+  ++s.generation;
+  s.adoptedWorkers = {};
+  s.adoptedTaken = 0;
+}
+
 bool RenderDevice::HasContext() {
   DeviceState& s = State();
   return s.adopted || s.context != EGL_NO_CONTEXT;
 }
 
-void RenderDevice::AdoptCurrentContext(std::string backendName) {
+void RenderDevice::AdoptCurrentContext(std::string backendName, WorkerContexts workers) {
   DeviceState& s = State();
   std::lock_guard lock(s.workerMutex);
   ++s.generation;
+  s.adoptedWorkers = std::move(workers);
+  s.adoptedTaken = 0;
   if (s.context != EGL_NO_CONTEXT) {
     Debug::LogWarning("Renderer: a window took over from the headless context; objects made before are lost");
     DeleteScreen(s);

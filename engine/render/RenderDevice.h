@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace engine {
 
@@ -15,8 +17,16 @@ class RenderDevice {
   // False (with an error in the log) when no context can be made.
   static bool EnsureContext();
   static bool HasContext();
+  // Contexts a window backend made beside its own, sharing its objects, for workers: one is handed to each worker
+  // thread that asks, and `makeCurrent` makes it current on the calling thread.
+  struct WorkerContexts {
+    std::vector<void*> contexts;
+    std::function<bool(void* context)> makeCurrent;
+  };
   // Used by a window backend: the caller's context is current now; the renderer uses it from here on.
-  static void AdoptCurrentContext(std::string backendName);
+  static void AdoptCurrentContext(std::string backendName, WorkerContexts workers = {});
+  // Used by a window backend before it deletes its contexts: no worker takes one from here on.
+  static void ReleaseAdoptedContext();
   static const std::string& backendName();
 
   static int MaxTextureSize();
@@ -30,10 +40,10 @@ class RenderDevice {
   static uint32_t ScreenFramebuffer();
 
   // Off the main thread: makes current on the calling thread a context of its own that shares textures and buffers
-  // with the main one (made once per thread), so workers can upload what they decoded. False on the main thread,
-  // before the main context exists, and with a window's context, whose backend gives no shared contexts here: the
-  // caller then leaves its GL work to the main thread. Objects made there are complete for the main thread once the
-  // worker has called Finish.
+  // with the main one (made once per thread, or one of the window's worker contexts), so workers can upload what they
+  // decoded. False on the main thread, before the main context exists, and when a window gave no (more) worker
+  // contexts: the caller then leaves its GL work to the main thread. Objects made there are complete for the main
+  // thread once the worker has called Finish.
   static bool MakeWorkerContextCurrent();
 
   // Waits until the GPU has finished every submitted command (benchmarks, read-back).

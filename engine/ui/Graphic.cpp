@@ -61,6 +61,9 @@ const VertexHelper& Graphic::GetMesh(float canvasScale) {
     verticesDirty_ = false;
     mesh_.Clear();
     OnPopulateMesh(mesh_);
+    // Unique across graphics: a graphic made where a destroyed one lived never matches the old one's batch.
+    static uint64_t versions = 0;
+    meshVersion_ = ++versions;
   }
   return mesh_;
 }

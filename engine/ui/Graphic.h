@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/Behaviour.h"
@@ -52,6 +53,8 @@ class Graphic : public Behaviour {
 
   // The local-space mesh, rebuilt when dirty or when the rectangle or the canvas scale changed (UI internals).
   const VertexHelper& GetMesh(float canvasScale);
+  // Counts the rebuilds of that mesh: the canvas batch is remade only when a version (or a placement) changed.
+  uint64_t meshVersion() const { return meshVersion_; }
 
  protected:
   Graphic() = default;
@@ -68,6 +71,7 @@ class Graphic : public Behaviour {
   Vector2 meshSize_{-1, -1};
   Vector2 meshPivot_{-1, -1};
   float meshScale_ = 1;
+  uint64_t meshVersion_ = 0;
 };
 
 }  // namespace engine

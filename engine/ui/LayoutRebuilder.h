@@ -16,8 +16,11 @@ class LayoutRebuilder {
   static void MarkLayoutForRebuild(RectTransform* rect);
   // Rebuilds that root now.
   static void ForceRebuildLayoutImmediate(RectTransform* layoutRoot);
-  // Rebuilds every queued root (the layout hook runs it).
+  // Rebuilds every queued root (the layout hook runs it). Subtrees that no marked change reached and that kept their
+  // size keep their last layout.
   static void RebuildPending();
+  // The next pass lays out every queued root whole (a canvas scale changed: text measures anew).
+  static void ForgetCleanLayouts();
   static size_t pendingCount();
   static void Clear();
 };

@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "engine/core/FrameProfile.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/LoopHooks.h"
 #include "engine/core/PlayerLoop.h"
@@ -150,14 +151,46 @@ struct Batch {
   int quadCount = 0;
 };
 
+// What one canvas's batch was made from: the graphics drawn, their mesh versions, placements, tints, alphas and
+// clips. The same list next frame means the same vertices, so the batch is drawn again as it is.
+struct DrawnGraphic {
+  const Graphic* graphic = nullptr;
+  uint64_t meshVersion = 0;
+  Matrix4x4 matrix;
+  Color tint;
+  float alpha = 1;
+  bool clipped = false;
+  Rect clip;
+  const Texture* mainTexture = nullptr;
+  const Material* material = nullptr;
+
+  bool operator==(const DrawnGraphic& o) const {
+    return graphic == o.graphic && meshVersion == o.meshVersion && matrix == o.matrix && tint == o.tint &&
+           alpha == o.alpha && clipped == o.clipped && (!clipped || clip == o.clip) && mainTexture == o.mainTexture &&
+           material == o.material;
+  }
+};
+
+struct CanvasBatch {
+  std::shared_ptr<Mesh> mesh;
+  std::vector<Batch> batches;
+  const Canvas* canvas = nullptr;
+  float scale = 0;
+  const Texture* atlas = nullptr;
+  int atlasPages = 0;
+  std::vector<DrawnGraphic> drawn;
+  bool valid = false;
+};
+
 struct RenderCache {
   std::shared_ptr<Material> defaultMaterial;
-  std::vector<std::shared_ptr<Mesh>> meshes;
+  std::vector<CanvasBatch> canvases;
   std::vector<Vector3> positions;
   std::vector<Color> colors;
   std::vector<Vector2> uvs;
   std::vector<int> indices;
-  std::vector<Batch> batches;
+  std::vector<std::pair<Graphic*, VisitState>> visible;
+  std::vector<DrawnGraphic> drawn;
   std::shared_ptr<Texture> uiAtlas;
 };
 
@@ -207,92 +240,136 @@ std::shared_ptr<RenderTexture> TargetOf(const Canvas* c) {
 
 void DrawCanvas(Canvas* canvas, size_t meshIndex) {
   RenderCache& rc = Cache();
-  rc.positions.clear();
-  rc.colors.clear();
-  rc.uvs.clear();
-  rc.batches.clear();
   float scale = canvas->scaleFactor();
-  int quads = 0;
   std::shared_ptr<Texture> whiteTex = Texture2D::whiteTexture();
   rc.uiAtlas = nullptr;
-  if (Font* f = Font::Default().get(); f && f->atlasPageCount() > 0) rc.uiAtlas = f->atlasPage(0);
-  auto visit = [&](Graphic& g, const VisitState& st) {
-    const VertexHelper& vh = g.GetMesh(scale);
-    if (vh.quadCount() == 0) return;
-    float alpha = st.alpha;
-    if (alpha <= 0) return;
-    const Matrix4x4& m = g.transform()->localToWorldMatrix();
-    Color tint = g.tintColor();
-    std::shared_ptr<Texture> mainTex = g.mainTexture();
-    std::shared_ptr<Material> mat = g.material ? g.material : rc.defaultMaterial;
-    const auto& v = vh.vertices();
-    // Untextured quads draw from the white texel of the default font's page, batching with text.
-    bool whiteSubst = false;
-    if (mainTex == whiteTex && rc.uiAtlas) {
-      mainTex = rc.uiAtlas;
-      whiteSubst = true;
-    }
-    int lastIndex = -1;
-    std::shared_ptr<Texture> tex = mainTex;
-    for (size_t i = 0; i + 3 < v.size(); i += 4) {
-      int ti = vh.QuadTexture(static_cast<int>(i / 4));
-      if (ti != lastIndex) {
-        tex = ti < 0 ? mainTex : g.TextureAt(ti);
-        lastIndex = ti;
-      }
-      UIVertex q[4];
-      for (int k = 0; k < 4; ++k) {
-        q[k] = v[i + k];
-        q[k].position = m.MultiplyPoint3x4(q[k].position);
-        if (whiteSubst && ti < 0) q[k].uv0 = {Font::kWhiteTexelUV, Font::kWhiteTexelUV};
-      }
-      if (st.clipped && !ClipQuad(q, st.clip)) continue;
-      if (rc.batches.empty() || rc.batches.back().texture != tex || rc.batches.back().material != mat)
-        rc.batches.push_back({tex, mat, quads, 0});
-      for (int k = 0; k < 4; ++k) {
-        rc.positions.push_back(q[k].position);
-        Color c = q[k].color * tint;
-        c.a *= alpha;
-        rc.colors.push_back(c);
-        rc.uvs.push_back(q[k].uv0);
-      }
-      ++rc.batches.back().quadCount;
-      ++quads;
-    }
-  };
-  Visit(canvas->gameObject(), canvas, VisitState{}, visit);
-  if (quads == 0) return;
+  int atlasPages = 0;
+  if (Font* f = Font::Default().get(); f && f->atlasPageCount() > 0) {
+    rc.uiAtlas = f->atlasPage(0);
+    atlasPages = f->atlasPageCount();
+  }
+  while (rc.canvases.size() <= meshIndex) rc.canvases.emplace_back();
+  CanvasBatch& cb = rc.canvases[meshIndex];
 
-  while (rc.meshes.size() <= meshIndex) {
-    auto mesh = Mesh::Create("UI canvas");
-    mesh->MarkDynamic();
-    rc.meshes.push_back(mesh);
-  }
-  std::shared_ptr<Mesh>& mesh = rc.meshes[meshIndex];
-  mesh->Clear(false);
-  mesh->SetVertices(rc.positions);
-  mesh->SetColors(rc.colors);
-  mesh->SetUVs(0, rc.uvs);
-  mesh->setSubMeshCount(static_cast<int>(rc.batches.size()));
-  for (size_t b = 0; b < rc.batches.size(); ++b) {
-    rc.indices.clear();
-    const Batch& bt = rc.batches[b];
-    for (int q = bt.firstQuad; q < bt.firstQuad + bt.quadCount; ++q) {
-      int base = q * 4;
-      rc.indices.insert(rc.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+  // What is drawn this frame, each graphic's mesh brought up to date.
+  rc.visible.clear();
+  rc.drawn.clear();
+  auto collect = [&](Graphic& g, const VisitState& st) {
+    const VertexHelper& vh = g.GetMesh(scale);
+    if (vh.quadCount() == 0 || st.alpha <= 0) return;
+    rc.visible.emplace_back(&g, st);
+    DrawnGraphic d;
+    d.graphic = &g;
+    d.meshVersion = g.meshVersion();
+    d.matrix = g.transform()->localToWorldMatrix();
+    d.tint = g.tintColor();
+    d.alpha = st.alpha;
+    d.clipped = st.clipped;
+    d.clip = st.clip;
+    d.mainTexture = g.mainTexture().get();
+    d.material = g.material.get();
+    rc.drawn.push_back(d);
+  };
+  Visit(canvas->gameObject(), canvas, VisitState{}, collect);
+  const bool unchanged = cb.valid && cb.canvas == canvas && cb.scale == scale && cb.atlas == rc.uiAtlas.get() &&
+                         cb.atlasPages == atlasPages && cb.drawn == rc.drawn;
+  if (!unchanged) {
+    cb.valid = false;
+    cb.canvas = canvas;
+    cb.scale = scale;
+    cb.atlas = rc.uiAtlas.get();
+    cb.atlasPages = atlasPages;
+    cb.drawn.swap(rc.drawn);
+    cb.batches.clear();
+    rc.positions.clear();
+    rc.colors.clear();
+    rc.uvs.clear();
+    int quads = 0;
+    for (auto& [gp, st] : rc.visible) {
+      Graphic& g = *gp;
+      const VertexHelper& vh = g.GetMesh(scale);
+      float alpha = st.alpha;
+      const Matrix4x4& m = g.transform()->localToWorldMatrix();
+      Color tint = g.tintColor();
+      std::shared_ptr<Texture> mainTex = g.mainTexture();
+      std::shared_ptr<Material> mat = g.material ? g.material : rc.defaultMaterial;
+      const auto& v = vh.vertices();
+      // Untextured quads draw from the white texel of the default font's page, batching with text.
+      bool whiteSubst = false;
+      if (mainTex == whiteTex && rc.uiAtlas) {
+        mainTex = rc.uiAtlas;
+        whiteSubst = true;
+      }
+      int lastIndex = -1;
+      std::shared_ptr<Texture> tex = mainTex;
+      for (size_t i = 0; i + 3 < v.size(); i += 4) {
+        int ti = vh.QuadTexture(static_cast<int>(i / 4));
+        if (ti != lastIndex) {
+          tex = ti < 0 ? mainTex : g.TextureAt(ti);
+          lastIndex = ti;
+        }
+        UIVertex q[4];
+        for (int k = 0; k < 4; ++k) {
+          q[k] = v[i + k];
+          q[k].position = m.MultiplyPoint3x4(q[k].position);
+          if (whiteSubst && ti < 0) q[k].uv0 = {Font::kWhiteTexelUV, Font::kWhiteTexelUV};
+        }
+        Color colors[4];
+        bool visible = false;
+        for (int k = 0; k < 4; ++k) {
+          colors[k] = q[k].color * tint;
+          colors[k].a *= alpha;
+          visible = visible || colors[k].a > 0;
+        }
+        // With the default material a fully transparent quad (a hit area) changes no pixel: not drawn at all.
+        if (!visible && mat == rc.defaultMaterial) continue;
+        if (st.clipped && !ClipQuad(q, st.clip)) continue;
+        if (cb.batches.empty() || cb.batches.back().texture != tex || cb.batches.back().material != mat)
+          cb.batches.push_back({tex, mat, quads, 0});
+        for (int k = 0; k < 4; ++k) {
+          rc.positions.push_back(q[k].position);
+          rc.colors.push_back(colors[k]);
+          rc.uvs.push_back(q[k].uv0);
+        }
+        ++cb.batches.back().quadCount;
+        ++quads;
+      }
     }
-    mesh->SetIndices(rc.indices, MeshTopology::Triangles, static_cast<int>(b), false);
+    if (quads > 0) {
+      if (!cb.mesh) {
+        cb.mesh = Mesh::Create("UI canvas");
+        cb.mesh->MarkDynamic();
+      }
+      Mesh& mesh = *cb.mesh;
+      mesh.Clear(false);
+      mesh.SetVertices(rc.positions);
+      mesh.SetColors(rc.colors);
+      mesh.SetUVs(0, rc.uvs);
+      mesh.setSubMeshCount(static_cast<int>(cb.batches.size()));
+      for (size_t b = 0; b < cb.batches.size(); ++b) {
+        rc.indices.clear();
+        const Batch& bt = cb.batches[b];
+        for (int q = bt.firstQuad; q < bt.firstQuad + bt.quadCount; ++q) {
+          int base = q * 4;
+          rc.indices.insert(rc.indices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        }
+        mesh.SetIndices(rc.indices, MeshTopology::Triangles, static_cast<int>(b), false);
+      }
+    }
+    cb.valid = true;
   }
+  rc.visible.clear();
+  if (cb.batches.empty() || !cb.mesh) return;
 
   std::shared_ptr<RenderTexture> previous = RenderTexture::active();
   std::shared_ptr<RenderTexture> target = TargetOf(canvas);
   RenderTexture::setActive(target);
   Vector2 size = canvas->renderSize();
   Matrix4x4 proj = Matrix4x4::Ortho(0, size.x, 0, size.y, -100000.0f, 100000.0f);
-  for (size_t b = 0; b < rc.batches.size(); ++b) {
-    Batch& bt = rc.batches[b];
+  for (size_t b = 0; b < cb.batches.size(); ++b) {
+    Batch& bt = cb.batches[b];
     bt.material->SetTexture("_MainTex", bt.texture);
-    Graphics::DrawMeshNow(mesh, proj, bt.material, static_cast<int>(b));
+    Graphics::DrawMeshNow(cb.mesh, proj, bt.material, static_cast<int>(b));
     ++gDrawCalls;
   }
   RenderTexture::setActive(previous);
@@ -306,7 +383,10 @@ void UISystem::Install() {
   installed = true;
   AddLoopHook(LoopHook::Layout, 0, [] { UISystem::LayoutPass(); });
   AddLoopHook(LoopHook::Render, kUIRenderOrder, [] { UISystem::RenderPass(); });
-  PlayerLoop::AddResetListener([] { LayoutRebuilder::Clear(); });
+  PlayerLoop::AddResetListener([] {
+    LayoutRebuilder::Clear();
+    Cache().canvases.clear();
+  });
 }
 
 std::vector<Canvas*> UISystem::DrawRoots() {
@@ -332,10 +412,21 @@ std::vector<Canvas*> UISystem::DrawRoots() {
 }
 
 void UISystem::LayoutPass() {
+  static const int kSection = FrameProfile::Section("UI");
+  FrameProfile::Scope profile(kSection);
   detail::BumpRectGeneration();
   std::vector<Canvas*> roots = DrawRoots();
   for (Canvas* c : roots)
     if (c->isRootCanvas()) UISystem::SizeRootCanvas(c);
+  // Text measures in whole pixels at the canvas scale: a new scale lays every layout out whole once.
+  static std::vector<float> lastScales;
+  std::vector<float> scales;
+  for (Canvas* c : roots)
+    if (c->isRootCanvas()) scales.push_back(c->scaleFactor());
+  if (scales != lastScales) {
+    LayoutRebuilder::ForgetCleanLayouts();
+    lastScales = std::move(scales);
+  }
   for (Canvas* c : roots) {
     if (!c->isRootCanvas()) continue;
     RectTransform::Ensure(c->gameObject())->ForceUpdateRectTransforms();
@@ -347,6 +438,8 @@ void UISystem::LayoutPass() {
 }
 
 void UISystem::RenderPass() {
+  static const int kSection = FrameProfile::Section("UI");
+  FrameProfile::Scope profile(kSection);
   gDrawCalls = 0;
   std::vector<Canvas*> roots = DrawRoots();
   // The UI draws into whatever context the app or its cameras made; it never starts one itself.
@@ -361,6 +454,13 @@ void UISystem::RenderPass() {
   for (Canvas* c : roots) {
     if (c->renderMode == RenderMode::WorldSpace) continue;
     DrawCanvas(c, index++);
+  }
+  // A profiled frame charges the GPU's work to the pass that issued it, not to the next read-back (on a software
+  // renderer that is the filling of the UI's pixels).
+  if (FrameProfile::enabled()) {
+    static const int kFill = FrameProfile::Section("UI fill");
+    FrameProfile::Scope fill(kFill);
+    RenderDevice::Finish();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "src/bodytracking/MotionScript.h"
 
 #include "engine/core/Time.h"
+#include "src/common/ScriptStep.h"
 
 namespace quillora {
 
@@ -10,10 +11,12 @@ void MotionScript::Update() {
   if (!switchedOn_ && now >= from && now < until && landmarks && landmarks->interactable()) {
     Switch(landmarks);
     switchedOn_ = true;
+    ScriptStep::Set("landmark capture on");
   }
   if (switchedOn_ && !switchedOff_ && now >= until) {
     Switch(disableToggle.get());
     switchedOff_ = true;
+    ScriptStep::Set("landmark capture off");
   }
 }
 

@@ -6,6 +6,7 @@
 #include "engine/platform/Input.h"
 #include "engine/ui/RectTransform.h"
 #include "src/character/hub/CharacterManager.h"
+#include "src/common/ScriptStep.h"
 #include "src/menu/MainMenu.h"
 #include "src/menu/VRMItemManager.h"
 #include "src/models/VRMImporter.h"
@@ -38,12 +39,14 @@ void MenuScript::Update() {
     else
       engine::Debug::LogError("The model " + modelPath + " could not be listed");
     itemTapped_ = true;
+    ScriptStep::Set("tapped " + modelPath);
   }
   if (!itemTapped_ && now >= itemTapAfter && modelListRoot) {
     for (engine::Transform* child : modelListRoot->transform()->children())
       if (child->gameObject()->activeInHierarchy() && child->gameObject()->GetComponent<VRMItemManager>()) {
         Tap(engine::RectTransform::Of(child->gameObject()));
         itemTapped_ = true;
+        ScriptStep::Set("tapped the first model");
         break;
       }
   }
@@ -51,6 +54,7 @@ void MenuScript::Update() {
       characterManager->displayState() == CharacterManager::CharacterDisplayState::CanDisplay) {
     Tap(engine::RectTransform::Of(callButton->gameObject()));
     callTapped_ = true;
+    ScriptStep::Set("tapped Call");
   }
 }
 

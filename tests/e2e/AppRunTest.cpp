@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,11 +34,19 @@ fs::path WorkDir() { return EnvPath("QUILLORA_TEST_ROOT", "/tmp"); }
 RunResult RunApp(const std::string& args) {
   std::string cmd = (BuildDir() / "app" / "quillora").string() + " " + args + " 2>&1";
   RunResult r;
+  // These runs take up to a minute each: say which one runs and pass its progress lines on as they come.
+  std::printf("quillora %s\n", args.c_str());
+  std::fflush(stdout);
   FILE* pipe = ::popen(cmd.c_str(), "r");
   if (!pipe) return r;
   char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
+  while (std::fgets(buf, sizeof buf, pipe)) {
+    r.output += buf;
+    if (std::strncmp(buf, "frame ", 6) == 0 || std::strncmp(buf, "wrote ", 6) == 0) {
+      std::printf("  %s", buf);
+      std::fflush(stdout);
+    }
+  }
   int status = ::pclose(pipe);
   r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
@@ -64,6 +73,9 @@ TEST(AppRun, HeadlessRunShowsThePointerOnTheFloor) {
   fs::path out = WorkDir() / "pointer.png";
   RunResult r = RunApp("--headless --frames 80 --size 270x585 --capture " + out.string());
   ASSERT_EQ(r.exitCode, 0) << r.output;
+  // Not on a terminal: progress comes as whole lines, the last for the last frame, then the written file.
+  EXPECT_NE(r.output.find("frame 80/80"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("wrote " + out.string() + "\n"), std::string::npos) << r.output;
   auto png = ReadPng(out);
   ASSERT_TRUE(png) << "no capture";
   ASSERT_EQ(png->width, 270);
@@ -194,6 +206,16 @@ TEST(AppRun, BadWorldFileFailsCleanlyNamingTheField) {
   std::ofstream(notJson) << "{ surfaces: ";
   r = RunApp("--headless --frames 2 --world " + notJson.string());
   EXPECT_EQ(r.exitCode, 1) << r.output;
+}
+
+// A capture that could not be written is known before the first frame, not after the last.
+TEST(AppRun, CaptureIntoAMissingFolderFailsBeforeAnyFrame) {
+  const fs::path missing = WorkDir() / "no-such-folder-for-captures";
+  fs::remove_all(missing);
+  RunResult r = RunApp("--headless --frames 100000 --capture " + (missing / "out.png").string());
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_NE(r.output.find(missing.string() + " does not exist"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("frame "), std::string::npos) << r.output;
 }
 
 }  // namespace

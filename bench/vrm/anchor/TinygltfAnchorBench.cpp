@@ -10,11 +10,17 @@
 
 namespace {
 
+std::vector<unsigned char> ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 const std::vector<unsigned char>& Heavy() {
-  static const std::vector<unsigned char> bytes = [] {
-    std::ifstream in(QUILLORA_TEST_MODELS_DIR "/heavy.vrm", std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }();
+  static const std::vector<unsigned char> bytes = ReadFile(QUILLORA_TEST_MODELS_DIR "/heavy.vrm");
+  return bytes;
+}
+const std::vector<unsigned char>& Avatar() {
+  static const std::vector<unsigned char> bytes = ReadFile(QUILLORA_ASSETS_DIR "/Tessaline.vrm");
   return bytes;
 }
 
@@ -22,9 +28,8 @@ bool NoDecode(tinygltf::Image*, const int, std::string*, std::string*, int, int,
   return true;
 }
 
-void Load(benchmark::State& state, bool decodeImages) {
-  const auto& bytes = Heavy();
-  if (bytes.empty()) return state.SkipWithError("heavy.vrm missing");
+void Load(benchmark::State& state, bool decodeImages, const std::vector<unsigned char>& bytes = Heavy()) {
+  if (bytes.empty()) return state.SkipWithError("model file missing");
   size_t decoded = 0, buffered = 0;
   for (auto _ : state) {
     tinygltf::TinyGLTF loader;
@@ -48,6 +53,8 @@ void Load(benchmark::State& state, bool decodeImages) {
 void BM_TinygltfDefault(benchmark::State& state) { Load(state, true); }
 // (b) The same without image decoding.
 void BM_TinygltfNoImages(benchmark::State& state) { Load(state, false); }
+// (c) The built-in avatar with the default image loader: the anchor of bench_vrm's BM_ImportAvatarToScene.
+void BM_TinygltfDefaultAvatar(benchmark::State& state) { Load(state, true, Avatar()); }
 
 }  // namespace
 
@@ -55,3 +62,4 @@ void BM_TinygltfNoImages(benchmark::State& state) { Load(state, false); }
 // faults them in, which makes the parse look several times faster than a cold load is.
 BENCHMARK(BM_TinygltfNoImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinygltfDefault)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TinygltfDefaultAvatar)->Unit(benchmark::kMillisecond)->MinTime(1);

@@ -7,6 +7,7 @@
 #include "engine/ar/sim/PersonMotion.h"
 #include "engine/ar/sim/RenderedCameraImageSource.h"
 #include "engine/ar/sim/WorldMeshes.h"
+#include "engine/core/FrameProfile.h"
 #include "engine/platform/Screen.h"
 
 namespace engine::sim {
@@ -119,6 +120,8 @@ std::shared_ptr<const CameraImageFrame> ARSimulator::AcquireFrame() {
   if (renderedFrame_ != frame_) {
     renderedFrame_ = frame_;
     if (!frameImage_ || frameImage_.use_count() > 1) frameImage_ = std::make_shared<CameraImageFrame>();
+    static const int kSection = FrameProfile::Section("simulated camera");
+    FrameProfile::Scope profile(kSection);
     source_->SetSceneTime(time_);
     renderedOk_ = source_->Render(*scene_, *camera_, *frameImage_);
   }
@@ -194,7 +197,9 @@ std::vector<ARDeviceRaycastHit> ARSimulator::Raycast(const engine::Ray& ray, Tra
   if (HasAny(types, TrackableType::FeaturePoint)) {
     auto s = scene_->Raycast(r, world().tracking.maxDistance);
     if (s && planes_->SurfaceInView(s->surface))
-      hits.push_back({0, TrackableType::FeaturePoint, s->distance,
+      hits.push_back({0,
+                      TrackableType::FeaturePoint,
+                      s->distance,
                       {ToEngine(s->point), ToEngine(world().surfaces[static_cast<size_t>(s->surface)].pose.rotation)}});
   }
   return hits;

@@ -128,7 +128,8 @@ PreparedMesh PrepareMesh(const GltfDocument& doc, int index) {
 Task<PreparedMesh> PrepareMeshOnWorker(std::shared_ptr<const VrmData> data, int mesh) {
   co_await SwitchToThreadPool();
   PreparedMesh prepared = PrepareMesh(data->document(), mesh);
-  ReturnFreedMemory();
+  // About what its vertex arrays and morph targets took while they were read.
+  ReturnFreedMemory(prepared.positions.size() * (64 + 24 * prepared.shapes.size()));
   co_return prepared;
 }
 

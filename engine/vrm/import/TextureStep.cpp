@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -54,7 +55,7 @@ std::set<int> UsedTextures(const VrmData& data) {
 // its first allocator call here, and malloc_trim's lazy set-up of the main arena is not safe when two workers make
 // that first call at once (it marks the arena ready before it is): the rare crash of sanitized runs. One trim at a
 // time keeps the set-up to one thread in every build.
-void ReturnFreedMemory() {
+void ReturnFreedMemory(size_t workedBytes) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -67,6 +68,9 @@ void ReturnFreedMemory() {
   constexpr bool kSanitized = false;
 #endif
   if constexpr (kSanitized) return;
+  static std::atomic<size_t> sinceTrim{0};
+  if (sinceTrim.fetch_add(workedBytes) + workedBytes < kTrimEvery) return;
+  sinceTrim.store(0);
   static std::mutex mutex;
   const std::lock_guard lock(mutex);
   malloc_trim(0);
@@ -75,7 +79,7 @@ void ReturnFreedMemory() {
 Task<DecodedImage> DecodeOnWorker(std::shared_ptr<const VrmData> data, int image, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
   DecodedImage img = DecodeImageToTexture(data->document(), image, limits, mipmaps);
-  ReturnFreedMemory();
+  ReturnFreedMemory(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
   co_return img;
 }
 
@@ -83,7 +87,7 @@ Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const st
                                        std::span<const uint8_t> image, int index, ImageLimits limits, bool mipmaps) {
   co_await SwitchToThreadPool();
   DecodedImage img = DecodeImageToTexture(image, fmt::format("image {}", index), limits, mipmaps);
-  ReturnFreedMemory();
+  ReturnFreedMemory(static_cast<size_t>(img.width) * static_cast<size_t>(img.height) * 4);
   co_return img;
 }
 

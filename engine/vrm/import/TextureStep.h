@@ -23,8 +23,11 @@ using EarlyDecodes = std::map<int, Task<DecodedImage>>;
 std::set<int> UsedTextures(const VrmData& data);
 
 // What a worker step just freed (the unpacked file data, strip buffers) stays in its thread's malloc arena; handed back
-// at once, it is not held through the rest of the load, whose peak comes when the last textures are made.
-void ReturnFreedMemory();
+// soon, it is not held through the rest of the load, whose peak comes when the last textures are made. A trim walks
+// every arena and flushes every thread's page tables, a fixed cost that would dominate a small model's load, so
+// it runs once the steps since the last one have worked through `kTrimEvery` bytes (`workedBytes` each).
+void ReturnFreedMemory(size_t workedBytes);
+inline constexpr size_t kTrimEvery = 8u << 20;
 
 // Where the worker has a context of its own the image goes straight into its texture there, so the main thread only
 // names it: uploads are most of a model's main-thread time otherwise.

@@ -1,5 +1,6 @@
 #include "src/common/ZanthMerlis/ZanthUtilsTextFitting.h"
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
 #include <vector>
@@ -66,23 +67,38 @@ std::string ZanthUtilsTextFitting::GetOmittedString(engine::Text* textField, flo
   generator.Populate(full, settings);
   if (generator.lineCount() == 1) return full;
 
-  // Prefix lengths count UTF-16 units, as the menu's texts did; a cut inside a surrogate pair keeps the
-  // whole characters before it.
-  std::u32string cps = engine::DecodeUtf8(full);
-  std::vector<size_t> unitsBefore(cps.size() + 1, 0);
-  for (size_t i = 0; i < cps.size(); ++i) unitsBefore[i + 1] = unitsBefore[i] + (cps[i] > 0xFFFF ? 2 : 1);
-  size_t units = unitsBefore.back();
+  // The longest prefix whose candidate fits on one line. A longer prefix is never narrower, so the fitting
+  // prefixes are those up to the answer: gallop up from one character, then halve the gap. Prefix lengths count
+  // UTF-16 units, as the menu's texts did; a cut inside a surrogate pair keeps the whole characters before it,
+  // so the search runs over whole characters and gives what trying every length from the full one down gives.
+  const std::u32string cps = engine::DecodeUtf8(full);
   std::u32string candidate;
-  size_t chars = cps.size();
-  for (size_t length = units; length >= 1; --length) {
-    while (chars > 0 && unitsBefore[chars] > length) --chars;
+  std::string utf8;
+  auto fits = [&](size_t chars) {
     candidate.assign(cps, 0, chars);
     candidate += U"...";
-    std::string utf8 = engine::EncodeUtf8(candidate);
+    utf8 = engine::EncodeUtf8(candidate);
     generator.Populate(utf8, settings);
-    if (generator.lineCount() == 1) return utf8;
+    return generator.lineCount() == 1;
+  };
+  const size_t n = cps.size();
+  if (n == 0 || !fits(1)) return "...";
+  size_t good = 1, bad = n + 1;  // fits(good); bad is the first length known not to fit
+  while (good < n) {
+    const size_t next = std::min(good * 2, n);
+    if (!fits(next)) {
+      bad = next;
+      break;
+    }
+    good = next;
   }
-  return "...";
+  while (bad - good > 1) {
+    const size_t mid = good + (bad - good) / 2;
+    (fits(mid) ? good : bad) = mid;
+  }
+  candidate.assign(cps, 0, good);
+  candidate += U"...";
+  return engine::EncodeUtf8(candidate);
 }
 
 std::string ZanthUtilsTextFitting::GetParamText(const TextGenerationSettings& s) {

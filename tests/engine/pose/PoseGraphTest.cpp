@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "engine/core/PlayerLoop.h"
 #include "engine/platform/Paths.h"
@@ -261,6 +262,28 @@ TEST_F(PoseGraphTest, ResourceManagerCopiesModelsAndFailsOnMissingOnes) {
     EXPECT_TRUE(t.IsFaulted()) << name;
     EXPECT_THROW(t.GetResult(), StatusError) << name;
   }
+}
+
+// Managers copying the same model into one folder at once (a tracker set up again while the last one's copy still
+// runs) each get the whole file, and leave no temporary behind.
+TEST_F(PoseGraphTest, ConcurrentCopiesOfOneModelIntoOneFolderAllSucceed) {
+  const std::string folder = posetest::MakeModelFolder("models-shared");
+  const std::string cache = (fs::path(folder) / "cache").string();
+  std::vector<std::shared_ptr<ResourceManager>> managers;
+  std::vector<Task<void>> copies;
+  for (int i = 0; i < 32; ++i) {
+    managers.push_back(std::make_shared<ResourceManager>(folder, cache));
+    copies.push_back(managers.back()->PrepareAssetAsync("pose_landmark_full.bytes"));
+  }
+  for (auto& t : copies) {
+    ASSERT_TRUE(PumpUntilDone(t));
+    EXPECT_NO_THROW(t.GetResult());
+  }
+  std::ifstream a(fs::path(folder) / "pose_landmark_full.bytes"), b(fs::path(cache) / "pose_landmark_full.bytes");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(a), {}), std::string(std::istreambuf_iterator<char>(b), {}));
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(cache)) left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"pose_landmark_full.bytes"});
 }
 
 }  // namespace

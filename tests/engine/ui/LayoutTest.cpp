@@ -1,5 +1,7 @@
 #include "UITestSupport.h"
 
+#include <vector>
+
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
@@ -135,6 +137,65 @@ TEST_F(LayoutTest, VerticalGroupStacksFromTheTopAndSkipsIgnoredAndInactive) {
   hidden->gameObject()->SetActive(true);
   PlayerLoop::Step(1);
   ExpectRect(InGroup(b), 0, 200 - 10 - 30 - 5 - 30 - 5 - 40, 100, 40);
+}
+
+// Later passes lay out only what a change reached, and end where a whole rebuild of the same tree ends: after a
+// change deep in one row (the rows below move), after the column's width changes (every row re-lays its items)
+// and after a row is switched off and on again.
+TEST_F(LayoutTest, PassesAfterChangesMatchAWholeRebuild) {
+  auto* column = Group<VerticalLayoutGroup>({200, 280});
+  column->setChildForceExpandHeight(false);
+  column->setSpacing(4);
+  std::vector<RectTransform*> all;
+  std::vector<LayoutElement*> inner;
+  for (int i = 0; i < 5; ++i) {
+    RectTransform* row = Child(column->GetComponent<RectTransform>(), "row", {10, 10});
+    auto* h = row->gameObject()->AddComponent<HorizontalLayoutGroup>();
+    h->setSpacing(3);
+    all.push_back(row);
+    RectTransform* fixed = Item(h, 20, 30, 0, 20);
+    RectTransform* flexible = Item(h, 10, 40, 1, 10 + 5.0f * i);
+    all.push_back(fixed);
+    all.push_back(flexible);
+    inner.push_back(flexible->GetComponent<LayoutElement>());
+  }
+  auto rects = [&] {
+    std::vector<Rect> out;
+    for (RectTransform* r : all) out.push_back(ScreenRectOf(r));
+    return out;
+  };
+  auto expectLikeWholeRebuild = [&](const char* step) {
+    const std::vector<Rect> incremental = rects();
+    LayoutRebuilder::ForceRebuildLayoutImmediate(column->GetComponent<RectTransform>());
+    const std::vector<Rect> whole = rects();
+    for (size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << step << ", rect " << i;
+      EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << step << ", rect " << i;
+      EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << step << ", rect " << i;
+      EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << step << ", rect " << i;
+    }
+  };
+  PlayerLoop::Step(1);
+  expectLikeWholeRebuild("first pass");
+
+  const float rowBelowY = ScreenRectOf(all[9]).y;
+  inner[1]->setPreferredHeight(60);
+  PlayerLoop::Step(1);
+  EXPECT_NE(ScreenRectOf(all[9]).y, rowBelowY) << "the rows below the grown one move";
+  expectLikeWholeRebuild("a row grew");
+
+  const float flexibleWidth = ScreenRectOf(all[14]).width;
+  column->GetComponent<RectTransform>()->setSizeDelta({260, 280});
+  PlayerLoop::Step(1);
+  EXPECT_GT(ScreenRectOf(all[14]).width, flexibleWidth) << "the last row's flexible item widens";
+  expectLikeWholeRebuild("the column widened");
+
+  all[3]->gameObject()->SetActive(false);
+  PlayerLoop::Step(1);
+  inner[3]->setPreferredHeight(45);  // changed while off
+  all[3]->gameObject()->SetActive(true);
+  PlayerLoop::Step(1);
+  expectLikeWholeRebuild("a row off and on");
 }
 
 TEST_F(LayoutTest, GridFillsRowsFromTheStartCorner) {

@@ -25,7 +25,7 @@ const bool kRaceChild = [] {
   for (int i = 0; i < 8; ++i)
     workers.emplace_back([&go] {
       while (!go) {}
-      engine::vrm::import::ReturnFreedMemory();
+      engine::vrm::import::ReturnFreedMemory(engine::vrm::import::kTrimEvery);
     });
   go = true;
   for (auto& w : workers) w.join();

@@ -25,6 +25,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/tasks/TaskScheduler.h"
+#include "engine/tasks/ThreadPool.h"
 #include "src/arview/ARCameraImageContainer.h"
 #include "src/bodytracking/PoseTracking/HumanBodyTrackerLandmarks.h"
 #include "src/bodytracking/PoseTracking/JointPositioner.h"
@@ -84,6 +85,11 @@ inline std::string ScriptedConfig() {
   return c;
 }
 
+// Lets the workers end what they run: a tracker's model copies, into the one cache folder every tracker of this
+// process uses. Before each set-up frame, so a set-up takes the same frames however busy the machine is; at the end
+// of a test, so no copy lands in the next test's set-up.
+inline void EndModelCopies() { EXPECT_TRUE(engine::ThreadPool::WaitIdle(std::chrono::seconds(60))); }
+
 // The AR scene of the landmark tracker: session, camera image, main camera on the device pose, the joint
 // markers under a positioner at the origin driving a small proxy humanoid's IK, and the tracker.
 class TrackerTest : public ::testing::Test {
@@ -96,6 +102,7 @@ class TrackerTest : public ::testing::Test {
     pose::SimulatedPoseLandmarker::Register();
   }
   void TearDown() override {
+    EndModelCopies();
     pose::UnregisterCalculator("ScriptedPose");
     pose::SetAsyncGPUReadbackSupported(true);
     ARPlatform::Stop();
@@ -150,10 +157,11 @@ class TrackerTest : public ::testing::Test {
         });
   }
 
-  // Frames until the tracker's set-up has ended (the model copies run on workers).
+  // Frames until the tracker's set-up has ended, the same count on any machine (the world's person moves on every
+  // frame, so later checks depend on it).
   static bool UntilSetUp(HumanBodyTrackerLandmarks* t, int maxFrames = 200) {
     for (int i = 0; i < maxFrames && !t->setupFinished; ++i) {
-      if (TaskScheduler::PendingCount() == 0) TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(200));
+      EndModelCopies();
       PlayerLoop::Step(1);
     }
     return t->setupFinished;

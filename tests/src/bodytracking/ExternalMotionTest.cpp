@@ -152,6 +152,7 @@ class ExternalMotion : public hub_test::HubTest {
     fs::create_directories(folder);
   }
   void TearDown() override {
+    bodytest::EndModelCopies();
     pose::UnregisterCalculator("ScriptedPose");
     pose::SetAsyncGPUReadbackSupported(true);
     ARPlatform::Stop();
@@ -232,9 +233,9 @@ class ExternalMotion : public hub_test::HubTest {
     ASSERT_TRUE(model.root->activeInHierarchy());
   }
   void UntilTrackerSetUp() {
-    // The panel's own wait keeps a waiter pending, so wait for the model copies on every frame.
+    // The same frames on any machine: the model copies end before each one.
     for (int i = 0; i < 200 && !tracker->setupFinished; ++i) {
-      TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(20));
+      bodytest::EndModelCopies();
       PlayerLoop::Step(1);
     }
     ASSERT_TRUE(tracker->setupFinished);

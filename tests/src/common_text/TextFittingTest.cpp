@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "engine/core/Core.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
@@ -102,6 +105,44 @@ TEST_F(TextFittingTest, GetOmittedStringKeepsTheLongestFittingPrefix) {
   EXPECT_EQ(engine::DecodeUtf8(wshown).back(), U'.');
   // Nothing fits: "...".
   EXPECT_EQ(ZanthUtilsTextFitting::GetOmittedString(text, 1, longName), "...");
+}
+
+// The shortened text is the one trying every length from the full one down to 1 finds, for texts that cut
+// between words, inside words, between CJK characters, inside surrogate pairs, at a line break and for ones that
+// fit only as "..." or not at all.
+TEST_F(TextFittingTest, GetOmittedStringMatchesTryingEveryLength) {
+  auto everyLength = [&](const std::string& full, float width) -> std::string {
+    if (Lines(full, width, 24) == 1) return full;
+    std::u32string cps = engine::DecodeUtf8(full);
+    std::vector<size_t> unitsBefore(cps.size() + 1, 0);
+    for (size_t i = 0; i < cps.size(); ++i) unitsBefore[i + 1] = unitsBefore[i] + (cps[i] > 0xFFFF ? 2 : 1);
+    size_t chars = cps.size();
+    for (size_t length = unitsBefore.back(); length >= 1; --length) {
+      while (chars > 0 && unitsBefore[chars] > length) --chars;
+      std::string candidate = engine::EncodeUtf8(cps.substr(0, chars) + U"...");
+      if (Lines(candidate, width, 24) == 1) return candidate;
+    }
+    return "...";
+  };
+  std::string longTitle;
+  for (int i = 0; i < 60; ++i) longTitle += "word" + std::to_string(i) + " ";
+  const struct {
+    std::string text;
+    float width;
+  } cases[] = {
+      {"A rather long model name that cannot fit", 150},
+      {"A rather long model name that cannot fit", 151},
+      {"Averylongsinglewordwithoutanyblanksatall", 200},
+      {"とても長いモデルの名前です、まだ続きます", 120},
+      {"\U0001F600a\U0001F600b\U0001F600c\U0001F600d\U0001F600e\U0001F600", 90},
+      {"first line\nsecond line", 290},
+      {"ab", 1},
+      {"Model name", 40},
+      {longTitle, 280},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ZanthUtilsTextFitting::GetOmittedString(text, c.width, c.text), everyLength(c.text, c.width))
+        << c.text << " at " << c.width;
 }
 
 TEST_F(TextFittingTest, GetParamTextListsEveryFieldInOrder) {

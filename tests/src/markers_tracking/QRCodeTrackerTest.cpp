@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "engine/core/Debug.h"
+#include "engine/tasks/ThreadPool.h"
+#include "tests/engine/tasks/HeldWorkers.h"
 #include "tests/src/markers_tracking/TrackingFixture.h"
 
 using namespace engine;
@@ -120,13 +122,19 @@ TEST(QRCodeTrackerWidth, SymbolWidthFromTheFinderCentreDistance) {
 TEST_F(QRCodeTrackerTest, AnUnchangedCameraImageIsNotDecodedAgain) {
   Build(FloorWorld(QrPrint("a", 0, 0, 0.10f, kTextA)));
   RunUntil(0.5f);
-  // The last pass runs out; frames without time keep the same image.
-  for (int i = 0; i < 300 && !tracker->TrackQRCodeTask.IsCompleted(); ++i) {
-    TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(10));
-    PlayerLoop::Step(1, 0.0f);
-  }
-  ASSERT_TRUE(tracker->TrackQRCodeTask.IsCompleted());
-  PlayerLoop::Step(1, 0.0f);  // the device's clock stands still
+  // Frames without time keep the same image. The worker steps of a pass end before each frame.
+  auto passEnds = [&] {
+    for (int i = 0; i < 300 && !tracker->TrackQRCodeTask.IsCompleted(); ++i) {
+      ASSERT_TRUE(ThreadPool::WaitIdle(std::chrono::seconds(60)));
+      PlayerLoop::Step(1, 0.0f);
+    }
+    ASSERT_TRUE(tracker->TrackQRCodeTask.IsCompleted());
+  };
+  ASSERT_NO_FATAL_FAILURE(passEnds());  // the last pass runs out: it may have read an older image than the newest
+  PlayerLoop::Step(1, 0.0f);
+  ASSERT_NO_FATAL_FAILURE(passEnds());  // this one read the newest
+  taskstest::HeldWorkers held;          // so no decode can end within the frames below
+  PlayerLoop::Step(1, 0.0f);            // the device's clock stands still
   EXPECT_TRUE(tracker->TrackQRCodeTask.IsCompleted());
   PlayerLoop::Step(1, 0.1f);
   EXPECT_FALSE(tracker->TrackQRCodeTask.IsCompleted()) << "a new image is decoded on a worker";

@@ -1,7 +1,5 @@
-#include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,11 +11,13 @@
 #include "engine/core/Scene.h"
 #include "engine/platform/Paths.h"
 #include "engine/render/SkinnedMeshRenderer.h"
-#include "engine/tasks/ThreadPool.h"
+#include "engine/tasks/TaskCompletionSource.h"
+#include "engine/tasks/TaskScheduler.h"
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMImporter.h"
 #include "src/models/VRMLoader.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
+#include "tests/engine/tasks/HeldWorkers.h"
 #include "tests/engine/vrm/ImportTestSupport.h"
 #include "tests/engine/vrm/VrmTestSupport.h"
 
@@ -53,27 +53,6 @@ TEST(EnumExtendTest, CommercialConversions) {
             QuilloraCommercialUssageLicense::Disallow);
 }
 
-// Holds every worker until released, so a load that needs the workers surely waits for them: a small model
-// otherwise may finish inside the call that starts it.
-class WorkersHeld {
- public:
-  WorkersHeld() {
-    const int n = engine::ThreadPool::WorkerCount();
-    for (int i = 0; i < n; ++i)
-      engine::ThreadPool::Post([this] {
-        ++held_;
-        while (!released_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      });
-    while (held_ < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~WorkersHeld() { Release(); }
-  void Release() { released_ = true; }
-
- private:
-  std::atomic<int> held_{0};
-  std::atomic<bool> released_{false};
-};
-
 class Models : public vrmtest::ImportFixture {
  protected:
   void SetUp() override {
@@ -99,6 +78,9 @@ class Models : public vrmtest::ImportFixture {
   }
   void LoadAndWait(IVRMImporter* i, bool expectAccepted = true) {
     EXPECT_EQ(loader->Load(i), expectAccepted);
+    WaitForLoad();
+  }
+  void WaitForLoad() {
     for (int f = 0; f < 2000 && loader->isLoading(); ++f) {
       engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(200));
       engine::PlayerLoop::Step();
@@ -240,7 +222,7 @@ TEST_F(Models, AnImporterDestroyedWhileItLoadsOrIsShownIsNeverTouchedAgain) {
   auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));
   const int roots = engine::Scene::active().rootCount();
   // Destroyed while its build waits for the workers.
-  WorkersHeld workers;
+  taskstest::HeldWorkers workers;
   ASSERT_TRUE(loader->Load(a.get()));
   ASSERT_TRUE(loader->isLoading());
   a.reset();
@@ -266,17 +248,31 @@ TEST_F(Models, AnImporterDestroyedWhileItLoadsOrIsShownIsNeverTouchedAgain) {
   EXPECT_EQ(loader->lastDisplayedImporter(), c.get());
 }
 
+// An importer whose load waits for the test to open it first: the import of a small model may end within the call
+// that starts it (its worker steps can be done before the main thread awaits them), so only a held load is sure
+// to be still running.
+class HeldImporter : public VRMImporter {
+ public:
+  explicit HeldImporter(const std::string& path)
+      : VRMImporter(engine::vrm::VRMImporterContext::FromFile(path), nullptr, path, false) {}
+  engine::Task<void> LoadAsync() override {
+    co_await gate.Task();
+    co_await VRMImporter::LoadAsync();
+  }
+  engine::TaskCompletionSource<void> gate;
+};
+
 TEST_F(Models, LoadIsRefusedWhileALoadRunsAlsoFromItsOwnHandlers) {
-  auto a = Make("a", vrmtest::Asset("Tessaline.vrm"));
+  auto a = std::make_unique<HeldImporter>(Copy(vrmtest::Asset("Tessaline.vrm"), "a"));
   auto b = Make("b", vrmtest::TestModel("terms-Everyone-Allow-Allow-Allow.vrm"));
   std::vector<bool> nested;
   loader->BeforeLoadEvents += [&](IVRMImporter*) { nested.push_back(loader->Load(b.get())); };
   loader->UnloadEvents += [&](IVRMImporter*) { nested.push_back(loader->Load(b.get())); };
-  WorkersHeld workers;
   EXPECT_TRUE(loader->Load(a.get()));
   EXPECT_FALSE(loader->Load(b.get()));
-  workers.Release();
-  LoadAndWait(a.get(), false);
+  EXPECT_FALSE(loader->Load(a.get()));
+  a->gate.TrySetResult();
+  WaitForLoad();
   EXPECT_EQ(loader->lastDisplayedImporter(), a.get());
   EXPECT_EQ(b->currentState().state(), State::NotLoaded);
   LoadAndWait(b.get());

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -237,14 +238,32 @@ TEST_F(VRoidHubManagerTest, BrowserSignInCanBeCancelledAndTimesOut) {
   EXPECT_TRUE(m->signInMessage().empty());
 }
 
+// Looks at the manager in Update of the frame that ran its Start. The service's reply reaches the main thread at
+// that frame's task continuations at the soonest, so this sees the state Start left, however busy the machine.
+class AtFirstUpdate : public engine::Behaviour {
+ public:
+  engine::Ref<VRoidHubManager> manager;
+  std::optional<Status> status;
+  engine::Task<void> gate;
+  void Update() override {
+    if (status || !manager) return;
+    status = manager->vRoidHubStatus();
+    gate = manager->WaitAuthentication();
+  }
+};
+
 TEST_F(VRoidHubManagerTest, StoredSignInLoadsInTheBackgroundAtStart) {
   SignIn(MakeManager());
-  // The account answers late, so its load is surely still pending when the status is read.
-  sim->SetFault("/api/account", hubsim::Fault::StallFor(0.5), 1);
-  VRoidHubManager* again = MakeManager();
+  auto* object = engine::GameObject::Create("VRoidHubManager");
+  VRoidHubManager* again =
+      object->AddComponentWith<VRoidHubManager>([this](VRoidHubManager& c) { c.sdkConfiguration = config; });
+  auto* first = object->AddComponent<AtFirstUpdate>();
+  first->manager = engine::Ref<VRoidHubManager>(again);
+  engine::PlayerLoop::Step();
   EXPECT_TRUE(again->isAuthorized());
-  EXPECT_EQ(again->vRoidHubStatus(), Status::Initializing);
-  auto gate = again->WaitAuthentication();
+  ASSERT_TRUE(first->status.has_value());
+  EXPECT_EQ(*first->status, Status::Initializing);
+  auto& gate = first->gate;
   auto status = again->WaitInitializing();
   EXPECT_EQ(Await(status), Status::Available);
   EXPECT_TRUE(gate.IsCompletedSuccessfully());

@@ -40,6 +40,7 @@
 #include "src/models/BuiltInAvatar.h"
 #include "src/models/VRMImporter.h"
 #include "src/models/VRMLoader.h"
+#include "tests/engine/tasks/HeldWorkers.h"
 #include "tests/src/arview/FakeTrackedImage.h"
 
 using namespace quillora;
@@ -222,6 +223,7 @@ TEST_F(MenuSceneTest, ATapLoadsTheModelWhileTheListRefusesClicksUntilTheLoadEnds
   int builtInClicks = 0;
   items[0]->OnClickAction.Add([&] { ++builtInClicks; });
 
+  taskstest::HeldWorkers held;  // so the import cannot end within the tap's frames
   Tap(items[1]);
   ASSERT_TRUE(loader->isLoading());
   EXPECT_EQ(Status(items[1]), "Loading.");
@@ -230,6 +232,7 @@ TEST_F(MenuSceneTest, ATapLoadsTheModelWhileTheListRefusesClicksUntilTheLoadEnds
   items[1]->itemButton->Press();
   EXPECT_EQ(builtInClicks, 0);
 
+  held.Release();
   ASSERT_TRUE(FramesUntil([&] { return Idle(); }));
   EXPECT_EQ(loader->lastDisplayedImporter(), scene.menu->localImporters()[1].get());
   EXPECT_EQ(Status(items[1]), "<color=\"green\">Loaded.</color>");
