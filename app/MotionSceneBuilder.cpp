@@ -25,6 +25,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/ShippedFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -296,17 +297,11 @@ engine::Dropdown* MakeDropdown(GameObject* parent, const char* name) {
   return go->AddComponentWith<engine::Dropdown>([&](engine::Dropdown& d) { d.captionText = text; });
 }
 
-// The motion the app ships goes into the data folder once, so the motion list is never empty; a file of the same
-// name that is already there (the user's own) is left alone.
+// The motion the app ships goes into the data folder, so the motion list is never empty; a copy cut short or
+// changed is put right (the changed one kept beside it).
 void PlaceShippedMotion(const std::string& folder) {
   const fs::path from = fs::path(engine::Paths::assetsPath()) / "motions" / kShippedMotionFile;
-  const fs::path to = fs::path(folder) / kShippedMotionFile;
-  std::error_code ec;
-  if (fs::exists(to, ec)) return;
-  fs::create_directories(folder, ec);
-  if (!fs::copy_file(from, to, ec) || ec)
-    engine::Debug::LogWarning("The shipped motion " + from.string() + " could not be put into " + folder + ": " +
-                              ec.message());
+  engine::ShippedFile::Place(from.string(), (fs::path(folder) / kShippedMotionFile).string());
 }
 
 GameObject* PanelFrame(engine::Canvas* canvas) {
