@@ -25,6 +25,7 @@
 #include "engine/math/Color.h"
 #include "engine/math/Matrix4x4.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/ShippedFile.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshFilter.h"
@@ -274,8 +275,9 @@ void PreferHeight(GameObject* go, float height) {
 }
 
 engine::Toggle* MakeModeToggle(GameObject* parent, const char* name, const std::string& text,
-                               engine::ToggleGroup* group, bool on) {
+                               const std::string& japanese, engine::ToggleGroup* group, bool on) {
   const ui_build::CheckRow row = ui_build::MakeCheckRow(parent, name, text, 48, 28, kControlColour, kInk);
+  ui_build::Localize(row.label, text, japanese);
   PreferHeight(row.row, 80);
   return row.row->AddComponentWith<engine::Toggle>([&](engine::Toggle& t) {
     t.graphic = row.mark;
@@ -295,17 +297,11 @@ engine::Dropdown* MakeDropdown(GameObject* parent, const char* name) {
   return go->AddComponentWith<engine::Dropdown>([&](engine::Dropdown& d) { d.captionText = text; });
 }
 
-// The motion the app ships goes into the data folder once, so the motion list is never empty; a file of the same
-// name that is already there (the user's own) is left alone.
+// The motion the app ships goes into the data folder, so the motion list is never empty; a copy cut short or
+// changed is put right (the changed one kept beside it).
 void PlaceShippedMotion(const std::string& folder) {
   const fs::path from = fs::path(engine::Paths::assetsPath()) / "motions" / kShippedMotionFile;
-  const fs::path to = fs::path(folder) / kShippedMotionFile;
-  std::error_code ec;
-  if (fs::exists(to, ec)) return;
-  fs::create_directories(folder, ec);
-  if (!fs::copy_file(from, to, ec) || ec)
-    engine::Debug::LogWarning("The shipped motion " + from.string() + " could not be put into " + folder + ": " +
-                              ec.message());
+  engine::ShippedFile::Place(from.string(), (fs::path(folder) / kShippedMotionFile).string());
 }
 
 GameObject* PanelFrame(engine::Canvas* canvas) {
@@ -419,11 +415,11 @@ Robot BuildControlledProxy(MotionScene& scene) {
 }
 
 // A title row of the panel's column.
-void MakeTitle(GameObject* panel, const char* name, const std::string& text) {
+void MakeTitle(GameObject* panel, const char* name, const std::string& text, const std::string& japanese) {
   GameObject* title = Child(panel, name);
   RectTransform::Ensure(title);
   PreferHeight(title, 44);
-  Label(title, text, 28, engine::TextAnchor::MiddleLeft, Color::white);
+  ui_build::Localize(Label(title, text, 28, engine::TextAnchor::MiddleLeft, Color::white), text, japanese);
 }
 
 // The panel's column: top left below its button; landscape, a column along the left edge down to the main
@@ -452,10 +448,12 @@ GameObject* BuildPanelColumn(GameObject* frame) {
 // The capture mode: one of three toggles in a group.
 void BuildCaptureModeRows(GameObject* panel, MotionScene& scene) {
   auto* group = panel->AddComponentWith<engine::ToggleGroup>([](engine::ToggleGroup& g) { g.allowSwitchOff = false; });
-  MakeTitle(panel, "CaptureTitle", "Body capture");
-  scene.disableToggle = MakeModeToggle(panel, "CaptureDisableToggle", "Off", group, true);
-  scene.landmarksToggle = MakeModeToggle(panel, "CaptureLandmarksToggle", "Camera (pose landmarks)", group, false);
-  scene.arBodyToggle = MakeModeToggle(panel, "CaptureARBodyToggle", "AR body tracking", group, false);
+  MakeTitle(panel, "CaptureTitle", "Body capture", "ボディキャプチャ");
+  scene.disableToggle = MakeModeToggle(panel, "CaptureDisableToggle", "Off", "オフ", group, true);
+  scene.landmarksToggle = MakeModeToggle(panel, "CaptureLandmarksToggle", "Camera (pose landmarks)",
+                                         "カメラ（ポーズランドマーク）", group, false);
+  scene.arBodyToggle =
+      MakeModeToggle(panel, "CaptureARBodyToggle", "AR body tracking", "ARボディトラッキング", group, false);
   // Off until their availability is known.
   scene.landmarksToggle->setInteractable(false);
   scene.arBodyToggle->setInteractable(false);
@@ -473,9 +471,9 @@ void BuildPoseButtons(GameObject* panel, MotionScene& scene) {
     g.setChildForceExpandWidth(true);
     g.setChildForceExpandHeight(true);
   });
-  scene.captureButton = MakeButton(buttons, "CaptureButton", "Capture");
-  scene.showButton = MakeButton(buttons, "ShowPoseButton", "Show");
-  scene.stopButton = MakeButton(buttons, "StopPoseButton", "Stop");
+  scene.captureButton = ui_build::MakeLocalizedButton(buttons, "CaptureButton", "Capture", "キャプチャ");
+  scene.showButton = ui_build::MakeLocalizedButton(buttons, "ShowPoseButton", "Show", "表示");
+  scene.stopButton = ui_build::MakeLocalizedButton(buttons, "StopPoseButton", "Stop", "停止");
 }
 
 // The motion panel with its open button; inactive until the button opens it.
@@ -486,7 +484,7 @@ GameObject* BuildMotionPanel(GameObject* frame, MotionScene& scene) {
   GameObject* panel = BuildPanelColumn(frame);
   BuildCaptureModeRows(panel, scene);
   BuildPoseButtons(panel, scene);
-  MakeTitle(panel, "MotionTitle", "Motion file");
+  MakeTitle(panel, "MotionTitle", "Motion file", "モーションファイル");
   scene.motionSelecter = MakeDropdown(panel, "MotionSelecter");
   return panel;
 }

@@ -27,21 +27,6 @@ namespace {
 using engine::GameObject;
 using engine::Rect;
 
-// Drawn at all: every canvas above is enabled and no group fades it out. The root canvas's order on success.
-bool Drawn(const GameObject* go, int* order) {
-  if (!go->activeInHierarchy()) return false;
-  if (engine::CanvasGroup::GroupAlpha(go) <= 0.0f) return false;
-  const engine::Canvas* root = nullptr;
-  for (const engine::Transform* t = go->transform(); t; t = t->parent())
-    for (engine::Canvas* c : t->gameObject()->GetComponents<engine::Canvas>()) {
-      if (!c->enabled()) return false;
-      root = c;
-    }
-  if (!root) return false;
-  *order = root->sortingOrder;
-  return true;
-}
-
 // The part of the rectangle (bottom-left origin) that the masks above leave visible.
 Rect Clipped(const GameObject* go, Rect r) {
   for (const engine::Transform* t = go->transform()->parent(); t; t = t->parent()) {
@@ -77,13 +62,27 @@ std::optional<Rect> ScreenRectOf(const GameObject* go) {
 
 }  // namespace
 
+bool UiInspector::Drawn(const engine::GameObject* go, int* order) {
+  if (!go->activeInHierarchy()) return false;
+  if (engine::CanvasGroup::GroupAlpha(go) <= 0.0f) return false;
+  const engine::Canvas* root = nullptr;
+  for (const engine::Transform* t = go->transform(); t; t = t->parent())
+    for (engine::Canvas* c : t->gameObject()->GetComponents<engine::Canvas>()) {
+      if (!c->enabled()) return false;
+      root = c;
+    }
+  if (!root) return false;
+  *order = root->sortingOrder;
+  return true;
+}
+
 std::vector<UiControl> UiInspector::ActiveControls() {
   std::vector<UiControl> out;
   std::vector<const engine::Text*> labels;
   const engine::Scene& scene = engine::Scene::active();
   for (engine::Selectable* s : scene.FindObjectsOfType<engine::Selectable>()) {
     int order = 0;
-    if (!s->isActiveAndEnabled() || !Drawn(s->gameObject(), &order)) continue;
+    if (!s->isActiveAndEnabled() || !UiInspector::Drawn(s->gameObject(), &order)) continue;
     std::optional<Rect> rect = ScreenRectOf(s->gameObject());
     if (!rect) continue;
     UiControl c;
@@ -92,7 +91,7 @@ std::vector<UiControl> UiInspector::ActiveControls() {
     for (engine::Text* t : s->GetComponentsInChildren<engine::Text>()) {
       labels.push_back(t);
       int ignored = 0;
-      if (!VisibleText(t) || !Drawn(t->gameObject(), &ignored)) continue;
+      if (!VisibleText(t) || !UiInspector::Drawn(t->gameObject(), &ignored)) continue;
       if (c.text.empty()) c.text = t->text();
       c.texts.push_back(t->text());
     }
@@ -104,7 +103,7 @@ std::vector<UiControl> UiInspector::ActiveControls() {
   }
   for (engine::Text* t : scene.FindObjectsOfType<engine::Text>()) {
     int order = 0;
-    if (!VisibleText(t) || !Drawn(t->gameObject(), &order)) continue;
+    if (!VisibleText(t) || !UiInspector::Drawn(t->gameObject(), &order)) continue;
     if (std::find(labels.begin(), labels.end(), t) != labels.end()) continue;
     std::optional<Rect> rect = ScreenRectOf(t->gameObject());
     if (!rect) continue;

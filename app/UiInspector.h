@@ -37,6 +37,8 @@ class UiInspector {
   // (an interactable one first), or whose object is named so.
   static std::optional<engine::Vector2> LabelCentre(const std::string& label);
   static nlohmann::json Dump();
+  // Drawn at all: every canvas above is enabled and no group fades it out. The root canvas's order on success.
+  static bool Drawn(const engine::GameObject* go, int* order);
   // False, with the reason in the log, when the file cannot be written.
   static bool WriteDump(const std::string& path);
 };

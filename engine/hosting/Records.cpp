@@ -1,5 +1,7 @@
 #include "engine/hosting/Records.h"
 
+#include "engine/platform/JsonReader.h"
+
 namespace engine::hosting {
 
 namespace {
@@ -209,11 +211,13 @@ ApiErrorFormat Records::ParseError(const json& j) {
 }
 
 ApiEnvelope Records::ParseEnvelope(std::string_view body) {
-  json j = json::parse(body.begin(), body.end(), nullptr, false);
+  bool tooDeep = false;
+  json j = JsonReader::TryParse(body, &tooDeep);
+  if (tooDeep) Fail("the response is " + JsonReader::TooDeepMessage());
   if (j.is_discarded()) Fail("the response is not JSON");
   if (!j.is_object()) Fail("the response is not an object");
   ApiEnvelope env;
-  if (auto it = j.find("data"); it != j.end()) env.data = *it;
+  if (auto it = j.find("data"); it != j.end()) env.data = std::move(*it);
   if (const json* e = Field(j, "error")) env.error = ParseError(*e);
   if (const json* links = Field(j, "_links")) {
     if (!links->is_object()) Fail("\"_links\" is not an object");

@@ -9,6 +9,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/JsonReader.h"
 #include "engine/platform/Paths.h"
 
 namespace engine::hosting {
@@ -30,7 +31,9 @@ SDKConfiguration SDKConfiguration::LoadFromFile(const std::string& path) {
   if (!in) throw std::runtime_error("hub configuration: cannot read " + path);
   std::stringstream ss;
   ss << in.rdbuf();
-  nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+  bool tooDeep = false;
+  nlohmann::json j = engine::JsonReader::TryParse(ss.str(), &tooDeep);
+  if (tooDeep) throw std::runtime_error("hub configuration: " + path + " is " + engine::JsonReader::TooDeepMessage());
   if (j.is_discarded() || !j.is_object())
     throw std::runtime_error("hub configuration: " + path + " is not a JSON object");
   SDKConfiguration c;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/core/Debug.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Paths.h"
 
 namespace fs = std::filesystem;
@@ -70,40 +71,21 @@ GallerySaveResult Gallery::SaveImageToGallery(std::span<const std::uint8_t> byte
     return IsDenial(err) ? Denied(reason) : Failed(reason);
   }
 
-  // O_EXCL: a name taken in the meantime, by us or anyone, is skipped, never overwritten.
-  int fd = -1;
-  fs::path target;
-  for (int n = 0; n < 10000 && fd < 0; ++n) {
-    target = dir / Candidate(fileName, n);
-    fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) {
-      int err = errno;
-      std::string reason = "cannot create " + target.string() + ": " + std::strerror(err);
-      return IsDenial(err) ? Denied(reason) : Failed(reason);
-    }
+  // Pictures of saves killed mid-write were never shown; their temporaries go.
+  AtomicFile::RemoveStaleTemporaries(dir.string());
+  // The picture is written whole beside its name and linked into it: a name taken in the meantime, by us or
+  // anyone, is skipped, never overwritten, and no one ever sees half a picture under it.
+  for (int n = 0; n < 10000; ++n) {
+    const fs::path target = dir / Candidate(fileName, n);
+    bool exists = false;
+    std::string error;
+    if (AtomicFile::WriteNew(target.string(), bytes, &error, &exists))
+      return {GallerySaveStatus::Saved, target.string(), {}};
+    if (exists) continue;
+    const int err = errno;
+    return IsDenial(err) ? Denied(error) : Failed(error);
   }
-  if (fd < 0) return Failed("no free file name for " + std::string(fileName) + " in " + dir.string());
-
-  size_t off = 0;
-  int err = 0;
-  while (off < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + off, bytes.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    off += static_cast<size_t>(n);
-  }
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (::close(fd) != 0 && err == 0) err = errno;
-  if (err != 0) {
-    // A half-written picture is worse than none.
-    ::unlink(target.c_str());
-    std::string reason = "cannot write " + target.string() + ": " + std::strerror(err);
-    return IsDenial(err) ? Denied(reason) : Failed(reason);
-  }
-  return {GallerySaveStatus::Saved, target.string(), {}};
+  return Failed("no free file name for " + std::string(fileName) + " in " + dir.string());
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,6 +19,8 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "engine/platform/AtomicFile.h"
+#include "engine/platform/JsonReader.h"
 #include "engine/platform/Paths.h"
 
 namespace fs = std::filesystem;
@@ -102,11 +105,51 @@ std::optional<float> FloatFromJson(const json& j) {
   return std::nullopt;
 }
 
-// Reads the store out of the file's text; an empty optional and a reason when it is not a settings file.
-std::optional<std::map<std::string, Value>> Parse(const std::string& text, std::string& reason) {
-  json doc = json::parse(text, nullptr, false);
+// One stored {type, value} record; empty with the reason when it cannot be read.
+std::optional<Value> ReadValue(const json& entry, std::string& why) {
+  if (!entry.is_object() || entry.size() != 2 || !entry.contains("type") || !entry.contains("value")) {
+    why = "not a {type, value} record";
+    return std::nullopt;
+  }
+  const json& type = entry["type"];
+  const json& v = entry["value"];
+  if (!type.is_string()) {
+    why = "type is not a string";
+    return std::nullopt;
+  }
+  const auto& t = type.get_ref<const std::string&>();
+  if (t == "string") {
+    if (v.is_string()) return v.get<std::string>();
+    why = "not a string";
+  } else if (t == "int") {
+    if (v.is_number_unsigned()) {
+      if (v.get<unsigned long long>() <= static_cast<unsigned long long>(std::numeric_limits<int>::max()))
+        return static_cast<int>(v.get<unsigned long long>());
+      why = "int out of range";
+    } else if (v.is_number_integer()) {
+      const long long i = v.get<long long>();
+      if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max()) return static_cast<int>(i);
+      why = "int out of range";
+    } else {
+      why = "not an int";
+    }
+  } else if (t == "float") {
+    if (auto f = FloatFromJson(v)) return *f;
+    why = "not a float";
+  } else {
+    why = "unknown type";
+  }
+  return std::nullopt;
+}
+
+// Reads the store out of the file's text; an empty optional and a reason when it is not a settings file. A value
+// that cannot be read is left out and named in `skipped` (with why), so one bad value costs only itself.
+std::optional<std::map<std::string, Value>> Parse(const std::string& text, std::string& reason,
+                                                  std::vector<std::string>& skipped) {
+  bool tooDeep = false;
+  json doc = JsonReader::TryParse(text, &tooDeep);
   if (doc.is_discarded()) {
-    reason = text.empty() ? "the file is empty" : "not valid JSON";
+    reason = text.empty() ? "the file is empty" : tooDeep ? JsonReader::TooDeepMessage() : "not valid JSON";
     return std::nullopt;
   }
   if (!doc.is_object()) {
@@ -131,44 +174,11 @@ std::optional<std::map<std::string, Value>> Parse(const std::string& text, std::
   }
   std::map<std::string, Value> out;
   for (auto it = values->begin(); it != values->end(); ++it) {
-    const std::string& key = it.key();
-    const json& entry = it.value();
-    auto bad = [&](const char* why) {
-      reason = "value \"" + key + "\": " + why;
-      return std::nullopt;
-    };
-    if (!entry.is_object() || entry.size() != 2 || !entry.contains("type") || !entry.contains("value")) {
-      return bad("not a {type, value} record");
-    }
-    const json& type = entry["type"];
-    const json& v = entry["value"];
-    if (!type.is_string()) return bad("type is not a string");
-    const auto& t = type.get_ref<const std::string&>();
-    if (t == "string") {
-      if (!v.is_string()) return bad("not a string");
-      out[key] = v.get<std::string>();
-    } else if (t == "int") {
-      if (v.is_number_unsigned()) {
-        if (v.get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<int>::max())) {
-          return bad("int out of range");
-        }
-        out[key] = static_cast<int>(v.get<unsigned long long>());
-      } else if (v.is_number_integer()) {
-        long long i = v.get<long long>();
-        if (i < std::numeric_limits<int>::min() || i > std::numeric_limits<int>::max()) {
-          return bad("int out of range");
-        }
-        out[key] = static_cast<int>(i);
-      } else {
-        return bad("not an int");
-      }
-    } else if (t == "float") {
-      auto f = FloatFromJson(v);
-      if (!f) return bad("not a float");
-      out[key] = *f;
-    } else {
-      return bad("unknown type");
-    }
+    std::string why;
+    if (auto v = ReadValue(it.value(), why))
+      out[it.key()] = std::move(*v);
+    else
+      skipped.push_back("\"" + it.key() + "\": " + why);
   }
   return out;
 }
@@ -246,6 +256,11 @@ void LoadLocked(Store& s) {
   s.values.clear();
   s.saveBlockedReason.clear();
   std::string path = PathLocked(s);
+  // Saves killed between write and rename leave their temporaries; nothing reads them.
+  const fs::path file(path);
+  if (int n = AtomicFile::RemoveStaleTemporaries(file.parent_path().empty() ? "." : file.parent_path().string(),
+                                                 file.filename().string()))
+    Debug::Log(fmt::format("PlayerPrefs: removed {} unfinished save(s) of {}", n, path));
   std::string text;
   int err = 0;
   switch (ReadFile(path, text, err)) {
@@ -258,9 +273,27 @@ void LoadLocked(Store& s) {
     case ReadResult::Ok: break;
   }
   std::string reason;
-  auto parsed = Parse(text, reason);
-  if (parsed) {
+  std::vector<std::string> skipped;
+  auto parsed = Parse(text, reason, skipped);
+  if (parsed && skipped.empty()) {
     s.values = std::move(*parsed);
+    return;
+  }
+  if (parsed) {
+    // The readable values stay; the file is kept aside whole so the unreadable ones are not lost at the next save.
+    s.values = std::move(*parsed);
+    std::string names;
+    for (const auto& k : skipped) names += (names.empty() ? "" : ", ") + k;
+    if (auto aside = MoveAside(path)) {
+      Debug::LogWarningFormat("PlayerPrefs: {} is corrupt in {} of its values ({}); kept the other {} and a copy as {}",
+                              path, skipped.size(), names, s.values.size(), *aside);
+    } else {
+      s.saveBlockedReason = "the corrupt settings file could not be kept aside";
+      Debug::LogErrorFormat(
+          "PlayerPrefs: {} is corrupt in {} of its values ({}) and could not be moved aside: {}; "
+          "not saving over it",
+          path, skipped.size(), names, std::strerror(errno));
+    }
     return;
   }
   if (auto aside = MoveAside(path)) {

@@ -6,8 +6,7 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
-
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Paths.h"
 #include "engine/pose/Status.h"
 #include "engine/tasks/Awaitables.h"
@@ -34,16 +33,11 @@ Task<void> ResourceManager::PrepareAssetAsync(std::string name, bool overwrite) 
     if (!fs::is_regular_file(from, ec)) throw StatusError({StatusCode::NotFound, "model file not found: " + name});
     if (!overwrite && fs::exists(to, ec)) return;
     fs::create_directories(fs::path(to).parent_path(), ec);
-    // Copy next to the target, then rename: a reader never sees half a file. The temporary is this copy's own, so
-    // copies of the same file into the same folder (another manager, a tracker set up again) never meet in it.
-    static std::atomic<uint64_t> copies{0};
-    const std::string temp = to + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(++copies);
-    fs::copy_file(from, temp, fs::copy_options::overwrite_existing, ec);
-    if (!ec) fs::rename(temp, to, ec);
-    if (ec) {
-      fs::remove(temp, ec);
-      throw StatusError({StatusCode::Internal, "cannot copy model file " + name});
-    }
+    // Written whole beside the target under a name of this copy's own, then renamed: a reader never sees half a
+    // file, and copies of the same file into the same folder never meet in a temporary.
+    std::string error;
+    if (!AtomicFile::Copy(from, to, &error))
+      throw StatusError({StatusCode::Internal, "cannot copy model file " + name + ": " + error});
   };
   Task<void> work = RunOnThreadPool(std::move(copy));
   co_await std::move(work);

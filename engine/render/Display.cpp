@@ -6,10 +6,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
 #include "engine/core/Debug.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/GLInternal.h"
 #include "engine/render/Graphics.h"
@@ -358,14 +360,17 @@ std::shared_ptr<Texture2D> Display::ReadScreenTexture() const {
 bool Display::SavePNG(const std::string& path) const {
   std::vector<uint8_t> png =
       ImageCodec::EncodePNG(ReadScreen().data(), RenderDevice::screenWidth(), RenderDevice::screenHeight(), 4);
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  if (png.empty() || !f) {
+  if (png.empty()) {
     Debug::LogErrorFormat("Display: cannot write '{}'", path);
     return false;
   }
-  f.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  if (!f) {
-    Debug::LogErrorFormat("Display: writing '{}' failed", path);
+  // A capture killed mid-write leaves the previous file whole; the temporaries of earlier kills go first.
+  const std::filesystem::path target(path);
+  AtomicFile::RemoveStaleTemporaries(target.parent_path().empty() ? "." : target.parent_path().string(),
+                                     target.filename().string());
+  std::string error;
+  if (!AtomicFile::Write(path, png, &error)) {
+    Debug::LogErrorFormat("Display: writing '{}' failed: {}", path, error);
     return false;
   }
   return true;

@@ -1,10 +1,14 @@
 #include "engine/vrm/GltfDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
+
+#include "engine/platform/JsonReader.h"
 
 namespace engine::vrm {
 namespace {
@@ -78,6 +82,21 @@ void PreCheck(const nlohmann::json& j) {
     const int64_t blen = JsonInt(buffers[b], "byteLength", -1);
     if (off < 0 || len < 0 || blen < 0 || off > blen || len > blen - off)
       Fail(fmt::format("buffer view {}: byte range {}..{} exceeds buffer {} (length {})", v, off, off + len, b, blen));
+  }
+}
+
+// A loader must refuse a model that needs an extension it does not know.
+void CheckRequiredExtensions(const nlohmann::json& j) {
+  static constexpr std::string_view kSupported[] = {"KHR_materials_unlit", "VRM"};
+  auto required = j.find("extensionsRequired");
+  if (required == j.end()) return;
+  if (!required->is_array()) Fail("extensionsRequired is not an array");
+  for (const auto& name : *required) {
+    if (!name.is_string()) Fail("extensionsRequired: an entry is not a string");
+    const auto& n = name.get_ref<const std::string&>();
+    if (n.rfind("VRMC_", 0) == 0) Fail("VRM 1.0 is not supported");
+    if (std::find(std::begin(kSupported), std::end(kSupported), n) == std::end(kSupported))
+      Fail(fmt::format("the model requires the extension \"{}\", which is not supported", n));
   }
 }
 
@@ -465,8 +484,8 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
                                          std::vector<int64_t>& borrowed, std::vector<int>& images) {
   auto buffers = j.find("buffers");
   if (buffers == j.end() || !buffers->is_array() || chunks.bin.empty()) return {};
-  nlohmann::json fed = j;
-  auto& fedBuffers = fed["buffers"];
+  // Only the three arrays that change are copied; the rest of the document is written out as it is.
+  nlohmann::json fedBuffers = *buffers;
   borrowed.assign(fedBuffers.size(), -1);
   int first = -1;
   for (size_t i = 0; i < fedBuffers.size(); ++i) {
@@ -479,12 +498,15 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
     if (first < 0) first = static_cast<int>(i);
   }
   if (first < 0) return {};
-  auto fedImages = fed.find("images");
-  if (fedImages != fed.end() && fedImages->is_array() && !fedImages->empty()) {
-    auto& views = fed["bufferViews"];
-    if (!views.is_array()) return {};
-    const size_t dummy = views.size();
-    views.push_back({{"buffer", first}, {"byteOffset", 0}, {"byteLength", 1}});
+  std::optional<nlohmann::json> fedImages, fedViews;
+  auto imagesIt = j.find("images");
+  if (imagesIt != j.end() && imagesIt->is_array() && !imagesIt->empty()) {
+    auto viewsIt = j.find("bufferViews");
+    if (viewsIt == j.end() || !viewsIt->is_array()) return {};
+    fedViews = *viewsIt;
+    fedImages = *imagesIt;
+    const size_t dummy = fedViews->size();
+    fedViews->push_back({{"buffer", first}, {"byteOffset", 0}, {"byteLength", 1}});
     images.assign(fedImages->size(), -1);
     for (size_t i = 0; i < fedImages->size(); ++i) {
       auto& img = (*fedImages)[i];
@@ -493,7 +515,18 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
       img["bufferView"] = dummy;
     }
   }
-  std::string text = fed.dump();
+  std::string text = "{";
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    if (text.size() > 1) text += ',';
+    text += nlohmann::json(it.key()).dump();
+    text += ':';
+    const nlohmann::json* value = &*it;
+    if (it.key() == "buffers") value = &fedBuffers;
+    if (it.key() == "images" && fedImages) value = &*fedImages;
+    if (it.key() == "bufferViews" && fedViews) value = &*fedViews;
+    text += value->dump();
+  }
+  text += '}';
   while (text.size() % 4 != 0) text.push_back(' ');
   std::vector<uint8_t> out;
   out.reserve(12 + 8 + text.size() + 12);
@@ -519,12 +552,13 @@ GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook
   GltfDocument doc;
   doc.binary_ = chunks.binary;
   try {
-    doc.json_ = nlohmann::json::parse(chunks.json.begin(), chunks.json.end());
+    doc.json_ = JsonReader::Parse(chunks.json);
   } catch (const nlohmann::json::exception& e) {
     Fail(fmt::format("JSON: {}", e.what()));
   }
   if (!doc.json_.is_object()) Fail("JSON: the document is not an object");
   PreCheck(doc.json_);
+  CheckRequiredExtensions(doc.json_);
   if (chunks.binary && chunks.bin.empty() && doc.json_.contains("buffers") && doc.json_["buffers"].is_array()) {
     for (const auto& b : doc.json_["buffers"])
       if (b.is_object() && !b.contains("uri")) Fail("GLB: a buffer uses the BIN chunk, but the file has none");

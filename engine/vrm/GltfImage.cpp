@@ -37,6 +37,18 @@ bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const Ima
   return png;
 }
 
+}  // namespace
+
+uint64_t DecodedSizeOf(std::span<const uint8_t> bytes) {
+  int w = 0, h = 0, comp = 0;
+  if (bytes.empty() || bytes.size() > static_cast<size_t>(INT32_MAX) ||
+      !stbi_info_from_memory(bytes.data(), static_cast<int>(bytes.size()), &w, &h, &comp) || w <= 0 || h <= 0)
+    return 0;
+  return static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
+}
+
+namespace {
+
 // The whole picture of checked bytes.
 DecodedImage DecodeWhole(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits, bool png) {
   if (png) {

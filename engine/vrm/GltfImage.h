@@ -38,6 +38,10 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
 DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits,
                                   bool mipmaps);
 
+// The bytes of RGBA pixels the image decodes to (its first level), read from its header alone; 0 when the header
+// cannot be read (the decode then refuses the image).
+uint64_t DecodedSizeOf(std::span<const uint8_t> bytes);
+
 // Decodes image index of the document; for a worker thread.
 DecodedImage DecodeImage(const GltfDocument& doc, int image, const ImageLimits& limits = {});
 // The same as DecodeImageToTexture above, for image index of the document.

@@ -47,6 +47,12 @@ Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterConte
   size_t next = 0;
   const size_t inFlight = static_cast<size_t>(std::max(1, settings.imagesInFlight));
   std::exception_ptr error;
+  try {
+    CheckDecodedImageBudget(
+        prepared->images, [&](int image) { return data->document().ImageBytes(image); }, settings);
+  } catch (...) {
+    error = std::current_exception();
+  }
   for (size_t k = 0; k < imageCount && !error; ++k) {
     for (; next < imageCount && next < k + inFlight; ++next) {
       const int image = prepared->images[next];

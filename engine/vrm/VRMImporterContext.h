@@ -24,6 +24,9 @@ struct ImporterSettings {
   // strip at a time and costs little memory beyond the texture itself; elsewhere each is decoded whole, with its mip
   // chain, and uploaded and freed by the main thread, so then each costs one decoded image of memory.
   int imagesInFlight = 4;
+  // The most bytes a model's images may decode to together (each image's pixels as RGBA8, from the image headers
+  // before any decode); a model over it is refused. A small file can hold pictures that decode to gigabytes.
+  uint64_t decodedImageBudget = uint64_t{512} << 20;
 };
 
 // Imports one parsed VRM file, or plain glTF model (see VrmData::hasVrm), into the scene. The heavy steps (buffer

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "engine/core/Debug.h"
+#include "engine/platform/JsonReader.h"
 
 namespace engine::vrm {
 namespace {
@@ -68,6 +69,7 @@ const json& Object(const json& o, const char* key, const std::string& where) {
 const json& VrmRoot(const json& doc) {
   const json* ext = Child(doc, "extensions");
   const json* vrm = ext ? Child(*ext, "VRM") : nullptr;
+  if (!vrm && ext && Child(*ext, "VRMC_vrm")) Fail("VRM 1.0 is not supported");
   if (!vrm) Fail("not a VRM 0.x model: extensions.VRM is missing");
   if (!vrm->is_object()) Fail("VRM: extensions.VRM is not an object");
   return *vrm;
@@ -327,7 +329,7 @@ VrmMetaResult ReadVrmMeta(std::span<const uint8_t> bytes, bool withThumbnail, co
   const GltfChunks chunks = SplitGltfContainer(bytes);
   json j;
   try {
-    j = json::parse(chunks.json.begin(), chunks.json.end());
+    j = JsonReader::Parse(chunks.json);
   } catch (const json::exception& e) {
     Fail(fmt::format("JSON: {}", e.what()));
   }

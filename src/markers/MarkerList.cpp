@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Debug.h"
+#include "engine/platform/JsonReader.h"
 
 namespace quillora {
 
@@ -108,7 +109,9 @@ std::vector<MarkerListEntry> MarkerList::Parse(std::string_view text) {
   if (text.size() > kMaxFileBytes)
     throw std::runtime_error(
         fmt::format("the marker list is {} bytes long, more than the {} allowed", text.size(), kMaxFileBytes));
-  json root = json::parse(text, nullptr, false);
+  bool tooDeep = false;
+  json root = engine::JsonReader::TryParse(text, &tooDeep);
+  if (tooDeep) throw std::runtime_error("the marker list is " + engine::JsonReader::TooDeepMessage());
   if (root.is_discarded()) throw std::runtime_error("the marker list is not valid JSON");
   if (!root.is_array()) throw std::runtime_error("the marker list's root is not a JSON array");
 

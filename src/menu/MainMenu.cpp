@@ -10,6 +10,8 @@
 #include "engine/core/Transform.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Paths.h"
+#include "engine/platform/ShippedFile.h"
+#include "engine/tasks/ThreadPool.h"
 #include "src/common/AppVersion.h"
 #include "src/common/PlayerPrefsKey.h"
 #include "src/models/VRMImporter.h"
@@ -83,8 +85,20 @@ void MainMenu::Start() {
     if (!fs::exists(folder, ec)) fs::create_directories(folder, ec);
     if (ec) engine::Debug::LogErrorFormat("MainMenu: cannot create \"{}\": {}", folder, ec.message());
   }
-  for (const std::string& file : ScanModelFiles(dataPath, preinPath)) MakeLocalItem(file, preinPath);
-  for (const std::string& file : additionalModelFiles) MakeLocalItem(file, preinPath);
+  // The files' listings are read on workers, all at once; the items are made here, in the files' order.
+  std::vector<std::string> files = ScanModelFiles(dataPath, preinPath);
+  files.insert(files.end(), additionalModelFiles.begin(), additionalModelFiles.end());
+  std::vector<std::future<engine::vrm::VrmListing>> listings;
+  for (const std::string& file : files) {
+    auto read = std::make_shared<std::packaged_task<engine::vrm::VrmListing()>>(
+        [file] { return engine::vrm::VrmListing::Read(file); });
+    listings.push_back(read->get_future());
+    if (engine::ThreadPool::WorkerCount() > 0)
+      engine::ThreadPool::Post([read] { (*read)(); });
+    else
+      (*read)();
+  }
+  for (size_t i = 0; i < files.size(); ++i) MakeLocalItem(files[i], preinPath, std::move(listings[i]));
 
   if (startHostingService) startHostingService(*this);
 
@@ -103,37 +117,10 @@ void MainMenu::Start() {
   }
 }
 
-// Written beside the target and renamed, so an interrupted copy never leaves a truncated model that later runs
-// would take for the built-in one.
+// Written whole beside the target and renamed, so an interrupted copy never leaves a truncated model that later runs
+// would take for the built-in one; a copy that differs from the packaged file is replaced.
 void MainMenu::PutPreinFileInPlace(const std::string& preinPath) {
-  std::error_code ec;
-  if (fs::exists(preinPath, ec)) return;
-  const std::string packaged = engine::Paths::assetsPath() + "/" + PreinVrmFileName;
-  std::ifstream in(packaged, std::ios::binary);
-  std::vector<char> bytes;
-  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (!in || bytes.empty()) {
-    engine::Debug::LogErrorFormat("MainMenu: the built-in avatar \"{}\" cannot be read", packaged);
-    return;
-  }
-  fs::create_directories(fs::path(preinPath).parent_path(), ec);
-  const std::string temp = preinPath + ".part";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      engine::Debug::LogErrorFormat("MainMenu: the built-in avatar cannot be written to \"{}\"", preinPath);
-      out.close();
-      fs::remove(temp, ec);
-      return;
-    }
-  }
-  fs::rename(temp, preinPath, ec);
-  if (ec) {
-    engine::Debug::LogErrorFormat("MainMenu: the built-in avatar cannot be put at \"{}\": {}", preinPath, ec.message());
-    fs::remove(temp, ec);
-  }
+  engine::ShippedFile::Place(engine::Paths::assetsPath() + "/" + PreinVrmFileName, preinPath);
 }
 
 void MainMenu::RemoveOldPreinCopy(const std::string& dataPath, const std::string& preinPath) {
@@ -212,14 +199,31 @@ VRMItemManager* MainMenu::AddItem(IVRMImporter* importer, std::function<void()> 
   return item;
 }
 
-// A file that cannot be parsed is left out of the list (logged); the others and the rest of the start-up go on.
-void MainMenu::MakeLocalItem(const std::string& path, const std::string& preinPath) {
+// A file whose header, meta or thumbnail cannot be read is left out of the list (logged); the others and the rest of
+// the start-up go on. Only those parts are read, so a huge file in the folder costs no more than a small one; the
+// whole file is parsed when it is loaded.
+void MainMenu::MakeLocalItem(const std::string& path, const std::string& preinPath,
+                             std::future<engine::vrm::VrmListing> listing) {
   std::unique_ptr<quillora::VRMImporter> importer;
   try {
-    importer = quillora::VRMImporter::FromFile(
-        path, [this](IVRMImporter* i, VrmLoadState s) { VrmLoadStateChanged(i, s); }, path == preinPath);
+    importer = quillora::VRMImporter::ForList(
+        listing.get(), path, [this](IVRMImporter* i, VrmLoadState s) { VrmLoadStateChanged(i, s); }, path == preinPath);
   } catch (const std::exception& e) {
     engine::Debug::LogErrorFormat("MainMenu: \"{}\" cannot be listed: {}", path, e.what());
+    // A model of the newer format is listed by its file name with the reason, not silently left out.
+    static constexpr std::string_view kVrm1 = "VRM 1.0 is not supported";
+    if (std::string_view(e.what()).find(kVrm1) == std::string_view::npos) return;
+    engine::vrm::VRMMetaWithThumbnail meta;
+    meta.meta.title = fs::path(path).filename().string();
+    auto unsupported = std::make_unique<quillora::VRMImporter>(std::move(meta), nullptr, path, false);
+    IVRMImporter* raw = unsupported.get();
+    localImporters_.push_back(std::move(unsupported));
+    try {
+      if (VRMItemManager* item = AddItem(raw, [] {}); item && item->statusField)
+        item->statusField->setText(std::string(kVrm1));
+    } catch (const std::exception& addError) {
+      engine::Debug::LogErrorFormat("MainMenu: no list item for \"{}\": {}", path, addError.what());
+    }
     return;
   }
   IVRMImporter* raw = importer.get();

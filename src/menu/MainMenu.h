@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <future>
 #include <istream>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "src/models/IVRMImporter.h"
 #include "src/models/VRMLoader.h"
 #include "src/models/VRMUsageDescriptionIcons.h"
+#include "engine/vrm/VrmListing.h"
 
 namespace quillora {
 
@@ -93,7 +95,9 @@ class MainMenu : public engine::Behaviour {
   void SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState state);
   void PutPreinFileInPlace(const std::string& preinPath);
   void RemoveOldPreinCopy(const std::string& dataPath, const std::string& preinPath);
-  void MakeLocalItem(const std::string& path, const std::string& preinPath);
+  // `listing`: the file's listing as a worker reads it (engine::vrm::VrmListing).
+  void MakeLocalItem(const std::string& path, const std::string& preinPath,
+                     std::future<engine::vrm::VrmListing> listing);
 
   std::vector<std::unique_ptr<quillora::IVRMImporter>> localImporters_;
   engine::Ref<quillora::VRMLoader> subscribedLoader_;

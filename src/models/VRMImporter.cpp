@@ -4,6 +4,7 @@
 
 #include "engine/core/Debug.h"
 #include "engine/tasks/Awaitables.h"
+#include "engine/vrm/VrmListing.h"
 
 namespace quillora {
 
@@ -16,6 +17,33 @@ VRMImporter::VRMImporter(std::unique_ptr<VRMImporterContext> context, StateActio
   if (!vrmImporterContext) throw std::invalid_argument("VRMImporter: no import context");
   vrmItemInfo = std::make_unique<VRMItemInfoFromVRMMeta>(vrmImporterContext->ReadMeta(true), isPreIn);
   filePath = std::move(path);
+}
+
+VRMImporter::VRMImporter(engine::vrm::VRMMetaWithThumbnail meta, StateAction onStateChanged, std::string path,
+                         bool isPreIn)
+    : VRMImporterBase(std::move(onStateChanged)) {
+  vrmItemInfo = std::make_unique<VRMItemInfoFromVRMMeta>(std::move(meta), isPreIn);
+  filePath = std::move(path);
+}
+
+std::unique_ptr<VRMImporter> VRMImporter::ForList(const std::string& path, StateAction onStateChanged, bool isPreIn) {
+  return ForList(engine::vrm::VrmListing::Read(path), path, std::move(onStateChanged), isPreIn);
+}
+
+std::unique_ptr<VRMImporter> VRMImporter::ForList(engine::vrm::VrmListing listing, const std::string& path,
+                                                  StateAction onStateChanged, bool isPreIn) {
+  engine::vrm::VRMMetaWithThumbnail meta;
+  meta.meta = std::move(listing.meta);
+  if (listing.thumbnail) {
+    auto& img = *listing.thumbnail;
+    auto tex = engine::Texture2D::Create(img.width, img.height, engine::TextureFormat::RGBA32, false);
+    if (!tex->valid() || !tex->LoadRawTextureData(img.rgba))
+      throw engine::vrm::VrmFormatException("thumbnail: cannot make its texture");
+    tex->name = "thumbnail";
+    tex->Apply(false, false);
+    meta.thumbnail = tex;
+  }
+  return std::make_unique<VRMImporter>(std::move(meta), std::move(onStateChanged), path, isPreIn);
 }
 
 std::unique_ptr<VRMImporter> VRMImporter::FromFile(const std::string& path, StateAction onStateChanged, bool isPreIn) {

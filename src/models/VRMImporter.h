@@ -6,6 +6,7 @@
 
 #include "engine/vrm/RuntimeGltfInstance.h"
 #include "engine/vrm/VRMImporterContext.h"
+#include "engine/vrm/VrmListing.h"
 #include "src/models/VRMImporterBase.h"
 #include "src/models/VRMItemInfoFromVRMMeta.h"
 
@@ -18,6 +19,15 @@ class VRMImporter : public VRMImporterBase {
   // a failure there propagates and no importer is made.
   VRMImporter(std::unique_ptr<engine::vrm::VRMImporterContext> context, StateAction onStateChanged,
               std::string filePath, bool isPreIn);
+  // For a model list: from the file's meta and thumbnail alone (engine::vrm::VrmListing); the file is parsed when it
+  // is first loaded.
+  VRMImporter(engine::vrm::VRMMetaWithThumbnail meta, StateAction onStateChanged, std::string filePath, bool isPreIn);
+  // Reads the listing of the file (its header, JSON and thumbnail only), then constructs. Throws
+  // engine::vrm::VrmFormatException.
+  static std::unique_ptr<VRMImporter> ForList(const std::string& filePath, StateAction onStateChanged, bool isPreIn);
+  // The same from a listing read already (on a worker); main thread, for the thumbnail's texture.
+  static std::unique_ptr<VRMImporter> ForList(engine::vrm::VrmListing listing, const std::string& filePath,
+                                              StateAction onStateChanged, bool isPreIn);
   // Parses the file, then constructs. Throws engine::vrm::VrmFormatException.
   static std::unique_ptr<VRMImporter> FromFile(const std::string& filePath, StateAction onStateChanged, bool isPreIn);
   // The same with the file read and parsed on the worker pool; completes on the main thread.

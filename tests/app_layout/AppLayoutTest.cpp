@@ -126,19 +126,6 @@ std::string Describe(const UiControl& c) {
          std::to_string(static_cast<int>(c.rect.height));
 }
 
-bool DrawnOnCanvas(const GameObject* go, int* order) {
-  if (!go->activeInHierarchy() || engine::CanvasGroup::GroupAlpha(go) <= 0.0f) return false;
-  const engine::Canvas* root = nullptr;
-  for (const engine::Transform* t = go->transform(); t; t = t->parent())
-    for (engine::Canvas* c : t->gameObject()->GetComponents<engine::Canvas>()) {
-      if (!c->enabled()) return false;
-      root = c;
-    }
-  if (!root) return false;
-  *order = root->sortingOrder;
-  return true;
-}
-
 // What breaks the rules in the state shown now; empty when it is sound.
 std::vector<std::string> Violations() {
   std::vector<std::string> out;
@@ -161,7 +148,8 @@ std::vector<std::string> Violations() {
   for (engine::Graphic* g : engine::Scene::active().FindObjectsOfType<engine::Graphic>()) {
     int order = 0;
     if (!g->raycastTarget || !g->isActiveAndEnabled() || dynamic_cast<engine::Text*>(g)) continue;
-    if (!DrawnOnCanvas(g->gameObject(), &order) || !engine::CanvasGroup::GroupsBlockRaycasts(g->gameObject())) continue;
+    if (!UiInspector::Drawn(g->gameObject(), &order) || !engine::CanvasGroup::GroupsBlockRaycasts(g->gameObject()))
+      continue;
     const Rect r =
         TopLeft(engine::RectTransformUtility::ScreenRect(engine::RectTransform::Of(g->gameObject()), nullptr));
     blockers.push_back({g->gameObject(), r, key(g->gameObject(), order)});
@@ -189,7 +177,7 @@ std::vector<std::string> Violations() {
 
   for (engine::Text* t : engine::Scene::active().FindObjectsOfType<engine::Text>()) {
     int order = 0;
-    if (!t->isActiveAndEnabled() || t->text().empty() || !DrawnOnCanvas(t->gameObject(), &order)) continue;
+    if (!t->isActiveAndEnabled() || t->text().empty() || !UiInspector::Drawn(t->gameObject(), &order)) continue;
     const Rect box = engine::RectTransform::Of(t->gameObject())->rect();  // canvas units
     if (box.width <= 0 || box.height <= 0) continue;
     const std::string where = t->gameObject()->name() + " \"" + t->text().substr(0, 40) + "\"";

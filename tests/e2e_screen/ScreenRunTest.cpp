@@ -14,44 +14,20 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/ImageCodec.h"
+#include "tests/e2e/AppRunSupport.h"
 
 // The app's screen as a person and a script see it: its size and turns, scripted input through the event path,
 // the UI dump, and the head-mounted view.
 namespace {
 
 namespace fs = std::filesystem;
+using e2etest::BuildDir;
+using e2etest::ReadPng;
+using e2etest::RunResult;
+using e2etest::WorkDir;
 using nlohmann::json;
 
-struct RunResult {
-  int exitCode = -1;  // -1: ended by a signal
-  std::string output;
-};
-
-fs::path EnvPath(const char* name, const char* fallback) {
-  const char* v = std::getenv(name);
-  return v ? v : fallback;
-}
-fs::path BuildDir() { return EnvPath("QUILLORA_BUILD_DIR", "."); }
-fs::path WorkDir() { return EnvPath("QUILLORA_TEST_ROOT", "/tmp"); }
-
-RunResult RunApp(const std::string& args) {
-  std::string cmd = (BuildDir() / "app" / "quillora").string() + " --headless --seed 5 " + args + " 2>&1";
-  RunResult r;
-  FILE* pipe = ::popen(cmd.c_str(), "r");
-  if (!pipe) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.output.append(buf, n);
-  int status = ::pclose(pipe);
-  r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-std::optional<engine::DecodedImage> ReadPng(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return engine::ImageCodec::Decode(bytes);
-}
+RunResult RunApp(const std::string& args) { return e2etest::RunApp("--headless --seed 5 " + args); }
 
 json ReadJson(const fs::path& path) {
   std::ifstream in(path);

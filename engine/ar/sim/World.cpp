@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/ar/HumanSkeleton.h"
+#include "engine/platform/JsonReader.h"
 
 namespace engine::sim {
 namespace {
@@ -298,7 +299,9 @@ WorldHostedFile ReadHostedFile(const Reader& h, const std::vector<WorldHostedFil
 }  // namespace
 
 World ParseWorld(std::string_view text, std::string baseDirectory) {
-  json root = json::parse(text.begin(), text.end(), nullptr, false);
+  bool tooDeep = false;
+  json root = JsonReader::TryParse(text, &tooDeep);
+  if (tooDeep) throw WorldError("world: " + JsonReader::TooDeepMessage());
   if (root.is_discarded()) throw WorldError("world: not valid JSON");
   if (!root.is_object()) throw WorldError("world: expected an object");
   Reader r(root, "world");

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -24,6 +25,15 @@ int IndexOf(const nlohmann::json* v) { return v && v->is_number_integer() ? v->g
 
 }  // namespace
 
+void CheckDecodedImageBudget(const std::vector<int>& images, const std::function<std::span<const uint8_t>(int)>& bytes,
+                             const ImporterSettings& settings) {
+  uint64_t total = 0;
+  for (int image : images) total += DecodedSizeOf(bytes(image));
+  if (total > settings.decodedImageBudget)
+    throw VrmFormatException(fmt::format("the model's images decode to {} MB, more than the {} MB allowed",
+                                         (total + (1u << 20) - 1) >> 20, settings.decodedImageBudget >> 20));
+}
+
 std::set<int> UsedTextures(const VrmData& data) {
   std::set<int> used;
   const auto& model = data.document().model();
@@ -41,10 +51,28 @@ std::set<int> UsedTextures(const VrmData& data) {
   return valid;
 }
 
+// Under a sanitizer, malloc is the sanitizer's and glibc's arenas hold nothing to hand back. Worse, glibc then meets
+// its first allocator call here, and malloc_trim's lazy set-up of the main arena is not safe when two workers make
+// that first call at once (it marks the arena ready before it is): the rare crash of sanitized runs. One trim at a
+// time keeps the set-up to one thread in every build.
 void ReturnFreedMemory(size_t workedBytes) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  constexpr bool kSanitized = true;
+#else
+  constexpr bool kSanitized = false;
+#endif
+#else
+  constexpr bool kSanitized = false;
+#endif
+  if constexpr (kSanitized) return;
   static std::atomic<size_t> sinceTrim{0};
   if (sinceTrim.fetch_add(workedBytes) + workedBytes < kTrimEvery) return;
   sinceTrim.store(0);
+  static std::mutex mutex;
+  const std::lock_guard lock(mutex);
   malloc_trim(0);
 }
 
@@ -106,26 +134,33 @@ void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
         for (const auto& p : *props)
           if (const auto* tp = Member(p, "textureProperties"); tp && tp->is_object())
             for (const auto& [name, t] : tp->items()) useTexture(IndexOf(&t));
-  const size_t count = static_cast<size_t>(std::max(1, settings.imagesInFlight));
-  for (int image : used) {
-    if (early.size() >= count) break;
+  // The encoded bytes of a used image in the BIN chunk, empty when elsewhere or out of range.
+  auto bytesOf = [&](int image) -> std::span<const uint8_t> {
     const int view = IndexOf(Member((*images)[static_cast<size_t>(image)], "bufferView"));
-    if (view < 0 || static_cast<size_t>(view) >= views->size()) continue;
+    if (view < 0 || static_cast<size_t>(view) >= views->size()) return {};
     const auto& v = (*views)[static_cast<size_t>(view)];
     const int buffer = IndexOf(Member(v, "buffer"));
     if (buffer < 0 || static_cast<size_t>(buffer) >= buffers->size() ||
         Member((*buffers)[static_cast<size_t>(buffer)], "uri"))
-      continue;
+      return {};
     const auto* off = Member(v, "byteOffset");
     const auto* len = Member(v, "byteLength");
     const int64_t offset = off && off->is_number_integer() ? off->get<int64_t>() : 0;
     const int64_t length = len && len->is_number_integer() ? len->get<int64_t>() : -1;
     if (offset < 0 || length < 0 || static_cast<uint64_t>(offset) > chunks.bin.size() ||
         static_cast<uint64_t>(length) > chunks.bin.size() - static_cast<uint64_t>(offset))
-      continue;
-    early.emplace(
-        image, DecodeBytesOnWorker(bytes, chunks.bin.subspan(static_cast<size_t>(offset), static_cast<size_t>(length)),
-                                   image, settings.imageLimits, settings.mipmaps));
+      return {};
+    return chunks.bin.subspan(static_cast<size_t>(offset), static_cast<size_t>(length));
+  };
+  // Over the budget nothing starts; the import refuses the model before it decodes anything.
+  const std::vector<int> all(used.begin(), used.end());
+  CheckDecodedImageBudget(all, bytesOf, settings);
+  const size_t count = static_cast<size_t>(std::max(1, settings.imagesInFlight));
+  for (int image : used) {
+    if (early.size() >= count) break;
+    const auto span = bytesOf(image);
+    if (span.empty()) continue;
+    early.emplace(image, DecodeBytesOnWorker(bytes, span, image, settings.imageLimits, settings.mipmaps));
   }
 }
 

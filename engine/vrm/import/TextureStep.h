@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -38,6 +39,11 @@ Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const st
 
 // Main thread: the texture of a decoded image; its CPU copies go once the GPU holds them.
 std::shared_ptr<Texture2D> MakeTexture(const tinygltf::Model& model, int image, DecodedImage img, bool mipmaps);
+
+// Throws VrmFormatException when the images decode to more than the settings' budget; `bytes` gives an image's
+// encoded bytes.
+void CheckDecodedImageBudget(const std::vector<int>& images, const std::function<std::span<const uint8_t>(int)>& bytes,
+                             const ImporterSettings& settings);
 
 // From the checked JSON: the first `count` images the materials sample (as UsedTextures picks them) whose bytes lie
 // in the BIN chunk, each with its decode started.

@@ -1,7 +1,6 @@
 #include "src/character/motionviewer/ScreecShotCamera.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -9,6 +8,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/GameObject.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Input.h"
 #include "engine/render/RenderTexture.h"
 #include "engine/render/Texture2D.h"
@@ -65,10 +65,10 @@ std::string ScreecShotCamera::WritePng(const std::string& folder, std::time_t wh
     return {};
   }
   const std::string path = (std::filesystem::path(folder) / UniqueFileName(folder, when)).string();
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  if (!out) {
-    engine::Debug::LogError("ScreecShotCamera: cannot write " + path);
+  // Whole or not at all, and never over a picture that took the name in the meantime.
+  std::string error;
+  if (!engine::AtomicFile::WriteNew(path, png, &error)) {
+    engine::Debug::LogError("ScreecShotCamera: cannot write " + path + ": " + error);
     return {};
   }
   return path;

@@ -57,6 +57,8 @@ TEST(WorldFile, ErrorsNameTheField) {
   const Case cases[] = {
       {"{", "world: not valid JSON"},
       {"[1]", "world: expected an object"},
+      {R"({"name": )" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "world: nested deeper than 64 levels"},
       {R"({"camera": {"waypoints": [{"time": 0, "position": [0,0,0]}]}})", "world.surfaces: missing"},
       {Minimal(
            "[" + floor +

@@ -256,6 +256,17 @@ TEST(HubRecords, ParsersTakeTheProtocolShapes) {
   EXPECT_EQ(m->latest_character_model_version->original_file_size, 12);
   EXPECT_FALSE(m->portrait_image.sq300);
 
+  // A hostile service's deep value is refused while it is read (it used to overflow the stack when copied).
+  std::string deep = R"({"data": )";
+  for (int i = 0; i < 100000; ++i) deep += R"({"a": )";
+  deep += "0" + std::string(100000, '}') + "}";
+  try {
+    Records::ParseEnvelope(deep);
+    ADD_FAILURE() << "deep response accepted";
+  } catch (const RecordFormatException& e) {
+    EXPECT_NE(std::string(e.what()).find("nested deeper than 64 levels"), std::string::npos) << e.what();
+  }
+
   auto err =
       Records::ParseEnvelope(R"({"data":null,"error":{"code":"COMMON_NOT_FOUND","message":"m","details":{"k":1}}})");
   ASSERT_TRUE(err.error);
@@ -476,13 +487,15 @@ TEST(HubConfig, MissingSecretOrPlainHttpIsRefusedWithoutEchoingValues) {
   const std::string path = Paths::configPath() + "/hub-bad.json";
   std::filesystem::create_directories(Paths::configPath());
   struct Case {
-    const char* json;
+    std::string json;
     const char* fragment;
   } cases[] = {
       {R"({"client_id":"a"})", "client_secret"},
       {R"({"client_id":"a","client_secret":"s3cr3t","base_url":"http://hub.example.com"})", "base_url"},
       {R"({"client_id":"a","client_secret":"s3cr3t","max_page_size":0})", "max_page_size"},
       {"[]", "not a JSON object"},
+      {"{\"client_id\":\"a\",\"x\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       "nested deeper than 64 levels"},
   };
   for (const auto& c : cases) {
     std::ofstream(path) << c.json;

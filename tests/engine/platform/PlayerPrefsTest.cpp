@@ -134,7 +134,7 @@ TEST_F(PlayerPrefsTest, InvalidUtf8IsRefusedAndDoesNotBreakSaving) {
 // Files that are not a settings store: each is kept aside, reported, and the store starts empty.
 struct CorruptCase {
   const char* name;
-  const char* text;
+  std::string text;
 };
 
 const CorruptCase kCorrupt[] = {
@@ -142,6 +142,7 @@ const CorruptCase kCorrupt[] = {
     {"garbage", "\x01\x02 not json"},
     {"truncated", R"({"format":1,"values":{"a":{"type":"int","value":1}},"b":{"type":"str)"},
     {"top_level_array", R"([1,2,3])"},
+    {"deep_nesting", std::string(100000, '[') + std::string(100000, ']')},
     {"missing_format", R"({"values":{}})"},
     {"future_format", R"({"format":2,"values":{}})"},
     {"values_not_object", R"({"format":1,"values":[]})"},
@@ -241,6 +242,41 @@ TEST_F(PlayerPrefsTest, AnotherFileCanBeUsed) {
   EXPECT_FALSE(fs::exists(file()));
   PlayerPrefs::UseFile("");
   EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PlayerPrefsTest, OneUnreadableValueKeepsTheReadableOnes) {
+  fs::create_directories(folder());
+  const std::string text = R"({"format":1,"values":{"a":{"type":"int","value":"1"},"b":{"type":"int","value":2},)"
+                           R"("c":{"type":"string","value":"kept"},"d":{"type":"bool","value":true}}})";
+  WriteText(file(), text);
+  LogCapture log;
+  EXPECT_FALSE(PlayerPrefs::HasKey("a"));
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+  EXPECT_EQ(PlayerPrefs::GetString("c"), "kept");
+  EXPECT_FALSE(PlayerPrefs::HasKey("d"));
+  EXPECT_EQ(log.Count(LogLevel::Warning, "corrupt in 2 of its values"), 1u);
+  EXPECT_TRUE(log.Contains("\"a\": not an int"));
+  // The whole file stays aside, so the unreadable values survive the next save.
+  EXPECT_EQ(ReadText(folder() / "prefs.json.corrupt-1"), text);
+  ASSERT_TRUE(PlayerPrefs::Save());
+  PlayerPrefs::Reload();
+  EXPECT_EQ(PlayerPrefs::GetInt("b"), 2);
+}
+
+TEST_F(PlayerPrefsTest, TemporariesOfKilledSavesAreRemovedAtLoad) {
+  fs::create_directories(folder());
+  WriteText(file(), R"({"format":1,"values":{"a":{"type":"int","value":1}}})");
+  WriteText(folder() / "prefs.json.tmp-Ab12Cd", "a whole copy");
+  WriteText(folder() / "prefs.json.tmp-zz99zz", "{\"format\":");
+  WriteText(folder() / "other.json.tmp-Ab12Cd", "not ours to judge");
+  EXPECT_EQ(PlayerPrefs::GetInt("a"), 1);
+  EXPECT_FALSE(fs::exists(folder() / "prefs.json.tmp-Ab12Cd"));
+  EXPECT_FALSE(fs::exists(folder() / "prefs.json.tmp-zz99zz"));
+  EXPECT_TRUE(fs::exists(folder() / "other.json.tmp-Ab12Cd"));
 }
 
 }  // namespace

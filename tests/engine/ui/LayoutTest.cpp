@@ -1,13 +1,17 @@
 #include "UITestSupport.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/ui/AspectRatioFitter.h"
 #include "engine/ui/ContentSizeFitter.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalLayoutGroup.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/RectMask2D.h"
+#include "engine/ui/ScrollRect.h"
 #include "engine/ui/VerticalLayoutGroup.h"
 
 namespace engine::test {
@@ -196,6 +200,96 @@ TEST_F(LayoutTest, PassesAfterChangesMatchAWholeRebuild) {
   all[3]->gameObject()->SetActive(true);
   PlayerLoop::Step(1);
   expectLikeWholeRebuild("a row off and on");
+}
+
+// A column much taller than its masked view: scrolling and rows that change out of view or while they come into
+// it end where a whole rebuild ends, and a hit on each row shown in the view finds that row.
+TEST_F(LayoutTest, ScrolledListMatchesAWholeRebuildAndItsHits) {
+  RectTransform* viewRect = Child(root, "view", {200, 100}, {0, 0});
+  viewRect->setPivot({0, 0});
+  viewRect->gameObject()->AddComponent<RectMask2D>();
+  auto* view = viewRect->gameObject()->AddComponent<ScrollRect>();
+  view->horizontal = false;
+  view->inertia = false;
+  view->movementType = ScrollRect::MovementType::Clamped;
+  RectTransform* content = Child(viewRect, "content", {0, 0}, {0, 1});
+  content->setAnchorMax({1, 1});
+  content->setPivot({0.5f, 1});
+  auto* column = content->gameObject()->AddComponent<VerticalLayoutGroup>();
+  column->setChildForceExpandHeight(false);
+  column->setSpacing(2);
+  content->gameObject()->AddComponent<ContentSizeFitter>()->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+  view->content = content;
+  std::vector<RectTransform*> rows;
+  std::vector<LayoutElement*> heights;
+  for (int i = 0; i < 30; ++i) {
+    RectTransform* row = Child(content, "row", {10, 10});
+    row->gameObject()->AddComponent<Image>();
+    auto* le = row->gameObject()->AddComponent<LayoutElement>();
+    le->setPreferredHeight(20 + static_cast<float>(i % 3) * 5);
+    rows.push_back(row);
+    heights.push_back(le);
+  }
+  auto rects = [&] {
+    std::vector<Rect> out{ScreenRectOf(content)};
+    for (RectTransform* r : rows) out.push_back(ScreenRectOf(r));
+    return out;
+  };
+  auto expectLikeWholeRebuild = [&](const char* step) {
+    const std::vector<Rect> incremental = rects();
+    LayoutRebuilder::ForceRebuildLayoutImmediate(content);
+    const std::vector<Rect> whole = rects();
+    for (size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << step << ", rect " << i;
+      EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << step << ", rect " << i;
+      EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << step << ", rect " << i;
+      EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << step << ", rect " << i;
+    }
+  };
+  // Each row shown in the view, by its rectangle, is what a hit in the middle of its shown part finds.
+  auto expectHitsOnShownRows = [&](const char* step) {
+    int shown = 0;
+    for (RectTransform* r : rows) {
+      Rect rr = ScreenRectOf(r);
+      float lo = std::max(rr.yMin(), 0.0f), hi = std::min(rr.yMax(), 100.0f);
+      if (hi - lo < 1) continue;
+      ++shown;
+      std::vector<Graphic*> hits = UISystem::RaycastAll({100, (lo + hi) / 2});
+      ASSERT_FALSE(hits.empty()) << step;
+      EXPECT_EQ(hits.front()->gameObject(), r->gameObject()) << step;
+    }
+    EXPECT_GE(shown, 3) << step;
+  };
+
+  PlayerLoop::Step(1);
+  expectLikeWholeRebuild("first pass");
+  expectHitsOnShownRows("first pass");
+  EXPECT_TRUE(UISystem::RaycastAll({100, 150}).empty()) << "rows outside the view are masked";
+
+  const float firstY = ScreenRectOf(rows[0]).y;
+  view->setVerticalNormalizedPosition(0.5f);
+  PlayerLoop::Step(1);
+  EXPECT_GT(ScreenRectOf(rows[0]).y, firstY + 100) << "the list scrolled";
+  expectLikeWholeRebuild("scrolled halfway");
+  expectHitsOnShownRows("scrolled halfway");
+
+  // Rows far below change while out of view, then the list scrolls down to them.
+  heights[27]->setPreferredHeight(60);
+  heights[29]->setPreferredHeight(45);
+  PlayerLoop::Step(1);
+  expectLikeWholeRebuild("rows out of view changed");
+  view->setVerticalNormalizedPosition(0);
+  PlayerLoop::Step(1);
+  expectLikeWholeRebuild("scrolled to the end");
+  ExpectRect(ScreenRectOf(rows[29]), 0, 0, 200, 45);
+  expectHitsOnShownRows("scrolled to the end");
+
+  // A row grows in the same frame it scrolls into view.
+  heights[12]->setPreferredHeight(50);
+  view->setVerticalNormalizedPosition(0.55f);
+  PlayerLoop::Step(1);
+  expectLikeWholeRebuild("a row grew as it came into view");
+  expectHitsOnShownRows("a row grew as it came into view");
 }
 
 TEST_F(LayoutTest, GridFillsRowsFromTheStartCorner) {

@@ -51,7 +51,12 @@ TEST(MarkerList, AFileThatIsNoArrayIsRefusedWhole) {
     EXPECT_THROW(MarkerList::Parse(text), std::runtime_error) << text;
   }
   EXPECT_THROW(MarkerList::Parse(std::string(MarkerList::kMaxFileBytes + 1, ' ')), std::runtime_error);
-  EXPECT_TRUE(MarkerList::Parse(std::string(200000, '[') + std::string(200000, ']')).empty()) << "deep nesting";
+  try {
+    MarkerList::Parse(std::string(200000, '[') + std::string(200000, ']'));
+    ADD_FAILURE() << "deep nesting accepted";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("nested deeper than 64 levels"), std::string::npos) << e.what();
+  }
 }
 
 TEST(MarkerList, EntriesPastTheCapAreIgnored) {

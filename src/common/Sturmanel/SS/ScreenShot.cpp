@@ -6,7 +6,6 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "engine/core/Debug.h"
 #include "engine/core/Ref.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/AtomicFile.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderTexture.h"
@@ -48,11 +48,9 @@ void WritePng(const fs::path& folder, engine::TextureFormat format, const std::s
   std::error_code ec;
   fs::create_directories(folder, ec);
   const fs::path file = folder / (stamp + ".png");
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  out.close();
-  if (!out) {
-    engine::Debug::LogError("ScreenShot: could not write " + file.string());
+  std::string error;
+  if (!engine::AtomicFile::Write(file.string(), png, &error)) {
+    engine::Debug::LogError("ScreenShot: could not write " + file.string() + ": " + error);
     return;
   }
   engine::Debug::Log("ScreenShot: " + file.string());

@@ -356,16 +356,24 @@ TEST_F(MenuSceneTest, AnIdenticalOldCopyOfTheBuiltInAvatarIsRemovedAfterAnUpdate
   }
 }
 
-TEST_F(MenuSceneTest, TheBuiltInAvatarIsCopiedOnceAndAFirstRunDeletesNothing) {
+TEST_F(MenuSceneTest, TheBuiltInAvatarIsCopiedOnceAndADamagedCopyIsReplaced) {
   Build();
   const std::string prein = MainMenu::PreinVrmPath();
   ASSERT_TRUE(fs::exists(prein));
   EXPECT_EQ(fs::file_size(prein), fs::file_size(quillora::BuiltInAvatarPath()));
-  std::ofstream(prein, std::ios::app) << "mark";  // a second start must not copy again
-  const auto size = fs::file_size(prein);
+  const auto written = fs::last_write_time(prein);
   PlayerLoop::Reset();
   Build();
-  EXPECT_EQ(fs::file_size(prein), size);
+  EXPECT_EQ(fs::last_write_time(prein), written) << "a whole copy is not written again";
+
+  // Cut short (a kill during the copy) or changed: the next start puts the shipped file back and says so once.
+  fs::resize_file(prein, 1000);
+  engine::LogCapture log;
+  PlayerLoop::Reset();
+  Build();
+  EXPECT_EQ(fs::file_size(prein), fs::file_size(quillora::BuiltInAvatarPath()));
+  EXPECT_EQ(log.Count(engine::LogLevel::Warning, "differed from the shipped file"), 1u);
+  EXPECT_EQ(Items().size(), 1u) << "the built-in avatar is listed again";
 }
 
 TEST_F(MenuSceneTest, TheLabelsFollowTheSystemLanguage) {
@@ -530,6 +538,38 @@ TEST_F(MenuSceneTest, TheCameraPathCapturesTheARCamera) {
   EXPECT_GT(p[2], 235);
   EXPECT_EQ(arCamera->GetComponent<engine::Camera>()->targetTexture(), nullptr);
   EXPECT_EQ(engine::RenderTexture::active(), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A VRM 1.0 file is listed by its name with the reason; a file that is no model at all is left out, logged.
+TEST_F(MenuSceneTest, AVrm1FileIsListedAsNotSupported) {
+  std::string json = R"({"asset":{"version":"2.0"},"extensions":{"VRMC_vrm":{"specVersion":"1.0"}}})";
+  while (json.size() % 4) json += ' ';
+  std::vector<char> glb;
+  auto u32 = [&](uint32_t v) {
+    for (int k = 0; k < 4; ++k) glb.push_back(static_cast<char>(v >> (8 * k)));
+  };
+  u32(0x46546C67u);
+  u32(2);
+  u32(static_cast<uint32_t>(20 + json.size()));
+  u32(static_cast<uint32_t>(json.size()));
+  u32(0x4E4F534Au);
+  glb.insert(glb.end(), json.begin(), json.end());
+  const fs::path models = fs::path(engine::Paths::persistentDataPath()) / "Models";
+  fs::create_directories(models);
+  std::ofstream(models / "New.vrm", std::ios::binary).write(glb.data(), static_cast<std::streamsize>(glb.size()));
+  std::ofstream(models / "Junk.vrm", std::ios::binary) << "not a model";
+  engine::LogCapture log;
+  Build();
+  const auto items = Items();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[1]->characterNameField->fullText, "New.vrm");
+  EXPECT_EQ(items[1]->statusField->text(), "VRM 1.0 is not supported");
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "VRM 1.0 is not supported"), 1u);
+  EXPECT_EQ(log.Count(engine::LogLevel::Error, "Junk.vrm"), 1u);
 }
 
 }  // namespace
