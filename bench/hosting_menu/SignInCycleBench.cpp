@@ -32,6 +32,7 @@
 #include "src/menu/VRoidLoginUI.h"
 #include "src/models/VRMLoader.h"
 #include "src/models/VRoidHubManager.h"
+#include "tests/support/IsolatedUserFolders.h"
 #include "tools/hub-sim/HubSim.h"
 
 namespace {
@@ -40,13 +41,7 @@ namespace fs = std::filesystem;
 
 // Own XDG folders before anything reads them: the run must not touch the user's settings.
 const fs::path kRoot = [] {
-  fs::path root = fs::temp_directory_path() / ("quillora-bench-hub-" + std::to_string(::getpid()));
-  fs::remove_all(root);
-  for (const char* sub : {"config", "data", "pictures", "cache"}) fs::create_directories(root / sub);
-  ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (root / "data").c_str(), 1);
-  ::setenv("XDG_PICTURES_DIR", (root / "pictures").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (root / "cache").c_str(), 1);
+  fs::path root = testsupport::IsolateUserFolders("quillora-bench-hub-");
   ::setenv("QUILLORA_ASSETS_DIR", QUILLORA_BUILD_DIR_FOR_BENCH "/assets", 0);
   return root;
 }();
