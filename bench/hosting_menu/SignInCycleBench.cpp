@@ -32,6 +32,8 @@
 #include "src/menu/VRoidLoginUI.h"
 #include "src/models/VRMLoader.h"
 #include "src/models/VRoidHubManager.h"
+#include "tests/engine/hosting/HubBrowser.h"
+#include "tests/engine/net/NetTestSupport.h"
 #include "tests/support/IsolatedUserFolders.h"
 #include "tools/hub-sim/HubSim.h"
 
@@ -46,41 +48,14 @@ const fs::path kRoot = [] {
   return root;
 }();
 
-class Launcher : public engine::IUrlLauncher {
- public:
-  bool Launch(const std::string& url) override {
-    urls.push_back(url);
-    return true;
-  }
-  std::vector<std::string> urls;
-};
+// Sign-in, listing and sign-out each end within this many frames.
+constexpr int kMaxFrames = 4000;
 
 double RssMiB() {
   std::ifstream f("/proc/self/statm");
   long pages = 0, resident = 0;
   f >> pages >> resident;
   return static_cast<double>(resident) * static_cast<double>(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-template <class F>
-bool RunUntil(F done, int maxFrames = 4000) {
-  for (int i = 0; i < maxFrames && !done(); ++i) {
-    engine::TaskScheduler::WaitForMainThreadWork(std::chrono::milliseconds(50));
-    engine::PlayerLoop::Step();
-  }
-  return done();
-}
-
-// The user in the browser: the code on the authorisation page.
-std::string CodeFrom(const std::string& url) {
-  engine::net::HttpRequest r;
-  r.url = url;
-  const std::string body = engine::net::HttpClient::Perform(r).BodyText();
-  const std::string mark = "id=\"authorization_code\">";
-  const size_t at = body.find(mark);
-  if (at == std::string::npos) return {};
-  const size_t from = at + mark.size();
-  return body.substr(from, body.find('<', from) - from);
 }
 
 void BM_SignInListSignOutCycles(benchmark::State& state) {
@@ -97,7 +72,7 @@ void BM_SignInListSignOutCycles(benchmark::State& state) {
   }
   fs::create_directories(engine::Paths::configPath());
   std::ofstream(engine::hosting::SDKConfiguration::DefaultPath()) << sim.ClientConfig().dump();
-  auto launcher = std::make_shared<Launcher>();
+  auto launcher = std::make_shared<hubtest::RecordingLauncher>();
   engine::Application::SetUrlLauncher(launcher);
   engine::Screen::SetSize(720, 1280);
   engine::RenderDevice::SetScreenSize(720, 1280);
@@ -105,7 +80,7 @@ void BM_SignInListSignOutCycles(benchmark::State& state) {
   auto* loader = engine::GameObject::Create("VRMLoader")->AddComponent<quillora::VRMLoader>();
   quillora::MenuScene menu = quillora::BuildMainMenu({loader, nullptr, nullptr, false});
   quillora::HubScene hub = quillora::BuildHubScene(menu);
-  RunUntil([&] { return hub.loginUI && !hub.loginUI->isWaiting; });
+  nettest::RunUntil([&] { return hub.loginUI && !hub.loginUI->isWaiting; }, kMaxFrames);
 
   const int cycles = static_cast<int>(state.range(0));
   double afterFirst = 0, afterLast = 0;
@@ -113,20 +88,22 @@ void BM_SignInListSignOutCycles(benchmark::State& state) {
     for (int c = 0; c < cycles; ++c) {
       const size_t opened = launcher->urls.size();
       hub.loginButton->Press();
-      if (!RunUntil([&] { return launcher->urls.size() > opened && hub.codePanel->activeSelf(); })) {
+      if (!nettest::RunUntil([&] { return launcher->urls.size() > opened && hub.codePanel->activeSelf(); },
+                             kMaxFrames)) {
         state.SkipWithError("the sign-in did not open");
         return;
       }
-      hub.codeField->setText(CodeFrom(launcher->urls.back()));
+      hub.codeField->setText(hubtest::CodeFromBrowser(launcher->urls.back()));
       hub.codeButton->Press();
-      if (!RunUntil([&] { return hub.hubList->importers().size() == 5 && !hub.loginUI->isWaiting; })) {
+      if (!nettest::RunUntil([&] { return hub.hubList->importers().size() == 5 && !hub.loginUI->isWaiting; },
+                             kMaxFrames)) {
         state.SkipWithError("the list did not load");
         return;
       }
       // The portraits the items show.
-      RunUntil([] { return engine::net::HttpClient::InFlightCount() == 0; });
+      nettest::RunUntil([] { return engine::net::HttpClient::InFlightCount() == 0; }, kMaxFrames);
       hub.loginButton->Press();
-      RunUntil([&] { return hub.hubList->importers().empty() && !hub.loginUI->isWaiting; });
+      nettest::RunUntil([&] { return hub.hubList->importers().empty() && !hub.loginUI->isWaiting; }, kMaxFrames);
       for (int f = 0; f < 3; ++f) engine::PlayerLoop::Step();  // destroyed objects go at the frame's end
       sim.ClearRequests();                                     // the server's own log lives in this process too
       if (c == 0) afterFirst = RssMiB();

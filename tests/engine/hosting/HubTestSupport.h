@@ -16,38 +16,15 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Paths.h"
+#include "tests/engine/hosting/HubBrowser.h"
 #include "tests/engine/net/NetTestSupport.h"
 #include "tools/hub-sim/HubSim.h"
 
 namespace hubtest {
 
-// The system browser: remembers what it was asked to open.
-class RecordingLauncher : public engine::IUrlLauncher {
- public:
-  bool Launch(const std::string& url) override {
-    urls.push_back(url);
-    return true;
-  }
-  std::vector<std::string> urls;
-};
-
 inline std::string BuildDir() {
   const char* d = std::getenv("QUILLORA_BUILD_DIR");
   return d ? d : ".";
-}
-
-// Plays the user in the browser: opens the authorisation page and reads the code it shows.
-inline std::string CodeFromBrowser(const std::string& url) {
-  engine::net::HttpRequest r;
-  r.url = url;
-  engine::net::HttpResponse res = engine::net::HttpClient::Perform(r);
-  const std::string body = res.BodyText();
-  const std::string mark = "id=\"authorization_code\">";
-  const size_t at = body.find(mark);
-  if (res.status != 200 || at == std::string::npos) return {};
-  const size_t from = at + mark.size();
-  const size_t to = body.find('<', from);
-  return to == std::string::npos ? std::string() : body.substr(from, to - from);
 }
 
 inline std::string QueryValue(const std::string& url, const std::string& key) {
