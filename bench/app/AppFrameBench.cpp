@@ -5,6 +5,7 @@
 #include <cxxabi.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -39,6 +40,12 @@ std::string TypeName(const engine::Component& c) {
   std::string out = status == 0 && name ? name : typeid(c).name();
   std::free(name);
   return out;
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
@@ -138,5 +145,25 @@ void BM_App_Frame(benchmark::State& state) {
   state.counters["frame / (camera + scene render)"] = renders > 0 ? frameSeconds / renders : 0;
 }
 BENCHMARK(BM_App_Frame)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The idle menu's UI pass alone, drawn again over the last frame and waited for: its CPU work and, on a
+// software renderer, the filling of its pixels, without the rest of the frame around it.
+void BM_App_UIPass(benchmark::State& state) {
+  App& app = TheApp();
+  if (!app.ok) {
+    state.SkipWithError("the app scene could not start");
+    return;
+  }
+  engine::RenderDevice::Finish();
+  // The renderer's own threads' work too: on a loaded machine their waits stretch the wall time, not this.
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    engine::UISystem::RenderPass();
+    engine::RenderDevice::Finish();
+  }
+  state.counters["process CPU ms"] = (ProcessCpuSeconds() - cpuStart) * 1000 / static_cast<double>(state.iterations());
+  state.counters["UI draws"] = engine::UISystem::lastDrawCallCount();
+}
+BENCHMARK(BM_App_UIPass)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
