@@ -294,10 +294,37 @@ void OrderRuns(std::vector<QuadRun>& runs, std::vector<int>& order, const Materi
     r.depth = d;
     highest = std::max(highest, d);
   }
+  // Within a slot any order of keys is right; pick one that joins across slots: the key the slot before ended
+  // with first, keys the next slot uses last.
   std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
     const QuadRun &x = runs[static_cast<size_t>(a)], &y = runs[static_cast<size_t>(b)];
     return x.depth != y.depth ? x.depth < y.depth : x.key < y.key;
   });
+  std::vector<int> rank(runs.size());
+  std::vector<int> nextKeys;
+  int lastKey = -1;
+  for (size_t begin = 0; begin < order.size();) {
+    const int depth = runs[static_cast<size_t>(order[begin])].depth;
+    size_t end = begin, after = begin;
+    while (end < order.size() && runs[static_cast<size_t>(order[end])].depth == depth) ++end;
+    after = end;
+    nextKeys.clear();
+    while (after < order.size() &&
+           runs[static_cast<size_t>(order[after])].depth == runs[static_cast<size_t>(order[end])].depth) {
+      nextKeys.push_back(runs[static_cast<size_t>(order[after])].key);
+      ++after;
+    }
+    for (size_t i = begin; i < end; ++i) {
+      const int key = runs[static_cast<size_t>(order[i])].key;
+      const bool usedNext = std::find(nextKeys.begin(), nextKeys.end(), key) != nextKeys.end();
+      rank[static_cast<size_t>(order[i])] = key == lastKey ? 0 : usedNext ? 2 : 1;
+    }
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                     order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](int a, int b) { return rank[static_cast<size_t>(a)] < rank[static_cast<size_t>(b)]; });
+    lastKey = runs[static_cast<size_t>(order[end - 1])].key;
+    begin = end;
+  }
 }
 
 void DrawCanvas(Canvas* canvas, size_t meshIndex) {
