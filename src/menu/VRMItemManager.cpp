@@ -66,7 +66,38 @@ std::string VRMItemManager::StatusText(VrmLoadState state) {
 
 void VRMItemManager::ApplyLoadStatus(VrmLoadState state) {
   const std::string text = StatusText(state);
+  if (failureMessage_) failureMessage_->gameObject()->SetActive(false);
   if (statusField) statusField->setText(text);
+}
+
+void VRMItemManager::ShowFailure(const std::string& status, const std::string& reason) {
+  if (!failureMessage_ && vrmThumbnail) {
+    engine::GameObject* go = engine::GameObject::Create("RetryMessage", vrmThumbnail->transform());
+    auto* rect = engine::RectTransform::Ensure(go);
+    rect->setAnchorMin({0, 0});
+    rect->setAnchorMax({1, 1});
+    rect->setOffsetMin({6, 6});
+    rect->setOffsetMax({-6, -6});
+    auto* text = go->AddComponent<engine::Text>();
+    if (statusField) {
+      text->setFont(statusField->font());
+      text->setFontSize(statusField->fontSize());
+      text->setColor(statusField->color());
+    }
+    text->setAlignment(engine::TextAnchor::MiddleCenter);
+    text->raycastTarget = false;
+    failureMessage_ = text;
+  }
+  if (failureMessage_) {
+    failureMessage_->setText(reason);
+    failureMessage_->gameObject()->SetActive(true);
+  }
+  // Without a picture to write on, the status line carries the reason itself.
+  if (statusField) statusField->setText(failureMessage_ ? status : reason);
+}
+
+std::string VRMItemManager::failureText() const {
+  return failureMessage_ && failureMessage_->gameObject()->activeSelf() ? failureMessage_->text() : std::string();
 }
 
 void VRMItemManager::OnClicked() {
