@@ -66,13 +66,23 @@ std::string VRMItemManager::StatusText(VrmLoadState state) {
 
 void VRMItemManager::ApplyLoadStatus(VrmLoadState state) {
   const std::string text = StatusText(state);
-  if (failureMessage_) failureMessage_->gameObject()->SetActive(false);
+  if (failureCard_) failureCard_->SetActive(false);
   if (statusField) statusField->setText(text);
 }
 
 void VRMItemManager::ShowFailure(const std::string& status, const std::string& reason) {
   if (!failureMessage_ && vrmThumbnail) {
-    engine::GameObject* go = engine::GameObject::Create("RetryMessage", vrmThumbnail->transform());
+    // A pale card over the picture keeps the words readable over any portrait.
+    engine::GameObject* card = engine::GameObject::Create("RetryCard", vrmThumbnail->transform());
+    auto* cardRect = engine::RectTransform::Ensure(card);
+    cardRect->setAnchorMin({0, 0});
+    cardRect->setAnchorMax({1, 1});
+    cardRect->setOffsetMin({0, 0});
+    cardRect->setOffsetMax({0, 0});
+    auto* backdrop = card->AddComponent<engine::Image>();
+    backdrop->setColor({1, 1, 1, 0.88f});
+    backdrop->raycastTarget = false;
+    engine::GameObject* go = engine::GameObject::Create("RetryMessage", card->transform());
     auto* rect = engine::RectTransform::Ensure(go);
     rect->setAnchorMin({0, 0});
     rect->setAnchorMax({1, 1});
@@ -87,17 +97,18 @@ void VRMItemManager::ShowFailure(const std::string& status, const std::string& r
     text->setAlignment(engine::TextAnchor::MiddleCenter);
     text->raycastTarget = false;
     failureMessage_ = text;
+    failureCard_ = card;
   }
   if (failureMessage_) {
     failureMessage_->setText(reason);
-    failureMessage_->gameObject()->SetActive(true);
+    if (failureCard_) failureCard_->SetActive(true);
   }
   // Without a picture to write on, the status line carries the reason itself.
   if (statusField) statusField->setText(failureMessage_ ? status : reason);
 }
 
 std::string VRMItemManager::failureText() const {
-  return failureMessage_ && failureMessage_->gameObject()->activeSelf() ? failureMessage_->text() : std::string();
+  return failureMessage_ && failureCard_ && failureCard_->activeSelf() ? failureMessage_->text() : std::string();
 }
 
 void VRMItemManager::OnClicked() {

@@ -81,6 +81,7 @@ class VRMItemManager : public engine::Behaviour {
  private:
   engine::Task<void> FillThumbnail(quillora::IVRMItemInfo* info);
   engine::Ref<engine::Text> failureMessage_;
+  engine::Ref<engine::GameObject> failureCard_;
   engine::EventToken buttonToken_ = 0;
   engine::Ref<engine::Button> boundButton_;
 };
