@@ -72,13 +72,19 @@ void VRMItemManager::ApplyLoadStatus(VrmLoadState state) {
 
 void VRMItemManager::ShowFailure(const std::string& status, const std::string& reason) {
   if (!failureMessage_ && vrmThumbnail) {
-    // A pale card over the picture keeps the words readable over any portrait.
-    engine::GameObject* card = engine::GameObject::Create("RetryCard", vrmThumbnail->transform());
+    // A pale card over the picture keeps the words readable over any portrait. It is the item's last child, so it
+    // draws on top and the item's first text stays its name (what taps by label and the UI dump go by).
+    engine::Transform* picture = vrmThumbnail->transform();
+    engine::GameObject* card = engine::GameObject::Create("RetryCard", picture->parent());
+    card->transform()->SetAsLastSibling();
     auto* cardRect = engine::RectTransform::Ensure(card);
-    cardRect->setAnchorMin({0, 0});
-    cardRect->setAnchorMax({1, 1});
-    cardRect->setOffsetMin({0, 0});
-    cardRect->setOffsetMax({0, 0});
+    if (const auto* pictureRect = engine::RectTransform::Of(vrmThumbnail->gameObject())) {
+      cardRect->setAnchorMin(pictureRect->anchorMin());
+      cardRect->setAnchorMax(pictureRect->anchorMax());
+      cardRect->setPivot(pictureRect->pivot());
+      cardRect->setAnchoredPosition(pictureRect->anchoredPosition());
+      cardRect->setSizeDelta(pictureRect->sizeDelta());
+    }
     auto* backdrop = card->AddComponent<engine::Image>();
     backdrop->setColor({1, 1, 1, 0.88f});
     backdrop->raycastTarget = false;
