@@ -465,6 +465,12 @@ std::span<const uint8_t> GltfDocument::BufferViewBytes(int view) const {
   return buffers_.at(static_cast<size_t>(v.buffer)).subspan(v.byteOffset, v.byteLength);
 }
 
+size_t GltfDocument::BufferBytes() const {
+  size_t total = 0;
+  for (const auto& b : buffers_) total += b.size();
+  return total;
+}
+
 std::span<const uint8_t> GltfDocument::ImageBytes(int image) const {
   const auto& img = model_.images.at(static_cast<size_t>(image));
   if (img.bufferView >= 0) return BufferViewBytes(img.bufferView);
@@ -474,12 +480,12 @@ std::span<const uint8_t> GltfDocument::ImageBytes(int image) const {
 
 namespace {
 
-// What tinygltf reads when the BIN chunk stays where it is: the same JSON, each buffer of the chunk claiming one byte
-// of a four-byte chunk (so tinygltf does not copy the whole chunk; the document reads those buffers from the file), and
-// the images of buffer views pointed at one byte of such a buffer while tinygltf looks at them (it forms a pointer into
-// the buffer's own copy for each). `borrowed` gets each buffer's real length in the chunk (-1: not in it), `images`
-// each image's real buffer view. Empty when there is nothing to borrow or the lengths are wrong (tinygltf then reads
-// the file itself and reports them).
+// What tinygltf reads when the BIN chunk stays where it is: the same JSON but for the VRM extension, each buffer of the
+// chunk claiming one byte of a four-byte chunk (so tinygltf does not copy the whole chunk; the document reads those
+// buffers from the file), and the images of buffer views pointed at one byte of such a buffer while tinygltf looks at
+// them (it forms a pointer into the buffer's own copy for each). `borrowed` gets each buffer's real length in the chunk
+// (-1: not in it), `images` each image's real buffer view. Empty when there is nothing to borrow or the lengths are
+// wrong (tinygltf then reads the file itself and reports them).
 std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChunks& chunks,
                                          std::vector<int64_t>& borrowed, std::vector<int>& images) {
   auto buffers = j.find("buffers");
@@ -515,6 +521,14 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
       img["bufferView"] = dummy;
     }
   }
+  // The VRM extension, a third or more of a model's JSON, is read from the document's own JSON alone: tinygltf would
+  // only copy it into values nobody reads.
+  std::optional<nlohmann::json> fedExtensions;
+  if (auto ext = j.find("extensions"); ext != j.end() && ext->is_object() && ext->contains("VRM")) {
+    fedExtensions = nlohmann::json::object();
+    for (auto e = ext->begin(); e != ext->end(); ++e)
+      if (e.key() != "VRM") (*fedExtensions)[e.key()] = e.value();
+  }
   std::string text = "{";
   for (auto it = j.begin(); it != j.end(); ++it) {
     if (text.size() > 1) text += ',';
@@ -524,6 +538,7 @@ std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChun
     if (it.key() == "buffers") value = &fedBuffers;
     if (it.key() == "images" && fedImages) value = &*fedImages;
     if (it.key() == "bufferViews" && fedViews) value = &*fedViews;
+    if (it.key() == "extensions" && fedExtensions) value = &*fedExtensions;
     text += value->dump();
   }
   text += '}';
