@@ -46,7 +46,7 @@ Task<std::shared_ptr<RuntimeGltfInstance>> LoadWholeModel(std::shared_ptr<VRMImp
   std::optional<PreparedWholeModel> whole;
   std::exception_ptr error;
   try {
-    whole = PrepareWholeModel(*data, state->settings);
+    whole = PrepareWholeModel(data, state->settings);
   } catch (...) {
     error = std::current_exception();
   }
@@ -189,6 +189,7 @@ Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<cons
                                                             VrmRequirement requirement) {
   if (!bytes) throw std::invalid_argument("VRMImporterContext::ParseAndLoadAsync: no bytes");
   EarlyDecodes early;
+  std::shared_ptr<ImageDecodeQueue> smallModelImages;
   co_await SwitchToThreadPool();
   std::shared_ptr<const VrmData> data;
   std::optional<PreparedWholeModel> whole;
@@ -198,17 +199,19 @@ Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<cons
         bytes, std::move(sourceName),
         [&](const nlohmann::json& j, const GltfChunks& chunks) {
           try {
-            StartEarlyDecodes(j, chunks, bytes, settings, early);
+            StartEarlyDecodes(j, chunks, bytes, settings, early, smallModelImages);
           } catch (...) {
             // Only a head start: the import decodes whatever was not started here.
           }
         },
         requirement);
     // A small model goes on in this step: no hand-over to the main thread and back before its import.
-    if (early.empty() && IsSmallModel(*data, settings)) whole = PrepareWholeModel(*data, settings);
+    if (early.empty() && IsSmallModel(*data, settings))
+      whole = PrepareWholeModel(data, settings, std::move(smallModelImages));
   } catch (...) {
     error = std::current_exception();
   }
+  if (smallModelImages) smallModelImages->Drain();  // the parse failed, or the model is not small after all
   if (error) {
     for (auto& [image, t] : early) {
       try {

@@ -116,7 +116,7 @@ std::shared_ptr<Texture2D> MakeTexture(const tinygltf::Model& model, int image, 
 
 bool StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
                        const std::shared_ptr<const std::vector<uint8_t>>& bytes, const ImporterSettings& settings,
-                       EarlyDecodes& early) {
+                       EarlyDecodes& early, std::shared_ptr<ImageDecodeQueue>& smallModelImages) {
   if (!chunks.binary) return false;
   const nlohmann::json* textures = Member(j, "textures");
   const nlohmann::json* images = Member(j, "images");
@@ -164,7 +164,15 @@ bool StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
   };
   // Over the budget nothing starts; the import refuses the model before it decodes anything.
   const std::vector<int> all(used.begin(), used.end());
-  if (IsSmallModel(bytes->size(), CheckDecodedImageBudget(all, bytesOf, settings))) return true;
+  if (IsSmallModel(bytes->size(), CheckDecodedImageBudget(all, bytesOf, settings), settings)) {
+    std::vector<ImageDecodeQueue::Item> items;
+    for (int image : used)
+      if (const auto span = bytesOf(image); !span.empty()) items.push_back({image, span});
+    smallModelImages =
+        std::make_shared<ImageDecodeQueue>(bytes, std::move(items), settings.imageLimits, settings.mipmaps);
+    ImageDecodeQueue::StartHelper(smallModelImages);
+    return true;
+  }
   const size_t count = static_cast<size_t>(std::max(1, settings.imagesInFlight));
   for (int image : used) {
     if (early.size() >= count) break;

@@ -14,6 +14,7 @@
 #include "engine/vrm/GltfImage.h"
 #include "engine/vrm/VRMImporterContext.h"
 #include "engine/vrm/VrmData.h"
+#include "engine/vrm/import/ImageDecodeQueue.h"
 
 namespace engine::vrm::import {
 
@@ -49,10 +50,10 @@ uint64_t CheckDecodedImageBudget(const std::vector<int>& images,
                                  const ImporterSettings& settings);
 
 // From the checked JSON: the first `count` images the materials sample (as UsedTextures picks them) whose bytes lie
-// in the BIN chunk, each with its decode started. Starts none and returns true for a small model (IsSmallModel),
-// whose import decodes its pictures in its one worker step.
+// in the BIN chunk, each with its decode started. For a small model (IsSmallModel) instead all of them in
+// `smallModelImages`, its helper started, and true.
 bool StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
                        const std::shared_ptr<const std::vector<uint8_t>>& bytes, const ImporterSettings& settings,
-                       EarlyDecodes& early);
+                       EarlyDecodes& early, std::shared_ptr<ImageDecodeQueue>& smallModelImages);
 
 }  // namespace engine::vrm::import

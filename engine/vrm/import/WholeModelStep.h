@@ -1,23 +1,20 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/vrm/GltfImage.h"
 #include "engine/vrm/VRMImporterContext.h"
 #include "engine/vrm/VrmData.h"
+#include "engine/vrm/import/ImageDecodeQueue.h"
 #include "engine/vrm/import/PreparedModel.h"
 
 namespace engine::vrm::import {
 
-// A model whose file and decoded pictures come to no more than this is prepared in one worker step rather than
-// one per mesh and picture: its steps are so short that handing them between threads costs more than running them
-// side by side saves, the more so when other programs keep the cores busy and every woken thread waits for one. What
-// such a model frees stays below the trim threshold too, so its steps hand nothing back to the system.
-inline constexpr uint64_t kSmallModelBytes = 8u << 20;
-
-inline bool IsSmallModel(uint64_t fileBytes, uint64_t decodedImageBytes) {
-  return fileBytes + decodedImageBytes <= kSmallModelBytes;
+// Whether a model of this file and these decoded pictures is prepared in one step (ImporterSettings::oneStepBytes).
+inline bool IsSmallModel(uint64_t fileBytes, uint64_t decodedImageBytes, const ImporterSettings& settings) {
+  return fileBytes + decodedImageBytes <= settings.oneStepBytes;
 }
 
 // The same for a parsed model, its buffers taken as its file. False when its pictures are over the budget, so that the
@@ -29,8 +26,10 @@ struct PreparedWholeModel {
   std::vector<DecodedImage> images;  // one per prepared.images, each in its texture where the thread could upload it
 };
 
-// Everything of a model the workers would prepare, on the calling thread: meshes, skins and nodes, then the used
-// pictures one after another. Throws VrmFormatException.
-PreparedWholeModel PrepareWholeModel(const VrmData& data, const ImporterSettings& settings);
+// Everything of a model the workers would prepare, on the calling thread: meshes, skins and nodes, and the used
+// pictures, which a helper decodes meanwhile (`images`, when the caller started it; otherwise one is started here).
+// Throws VrmFormatException.
+PreparedWholeModel PrepareWholeModel(const std::shared_ptr<const VrmData>& data, const ImporterSettings& settings,
+                                     std::shared_ptr<ImageDecodeQueue> images = nullptr);
 
 }  // namespace engine::vrm::import
