@@ -174,6 +174,60 @@ TEST(GltfParse, SharedBytesAreReadInPlace) {
   EXPECT_EQ(UnpackMesh(shared, 0).primitives[0].positions, UnpackMesh(copied, 0).primitives[0].positions);
 }
 
+bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+  return true;
+}
+
+// The parse reads the document's JSON once, each object through tinygltf's reader of it: the model is the one
+// tinygltf's own load of the file makes (but for the VRM extension and extras, which only the document's JSON holds),
+// for binary and text files, with sparse data, data: URI pictures, samplers and cameras.
+TEST(GltfParse, TheModelIsTheOneTinygltfsOwnLoadMakes) {
+  MiniGltf text = MiniGltf::Triangle();
+  text.j["images"] = {
+      {{"uri", "data:image/png;base64," + vrmtest::Base64(Png(2, 2, [](int, int) { return 0xff0000ffu; }))}}};
+  text.j["samplers"] = {{{"magFilter", 9728}, {"wrapS", 33071}}};
+  text.j["textures"] = {{{"source", 0}, {"sampler", 0}}};
+  text.j["cameras"] = {{{"type", "perspective"}, {"perspective", {{"yfov", 0.8}, {"znear", 0.1}}}}};
+  text.j["nodes"][0]["camera"] = 0;
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {{"Tessaline.vrm", vrmtest::ReadFile(vrmtest::Asset("Tessaline.vrm"))},
+                        {"rig-sparse.vrm", vrmtest::ReadFile(vrmtest::TestModel("rig-sparse.vrm"))},
+                        {"prop.glb", vrmtest::ReadFile(vrmtest::TestModel("prop.glb"))},
+                        {"text", text.Bytes()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(&IgnoreImage, nullptr);
+    tinygltf::Model reference;
+    std::string err, warn;
+    const bool binary = c.bytes[0] == 'g';
+    ASSERT_TRUE(binary
+                    ? loader.LoadBinaryFromMemory(&reference, &err, &warn, c.bytes.data(),
+                                                  static_cast<unsigned>(c.bytes.size()))
+                    : loader.LoadASCIIFromString(&reference, &err, &warn, reinterpret_cast<const char*>(c.bytes.data()),
+                                                 static_cast<unsigned>(c.bytes.size()), ""))
+        << err;
+    reference.extensions.clear();
+    reference.extras = {};
+    const GltfDocument doc = Parse(c.bytes);
+    tinygltf::Model ours = doc.model();
+    EXPECT_EQ(ours.bufferViews, reference.bufferViews);
+    EXPECT_EQ(ours.accessors, reference.accessors);
+    EXPECT_EQ(ours.meshes, reference.meshes);
+    EXPECT_EQ(ours.nodes, reference.nodes);
+    EXPECT_EQ(ours.materials, reference.materials);
+    EXPECT_EQ(ours.textures, reference.textures);
+    EXPECT_EQ(ours.samplers, reference.samplers);
+    EXPECT_EQ(ours.cameras, reference.cameras);
+    EXPECT_EQ(ours.skins, reference.skins);
+    EXPECT_TRUE(ours == reference) << "the models differ in a part not compared above";
+  }
+}
+
 TEST(GltfUnpackTest, InterleavedNormalisedAndSparseDataUnpack) {
   MiniGltf g = MiniGltf::Triangle();
   // Interleaved view: uv as normalised unsigned shorts at offset 0, stride 8.
