@@ -56,6 +56,7 @@ void ImageDecodeQueue::Drain() {
   drained_.store(true);
   Work();
   WaitForAll();
+  std::vector<DecodedImage>().swap(results_);  // no thread writes them any more
 }
 
 }  // namespace engine::vrm::import

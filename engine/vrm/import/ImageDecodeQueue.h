@@ -34,7 +34,8 @@ class ImageDecodeQueue {
   // Decodes what is left on the calling thread, waits for the rest, and gives every picture by image index. Throws the
   // failure of the first item that failed.
   std::map<int, DecodedImage> Finish();
-  // Takes nothing more and waits for the picture in hand, so nothing reads the bytes after it returns.
+  // Takes nothing more, waits for the picture in hand and lets every decoded one go: after it nothing reads the bytes
+  // and no texture of the queue is left.
   void Drain();
 
  private:

@@ -22,27 +22,26 @@ PreparedWholeModel PrepareWholeModel(const std::shared_ptr<const VrmData>& data,
                                      std::shared_ptr<ImageDecodeQueue> images) {
   const GltfDocument& doc = data->document();
   PreparedWholeModel out;
-  out.prepared.images = UsedImages(*data);
-  const uint64_t worked =
-      doc.BufferBytes() + CheckDecodedImageBudget(
-                              out.prepared.images, [&](int image) { return doc.ImageBytes(image); }, settings);
-  if (!images) {
-    std::vector<ImageDecodeQueue::Item> items;
-    for (int image : out.prepared.images) items.push_back({image, doc.ImageBytes(image)});
-    images = std::make_shared<ImageDecodeQueue>(data, std::move(items), settings.imageLimits, settings.mipmaps);
-    ImageDecodeQueue::StartHelper(images);
-  }
-  std::map<int, DecodedImage> decoded;
+  uint64_t worked = 0;
   try {
+    out.prepared.images = UsedImages(*data);
+    worked = doc.BufferBytes() + CheckDecodedImageBudget(
+                                     out.prepared.images, [&](int image) { return doc.ImageBytes(image); }, settings);
+    if (!images) {
+      std::vector<ImageDecodeQueue::Item> items;
+      for (int image : out.prepared.images) items.push_back({image, doc.ImageBytes(image)});
+      images = std::make_shared<ImageDecodeQueue>(data, std::move(items), settings.imageLimits, settings.mipmaps);
+      ImageDecodeQueue::StartHelper(images);
+    }
     out.prepared.meshes.reserve(doc.model().meshes.size());
     for (size_t i = 0; i < doc.model().meshes.size(); ++i)
       out.prepared.meshes.push_back(PrepareMesh(doc, static_cast<int>(i)));
     PrepareSkinsAndNodes(doc, out.prepared);
   } catch (...) {
-    images->Drain();
+    if (images) images->Drain();  // its pictures go before the failure is seen
     throw;
   }
-  decoded = images->Finish();
+  std::map<int, DecodedImage> decoded = images->Finish();
   out.images.reserve(out.prepared.images.size());
   for (int image : out.prepared.images) {
     auto it = decoded.find(image);
