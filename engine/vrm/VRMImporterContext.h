@@ -20,9 +20,10 @@ struct VRMMetaWithThumbnail {
 struct ImporterSettings {
   ImageLimits imageLimits;
   bool mipmaps = true;
-  // Images decoding at once (at least 1). Where the device gives workers a context, a PNG streams into its texture a
-  // strip at a time and costs little memory beyond the texture itself; elsewhere each is decoded whole, with its mip
-  // chain, and uploaded and freed by the main thread, so then each costs one decoded image of memory.
+  // Images decoding at once (at least 1). Where the device gives workers a context, a PNG larger than 512x512 streams
+  // into its texture a strip at a time and costs little memory beyond the texture itself; elsewhere each is decoded
+  // whole, with its mip chain, and uploaded and freed by the main thread, so then each costs one decoded image of
+  // memory. A model prepared in one step (oneStepBytes) decodes on two threads at most.
   int imagesInFlight = 4;
   // The most bytes a model's images may decode to together (each image's pixels as RGBA8, from the image headers
   // before any decode); a model over it is refused. A small file can hold pictures that decode to gigabytes.
