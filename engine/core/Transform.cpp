@@ -6,6 +6,12 @@
 
 namespace engine {
 
+namespace {
+Transform::HierarchyListener gHierarchyListener = nullptr;
+}
+
+void Transform::SetHierarchyListener(HierarchyListener listener) { gHierarchyListener = listener; }
+
 void Transform::MarkDirty() {
   // A dirty transform's descendants are all dirty already.
   if (dirty_) return;
@@ -102,6 +108,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     ws = lossyScale();
   }
   auto& rt = detail::Runtime::Get();
+  Transform* oldParent = parent_;
   auto& from = parent_ ? parent_->children_ : rt.scene.roots_;
   std::erase(from, this);
   parent_ = p;
@@ -121,6 +128,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
   dirty_ = false;  // force the walk: the parent changed even if this was dirty
   MarkDirty();
   rt.RefreshActive(g);
+  if (gHierarchyListener) gHierarchyListener(this, oldParent);
 }
 
 int Transform::GetSiblingIndex() const {
@@ -134,6 +142,7 @@ void Transform::SetSiblingIndex(int index) {
   std::erase(list, this);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
+  if (gHierarchyListener) gHierarchyListener(this, parent_);
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -36,6 +36,10 @@ class Transform final : public Component {
   // Child by name, or by a path of names below this transform ("Arm/Hand"); null when none.
   Transform* Find(std::string_view path) const;
   void DetachChildren();
+  // Told after a transform got a new parent or a new place among its siblings (`oldParent` is the parent it had
+  // before). One listener for the process: the UI keeps its rectangles' layout in step with it.
+  using HierarchyListener = void (*)(Transform* moved, Transform* oldParent);
+  static void SetHierarchyListener(HierarchyListener listener);
 
   // --- local pose
   const Vector3& localPosition() const { return localPosition_; }
