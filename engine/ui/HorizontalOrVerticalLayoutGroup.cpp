@@ -163,10 +163,29 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     ac.placed = false;
   }
   const bool readThisPass = ac.calcPass == pass;
-  const Sizes totals{GetTotalMinSize(axis), GetTotalPreferredSize(axis), GetTotalFlexibleSize(axis)};
+  // Along the axis every child's size and place follow from the start, the share of spare space and the
+  // min-to-preferred blend: while those stay, children before the first changed one keep their places.
+  Sizes share{};
+  if (!alongOtherAxis) {
+    float pos = axis == 0 ? padding().left : padding().top;
+    float itemFlexibleMultiplier = 0;
+    float surplus = size - GetTotalPreferredSize(axis);
+    if (surplus > 0) {
+      if (GetTotalFlexibleSize(axis) == 0)
+        pos = GetStartOffset(
+            axis, GetTotalPreferredSize(axis) - (axis == 0 ? padding().horizontal() : padding().vertical()), size);
+      else if (GetTotalFlexibleSize(axis) > 0)
+        itemFlexibleMultiplier = surplus / GetTotalFlexibleSize(axis);
+    }
+    float minMaxLerp = 0;
+    if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
+      minMaxLerp =
+          Mathf::Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
+    share = {pos, itemFlexibleMultiplier, minMaxLerp};
+  }
   const bool whole = !ac.placed || ac.placedMembers != membersVersion() || (readThisPass && ac.readAll) ||
                      ac.placedSize != size || ac.placedVertical != isVertical ||
-                     ac.placedReverse != reverseArrangement_ || (!alongOtherAxis && ac.placedTotals != totals) ||
+                     ac.placedReverse != reverseArrangement_ || ac.placedShare != share ||
                      LayoutRebuilder::rebuildingWhole() || markedThisPass();
   ac.places.resize(count);
   ac.placed = true;
@@ -174,7 +193,7 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
   ac.placedSize = size;
   ac.placedVertical = isVertical;
   ac.placedReverse = reverseArrangement_;
-  ac.placedTotals = totals;
+  ac.placedShare = share;
 
   if (alongOtherAxis) {
     float innerSize = size - (axis == 0 ? padding().horizontal() : padding().vertical());
@@ -200,19 +219,8 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
     return;
   }
 
-  float pos = axis == 0 ? padding().left : padding().top;
-  float itemFlexibleMultiplier = 0;
-  float surplus = size - GetTotalPreferredSize(axis);
-  if (surplus > 0) {
-    if (GetTotalFlexibleSize(axis) == 0)
-      pos = GetStartOffset(
-          axis, GetTotalPreferredSize(axis) - (axis == 0 ? padding().horizontal() : padding().vertical()), size);
-    else if (GetTotalFlexibleSize(axis) > 0)
-      itemFlexibleMultiplier = surplus / GetTotalFlexibleSize(axis);
-  }
-  float minMaxLerp = 0;
-  if (GetTotalMinSize(axis) != GetTotalPreferredSize(axis))
-    minMaxLerp = Mathf::Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
+  float pos = share[0];
+  const float itemFlexibleMultiplier = share[1], minMaxLerp = share[2];
   // Places the child at placing index i from `at`; returns where the next one starts.
   auto place = [&](size_t i, float at) {
     size_t m = memberAt(i);

@@ -59,8 +59,8 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
     bool isVertical = false;
     bool controlSize = false, forceExpand = false;
     float combinedPadding = 0, spacing = 0;
-    Sizes totals{};  // before preferred is raised to min
-    std::vector<Sizes> sizes;  // per child taking part
+    Sizes totals{};             // before preferred is raised to min
+    std::vector<Sizes> sizes;   // per child taking part
     std::vector<float> places;  // per child: where the last placement started it along the axis
     // The pass that last read sizes: which children it read, whether it read them all, and the first child in
     // placing order whose sizes changed.
@@ -73,7 +73,7 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
     uint64_t placedMembers = 0;
     bool placedVertical = false, placedReverse = false;
     float placedSize = 0;
-    Sizes placedTotals{};
+    Sizes placedShare{};  // start, share of spare space, min-to-preferred blend
   };
 
   void GetChildSizes(RectTransform* child, int axis, bool controlSize, bool childForceExpand, float& min,

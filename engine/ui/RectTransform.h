@@ -73,15 +73,15 @@ class RectTransform final : public Component {
   // What the layout passes know of this rectangle (UI internals, kept by LayoutRebuilder): a pass visits only the
   // rectangles on paths from a change up to its layout root.
   struct LayoutState {
-    uint64_t pathPass = 0;  // on a changed path in that pass
-    uint64_t markPass = 0;  // marked for rebuild itself in that pass
+    uint64_t pathPass = 0;                         // on a changed path in that pass
+    uint64_t markPass = 0;                         // marked for rebuild itself in that pass
     std::vector<Ref<RectTransform>> pathChildren;  // children on changed paths in pathPass
-    uint64_t cleanEpoch = 0;  // laid out whole by a pass of that epoch, at cleanSize
+    uint64_t cleanEpoch = 0;                       // laid out whole by a pass of that epoch, at cleanSize
     Vector2 cleanSize;
-    int memberIndex = -1;  // place among the parent group's children taking part
+    int memberIndex = -1;         // place among the parent group's children taking part
     bool childrenChanged = true;  // children added, removed, reordered, switched or left out since the group looked
-    bool sizeQueued = false;  // waiting for a size-change notice
-    bool placed = false;  // the Transform follows this rectangle
+    bool sizeQueued = false;      // waiting for a size-change notice
+    bool placed = false;          // the Transform follows this rectangle
   };
   LayoutState layout;
   // The UI roles of this object's components (UI internals; see UIComponents.h).
