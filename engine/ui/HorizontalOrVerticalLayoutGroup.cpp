@@ -82,8 +82,8 @@ void HorizontalOrVerticalLayoutGroup::CalcAlongAxis(int axis, bool isVertical) {
   const size_t count = rectChildren_.size();
   AxisCache& ac = axes_[axis];
   const uint64_t pass = LayoutRebuilder::currentPass();
-  if (ac.calcPass != pass) {
-    ac.calcPass = pass;
+  if (ac.calcRun != LayoutRebuilder::currentRun()) {
+    ac.calcRun = LayoutRebuilder::currentRun();
     ac.read.clear();
     ac.readAll = false;
     ac.changedFrom = count;
@@ -155,14 +155,13 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
   size_t count = rectChildren_.size();
   auto memberAt = [&](size_t i) { return reverseArrangement_ ? count - 1 - i : i; };
   AxisCache& ac = axes_[axis];
-  const uint64_t pass = LayoutRebuilder::currentPass();
   if (!ac.valid || ac.membersVersion != membersVersion() || ac.sizes.size() != count) {
     // Placed without a read of this axis since the children changed (UI internals call order): read them now.
     ac.sizes.resize(count);
     for (size_t i = 0; i < count; ++i) ac.sizes[i] = ReadChild(i, axis);
     ac.placed = false;
   }
-  const bool readThisPass = ac.calcPass == pass;
+  const bool readThisPass = ac.calcRun == LayoutRebuilder::currentRun();
   // Along the axis every child's size and place follow from the start, the share of spare space and the
   // min-to-preferred blend: while those stay, children before the first changed one keep their places.
   Sizes share{};
@@ -183,8 +182,9 @@ void HorizontalOrVerticalLayoutGroup::SetChildrenAlongAxis(int axis, bool isVert
           Mathf::Clamp01((size - GetTotalMinSize(axis)) / (GetTotalPreferredSize(axis) - GetTotalMinSize(axis)));
     share = {pos, itemFlexibleMultiplier, minMaxLerp};
   }
+  // The group's own size counts along the axis only through that share (a fitted column grows and keeps it).
   const bool whole = !ac.placed || ac.placedMembers != membersVersion() || (readThisPass && ac.readAll) ||
-                     ac.placedSize != size || ac.placedVertical != isVertical ||
+                     (alongOtherAxis && ac.placedSize != size) || ac.placedVertical != isVertical ||
                      ac.placedReverse != reverseArrangement_ || ac.placedShare != share ||
                      LayoutRebuilder::rebuildingWhole() || markedThisPass();
   ac.places.resize(count);

@@ -62,9 +62,9 @@ class HorizontalOrVerticalLayoutGroup : public LayoutGroup {
     Sizes totals{};             // before preferred is raised to min
     std::vector<Sizes> sizes;   // per child taking part
     std::vector<float> places;  // per child: where the last placement started it along the axis
-    // The pass that last read sizes: which children it read, whether it read them all, and the first child in
+    // The run that last read sizes: which children it read, whether it read them all, and the first child in
     // placing order whose sizes changed.
-    uint64_t calcPass = 0;
+    uint64_t calcRun = 0;
     bool readAll = false;
     std::vector<size_t> read;
     size_t changedFrom = 0;

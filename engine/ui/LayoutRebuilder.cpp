@@ -20,6 +20,7 @@ namespace {
 // Marks and size changes between passes belong to the next pass; those made while a pass runs to that pass.
 uint64_t gPass = 1;
 uint64_t gEpoch = 1;
+uint64_t gRun = 0;
 bool gRebuilding = false;
 bool gWhole = false;
 
@@ -157,6 +158,7 @@ int Depth(const RectTransform* r) {
 // With `skip`, subtrees no change reached keep what the last pass gave them, and what this pass lays out is
 // remembered as clean.
 void RebuildAll(const std::vector<RectTransform*>& roots, bool skip) {
+  ++gRun;
   for (RectTransform* r : roots)
     Calculate(
         r, [](ILayoutElement& e) { e.CalculateLayoutInputHorizontal(); }, skip);
@@ -324,6 +326,7 @@ void LayoutRebuilder::RecordSizes() {
 
 bool LayoutRebuilder::rebuildingWhole() { return gWhole; }
 uint64_t LayoutRebuilder::currentPass() { return gPass; }
+uint64_t LayoutRebuilder::currentRun() { return gRun; }
 uint64_t LayoutRebuilder::epoch() { return gEpoch; }
 
 }  // namespace engine

@@ -42,8 +42,10 @@ class LayoutRebuilder {
   static void RecordSizes();
   // Whether a running pass must treat everything below as changed (a whole rebuild, a new epoch).
   static bool rebuildingWhole();
-  // The running pass (or the next one between passes).
+  // The running pass (or the next one between passes): what marks and paths are kept for.
   static uint64_t currentPass();
+  // Counts the runs of the layout steps (passes and whole rebuilds): what one run read is not the next one's.
+  static uint64_t currentRun();
   // Epoch of clean layouts: a new one (canvas scale) invalidates every remembered layout.
   static uint64_t epoch();
 };
