@@ -38,6 +38,19 @@ class Borrowed : public Behaviour, public ILayoutElement {
   int layoutPriority() override { return 2; }
 };
 
+// Renames another row's label the first time a pass lays its own object out, as the app's name shortener sets
+// texts from inside a layout pass.
+class RenamesDuringLayout : public Behaviour, public ILayoutSelfController {
+ public:
+  Text* target = nullptr;
+  void SetLayoutHorizontal() override {
+    if (!target) return;
+    target->setText(std::string(40, 'M') + " " + std::string(40, 'M'));
+    target = nullptr;
+  }
+  void SetLayoutVertical() override {}
+};
+
 }  // namespace
 
 // Public: the cases of the table below reach into it.
@@ -190,6 +203,14 @@ TEST_F(ListLayoutTest, ChangesEndLikeAWholeRebuild) {
          t.Icon(0)->setPreferredWidth(24);
        },
        [](ListLayoutTest& t) { return t.rows[7]; }},
+      // The rename is a mark made while a pass runs: the next pass lays that row out.
+      {"a label is renamed during a pass",
+       [](ListLayoutTest& t) {
+         GameObject* label = t.rows[8]->transform()->GetChild(1)->gameObject();
+         label->AddComponent<RenamesDuringLayout>()->target = t.Label(9);
+         LayoutRebuilder::MarkLayoutForRebuild(label->GetComponent<RectTransform>());
+       },
+       [](ListLayoutTest& t) { return t.rows[10]; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -205,12 +226,69 @@ TEST_F(ListLayoutTest, ChangesEndLikeAWholeRebuild) {
     const Rect before = ScreenRectOf(watched);
     c.change(*this);
     PlayerLoop::Step(1);
+    PlayerLoop::Step(1);
     const Rect after = ScreenRectOf(watched);
     EXPECT_FALSE(before.x == after.x && before.y == after.y && before.width == after.width &&
                  before.height == after.height)
         << "the change moved nothing";
     ExpectLikeWholeRebuild(c.name);
     ExpectHitsOnShownRows(c.name);
+  }
+}
+
+// The app's menu strip: a row of items sized by its content both ways, items centred across it. The row's height
+// follows its tallest item, also when that one shrinks; an item that changes across the row alone is placed anew.
+TEST_F(ListLayoutTest, FittedStripFollowsItsItemsAcross) {
+  RectTransform* strip = Child(root, "strip", {10, 10}, {0, 1});
+  strip->setPivot({0, 1});
+  auto* h = strip->gameObject()->AddComponent<HorizontalLayoutGroup>();
+  h->setSpacing(5);
+  h->setChildForceExpandWidth(false);
+  h->setChildForceExpandHeight(false);
+  h->setChildAlignment(TextAnchor::MiddleLeft);
+  auto* fit = strip->gameObject()->AddComponent<ContentSizeFitter>();
+  fit->setHorizontalFit(ContentSizeFitter::FitMode::PreferredSize);
+  fit->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
+  std::vector<LayoutElement*> items;
+  for (int i = 0; i < 8; ++i) {
+    RectTransform* item = Child(strip, "item", {10, 10});
+    item->gameObject()->AddComponent<Image>();
+    auto* le = item->gameObject()->AddComponent<LayoutElement>();
+    le->setPreferredWidth(30 + 2.0f * i);
+    le->setPreferredHeight(i == 3 ? 60 : 20 + 3.0f * i);
+    items.push_back(le);
+  }
+  auto placement = [&] {
+    std::vector<Rect> out{ScreenRectOf(strip)};
+    for (LayoutElement* le : items) out.push_back(ScreenRectOf(le->GetComponent<RectTransform>()));
+    return out;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    float stripHeight;
+  };
+  const std::vector<Case> cases = {
+      {"the tallest item shrinks", [&] { items[3]->setPreferredHeight(25); }, 41},
+      {"a short item grows, still not the tallest", [&] { items[0]->setPreferredHeight(35); }, 41},
+      {"an item becomes the tallest", [&] { items[5]->setPreferredHeight(70); }, 70},
+      {"an item widens", [&] { items[2]->setPreferredWidth(90); }, 70},
+  };
+  PlayerLoop::Step(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.change();
+    PlayerLoop::Step(1);
+    EXPECT_NEAR(strip->rect().height, c.stripHeight, 1e-3f);
+    const std::vector<Rect> incremental = placement();
+    LayoutRebuilder::ForceRebuildLayoutImmediate(strip);
+    const std::vector<Rect> whole = placement();
+    for (size_t i = 0; i < whole.size(); ++i) {
+      EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << "rect " << i;
+      EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << "rect " << i;
+      EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << "rect " << i;
+      EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << "rect " << i;
+    }
   }
 }
 
