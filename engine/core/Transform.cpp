@@ -8,9 +8,15 @@ namespace engine {
 
 namespace {
 Transform::HierarchyListener gHierarchyListener = nullptr;
-}
+Transform::PositionListener gPositionListener = nullptr;
+}  // namespace
 
 void Transform::SetHierarchyListener(HierarchyListener listener) { gHierarchyListener = listener; }
+void Transform::SetPositionListener(PositionListener listener) { gPositionListener = listener; }
+
+void Transform::PositionSet() {
+  if (placedByOther && gPositionListener) gPositionListener(this);
+}
 
 void Transform::MarkDirty() {
   // A dirty transform's descendants are all dirty already.
@@ -54,6 +60,7 @@ Vector3 Transform::lossyScale() const {
 void Transform::setLocalPosition(const Vector3& p) {
   localPosition_ = p;
   MarkDirty();
+  PositionSet();
 }
 
 void Transform::setLocalRotation(const Quaternion& q) {
@@ -70,11 +77,13 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
   localPosition_ = p;
   localRotation_ = Quaternion::Normalize(q);
   MarkDirty();
+  PositionSet();
 }
 
 void Transform::setPosition(const Vector3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
   MarkDirty();
+  PositionSet();
 }
 
 void Transform::setRotation(const Quaternion& q) {

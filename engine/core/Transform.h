@@ -40,6 +40,11 @@ class Transform final : public Component {
   // before). One listener for the process: the UI keeps its rectangles' layout in step with it.
   using HierarchyListener = void (*)(Transform* moved, Transform* oldParent);
   static void SetHierarchyListener(HierarchyListener listener);
+  // Told after the position of a transform marked placedByOther was set directly: the component that places it
+  // (a UI rectangle) puts it back at its next step.
+  using PositionListener = void (*)(Transform* moved);
+  static void SetPositionListener(PositionListener listener);
+  bool placedByOther = false;
 
   // --- local pose
   const Vector3& localPosition() const { return localPosition_; }
@@ -108,6 +113,7 @@ class Transform final : public Component {
   Transform() = default;
   void MarkDirty();
   void Recalculate() const;
+  void PositionSet();
 
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;

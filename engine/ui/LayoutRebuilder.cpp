@@ -37,6 +37,11 @@ std::vector<Ref<RectTransform>>& Deferred() {
   static std::vector<Ref<RectTransform>> deferred;
   return deferred;
 }
+// Rectangles whose Transform was moved from outside since the last pass.
+std::vector<Ref<RectTransform>>& Moved() {
+  static std::vector<Ref<RectTransform>> moved;
+  return moved;
+}
 // Rectangles whose size may have changed since their last notice.
 std::vector<Ref<RectTransform>>& Resized() {
   static std::vector<Ref<RectTransform>> resized;
@@ -197,6 +202,14 @@ void OnHierarchyChange(Transform* moved, Transform* oldParent) {
   LayoutRebuilder::NoticeChildrenChanged(r->parentRect());
 }
 
+void OnPositionSet(Transform* t) {
+  GameObject* go = t->gameObject();
+  RectTransform* r = go ? RectTransform::Of(go) : nullptr;
+  if (!r || r->layout.moveQueued) return;
+  r->layout.moveQueued = true;
+  Moved().emplace_back(r);
+}
+
 }  // namespace
 
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
@@ -264,6 +277,9 @@ void LayoutRebuilder::Clear() {
   for (auto& r : Resized())
     if (RectTransform* p = r.get()) p->layout.sizeQueued = false;
   Resized().clear();
+  for (auto& r : Moved())
+    if (RectTransform* p = r.get()) p->layout.moveQueued = false;
+  Moved().clear();
   ++gPass;
   ++gEpoch;
 }
@@ -273,6 +289,7 @@ void LayoutRebuilder::Install() {
   if (installed) return;
   installed = true;
   Transform::SetHierarchyListener(&OnHierarchyChange);
+  Transform::SetPositionListener(&OnPositionSet);
 }
 
 void LayoutRebuilder::NoticeResize(RectTransform* rect) {
@@ -287,6 +304,16 @@ void LayoutRebuilder::NoticeChildrenChanged(RectTransform* parent) {
   if (!parent || !parent->gameObject()) return;
   parent->layout.childrenChanged = true;
   if (HasLiveGroup(parent->gameObject())) MarkLayoutForRebuild(parent);
+}
+
+void LayoutRebuilder::RestorePlacements() {
+  std::vector<Ref<RectTransform>> moved;
+  moved.swap(Moved());
+  for (auto& ref : moved)
+    if (RectTransform* r = ref.get()) {
+      r->layout.moveQueued = false;
+      r->ForceUpdateRectTransforms();
+    }
 }
 
 void LayoutRebuilder::NoticeSizeChanges() {

@@ -36,6 +36,9 @@ class LayoutRebuilder {
   static void NoticeResize(RectTransform* rect);
   // A child of `parent` came, went, moved or was switched; its group lays its children out anew.
   static void NoticeChildrenChanged(RectTransform* parent);
+  // Puts back the Transforms of rectangles that were moved directly since the last pass (the rectangle places
+  // its object).
+  static void RestorePlacements();
   // Size-change notices of the rectangles resized since the last pass (before the rebuild), and the sizes the
   // rebuild left as seen (after it).
   static void NoticeSizeChanges();

@@ -151,6 +151,7 @@ void RectTransform::ForceUpdateRectTransforms() { Apply(true, true); }
 void RectTransform::OnEnable() {
   if (!layout.placed) {
     layout.placed = true;
+    transform()->placedByOther = true;
     Apply(true, true);
   } else {
     // Changes made while switched off are compared at the next pass.
@@ -173,7 +174,13 @@ void RectTransform::Apply(bool children, bool resized) {
     pos += ref;
   }
   Vector3 lp = t->localPosition();
-  if (lp.x != pos.x || lp.y != pos.y) t->setLocalPosition({pos.x, pos.y, lp.z});
+  if (lp.x != pos.x || lp.y != pos.y) {
+    // Not a move from outside.
+    bool placed = t->placedByOther;
+    t->placedByOther = false;
+    t->setLocalPosition({pos.x, pos.y, lp.z});
+    t->placedByOther = placed;
+  }
   if (!children) return;
   for (Transform* c : t->children())
     if (auto* r = Of(c->gameObject())) r->Apply(true, resized && r->anchorMin_ != r->anchorMax_);

@@ -81,6 +81,7 @@ class RectTransform final : public Component {
     int memberIndex = -1;         // place among the parent group's children taking part
     bool childrenChanged = true;  // children added, removed, reordered, switched or left out since the group looked
     bool sizeQueued = false;      // waiting for a size-change notice
+    bool moveQueued = false;      // its Transform was moved from outside, to be put back
     bool placed = false;          // the Transform follows this rectangle
   };
   LayoutState layout;

@@ -401,6 +401,7 @@ void UISystem::LayoutPass() {
   }
   // Rectangles follow their setters and the hierarchy as it changes; what changed since the last pass is on the
   // rebuilder's lists.
+  LayoutRebuilder::RestorePlacements();
   LayoutRebuilder::NoticeSizeChanges();
   LayoutRebuilder::RebuildPending();
   LayoutRebuilder::RecordSizes();

@@ -178,6 +178,14 @@ TEST_F(ListLayoutTest, ChangesEndLikeAWholeRebuild) {
        [](ListLayoutTest& t) { return t.rows[2]; }},
       {"a row is added in the middle", [](ListLayoutTest& t) { t.Row("New model")->transform()->SetSiblingIndex(1); },
        [](ListLayoutTest& t) { return t.rows[1]; }},
+      // As the app adds a model: a copy of a row, put last, its Transform zeroed.
+      {"a row is cloned into the list",
+       [](ListLayoutTest& t) {
+         GameObject* clone = Object::Instantiate(t.rows[0]->gameObject(), t.content->transform());
+         clone->transform()->SetAsLastSibling();
+         clone->transform()->setLocalPosition(Vector3::zero);
+       },
+       [](ListLayoutTest& t) { return t.content; }},
       {"a row is destroyed", [](ListLayoutTest& t) { Object::DestroyImmediate(t.rows[0]->gameObject()); },
        [](ListLayoutTest& t) { return t.rows[1]; }},
       {"a row moves to the top", [](ListLayoutTest& t) { t.rows[4]->transform()->SetAsFirstSibling(); },
@@ -292,8 +300,8 @@ TEST_F(ListLayoutTest, FittedStripFollowsItsItemsAcross) {
   }
 }
 
-// Switched off, changed while off and switched on: the row comes back with its new size; and a change in one row
-// makes a pass ask that row alone, a pass without changes no row at all.
+// Switched off, changed while off and switched on: the row comes back with its new size; a row moved from outside
+// goes back; and a change in one row makes a pass ask that row alone, a pass without changes no row at all.
 TEST_F(ListLayoutTest, OnlyChangedRowsAreAskedAndChangesWhileOffCount) {
   PlayerLoop::Step(1);
   rows[3]->gameObject()->SetActive(false);
@@ -305,6 +313,12 @@ TEST_F(ListLayoutTest, OnlyChangedRowsAreAskedAndChangesWhileOffCount) {
   PlayerLoop::Step(1);
   EXPECT_NEAR(ScreenRectOf(rows[3]).height, 45 + 4, 1e-3f);
   ExpectLikeWholeRebuild("a row off, changed and on");
+
+  // A row's Transform moved directly is put back by the next pass: the rectangle places its object.
+  const Rect placed = ScreenRectOf(rows[4]);
+  rows[4]->transform()->setLocalPosition({5, 7, 0});
+  PlayerLoop::Step(1);
+  ExpectRect(ScreenRectOf(rows[4]), placed.x, placed.y, placed.width, placed.height);
 
   PlayerLoop::Step(1);
   std::vector<int> counts;
