@@ -79,40 +79,40 @@ void RectTransform::setOffsetMin(Vector2 v) {
   Vector2 offset = v - offsetMin();
   sizeDelta_ -= offset;
   anchoredPosition_ += Vector2::Scale(offset, Vector2::one - pivot_);
-  Apply(true, true);
+  Apply(Reach::Children, true);
 }
 
 void RectTransform::setOffsetMax(Vector2 v) {
   Vector2 offset = v - offsetMax();
   sizeDelta_ += offset;
   anchoredPosition_ += Vector2::Scale(offset, pivot_);
-  Apply(true, true);
+  Apply(Reach::Children, true);
 }
 
 void RectTransform::setAnchorMin(Vector2 v) {
   if (anchorMin_.Equals(v)) return;
   anchorMin_ = v;
-  Apply(true, true);
+  Apply(Reach::Children, true);
 }
 void RectTransform::setAnchorMax(Vector2 v) {
   if (anchorMax_.Equals(v)) return;
   anchorMax_ = v;
-  Apply(true, true);
+  Apply(Reach::Children, true);
 }
 void RectTransform::setPivot(Vector2 v) {
   if (pivot_.Equals(v)) return;
   pivot_ = v;
-  Apply(true);
+  Apply(Reach::Children);
 }
 void RectTransform::setAnchoredPosition(Vector2 v) {
   if (anchoredPosition_.Equals(v)) return;
   anchoredPosition_ = v;
-  Apply(false);
+  Apply(Reach::Self);
 }
 void RectTransform::setSizeDelta(Vector2 v) {
   if (sizeDelta_.Equals(v)) return;
   sizeDelta_ = v;
-  Apply(true, true);
+  Apply(Reach::Children, true);
 }
 
 void RectTransform::GetLocalCorners(Vector3 corners[4]) const {
@@ -143,16 +143,16 @@ void RectTransform::SetInsetAndSizeFromParentEdge(RectTransformEdge edge, float 
   anchorMax_[axis] = anchor;
   sizeDelta_[axis] = size;
   anchoredPosition_[axis] = end ? -inset - size * (1 - pivot_[axis]) : inset + size * pivot_[axis];
-  Apply(true, true);
+  Apply(Reach::Children, true);
 }
 
-void RectTransform::ForceUpdateRectTransforms() { Apply(true, true); }
+void RectTransform::ForceUpdateRectTransforms() { Apply(Reach::Subtree, true); }
 
 void RectTransform::OnEnable() {
   if (!layout.placed) {
     layout.placed = true;
     transform()->placedByOther = true;
-    Apply(true, true);
+    Apply(Reach::Subtree, true);
   } else {
     // Changes made while switched off are compared at the next pass.
     LayoutRebuilder::NoticeResize(this);
@@ -162,13 +162,14 @@ void RectTransform::OnEnable() {
 
 void RectTransform::OnDisable() { LayoutRebuilder::NoticeChildrenChanged(parentRect()); }
 
-void RectTransform::Apply(bool children, bool resized) {
+void RectTransform::Apply(Reach reach, bool resized, const Rect* parentRectNow) {
   Transform* t = transform();
   if (!t) return;
   if (resized) LayoutRebuilder::NoticeResize(this);
   Vector2 pos = anchoredPosition_;
-  if (RectTransform* p = parentRect()) {
-    Rect pr = p->rect();
+  RectTransform* p = parentRectNow ? nullptr : parentRect();
+  if (parentRectNow || p) {
+    Rect pr = parentRectNow ? *parentRectNow : p->rect();
     Vector2 ref =
         pr.position() + Vector2::Scale(pr.size(), anchorMin_ + Vector2::Scale(anchorMax_ - anchorMin_, pivot_));
     pos += ref;
@@ -181,9 +182,16 @@ void RectTransform::Apply(bool children, bool resized) {
     t->setLocalPosition({pos.x, pos.y, lp.z});
     t->placedByOther = placed;
   }
-  if (!children) return;
-  for (Transform* c : t->children())
-    if (auto* r = Of(c->gameObject())) r->Apply(true, resized && r->anchorMin_ != r->anchorMax_);
+  if (reach == Reach::Self) return;
+  // Children sit in this rectangle; below them only what stretches with a resized child moves.
+  const Rect own = rect();
+  for (Transform* c : t->children()) {
+    RectTransform* r = Of(c->gameObject());
+    if (!r || r->parentRect() != this) continue;
+    bool childResized = resized && r->anchorMin_ != r->anchorMax_;
+    Reach next = reach == Reach::Subtree ? Reach::Subtree : (childResized ? Reach::Children : Reach::Self);
+    r->Apply(next, childResized, &own);
+  }
 }
 
 }  // namespace engine

@@ -92,8 +92,11 @@ class RectTransform final : public Component {
   }
 
  private:
-  // `resized`: this rectangle's size may have changed (stretched children follow).
-  void Apply(bool children, bool resized = false);
+  // Writes the placement into the Transform: of this object alone, also of its children, or of the whole subtree.
+  // `resized`: this rectangle's size may have changed (stretched children follow). `parentRectNow`: the parent's
+  // rectangle when the caller has it.
+  enum class Reach { Self, Children, Subtree };
+  void Apply(Reach reach, bool resized = false, const Rect* parentRectNow = nullptr);
   Vector2 ParentSize() const;
 
   Vector2 anchorMin_{0.5f, 0.5f};
