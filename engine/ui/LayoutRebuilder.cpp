@@ -246,6 +246,8 @@ void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot) {
 }
 
 void LayoutRebuilder::RebuildPending() {
+  // Asked from inside a pass (a controller forcing canvases up to date): the running pass goes on, the rest waits.
+  if (gRebuilding) return;
   if (Pending().empty()) {
     EndPass();
     return;
