@@ -244,8 +244,9 @@ TEST_F(ListLayoutTest, ChangesEndLikeAWholeRebuild) {
   }
 }
 
-// The app's menu strip: a row of items sized by its content both ways, items centred across it. The row's height
-// follows its tallest item, also when that one shrinks; an item that changes across the row alone is placed anew.
+// The app's menu strip: a row of items sized by its content both ways, items centred across it (here placed from
+// the right). The row's height follows its tallest item, also when that one shrinks; an item that changes across
+// the row alone is placed anew; one that widens moves those placed after it.
 TEST_F(ListLayoutTest, FittedStripFollowsItsItemsAcross) {
   RectTransform* strip = Child(root, "strip", {10, 10}, {0, 1});
   strip->setPivot({0, 1});
@@ -254,6 +255,7 @@ TEST_F(ListLayoutTest, FittedStripFollowsItsItemsAcross) {
   h->setChildForceExpandWidth(false);
   h->setChildForceExpandHeight(false);
   h->setChildAlignment(TextAnchor::MiddleLeft);
+  h->setReverseArrangement(true);
   auto* fit = strip->gameObject()->AddComponent<ContentSizeFitter>();
   fit->setHorizontalFit(ContentSizeFitter::FitMode::PreferredSize);
   fit->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
