@@ -282,7 +282,7 @@ TEST_F(ListLayoutTest, FittedStripFollowsItsItemsAcross) {
       {"the tallest item shrinks", [&] { items[3]->setPreferredHeight(25); }, 41},
       {"a short item grows, still not the tallest", [&] { items[0]->setPreferredHeight(35); }, 41},
       {"an item becomes the tallest", [&] { items[5]->setPreferredHeight(70); }, 70},
-      {"an item widens", [&] { items[2]->setPreferredWidth(90); }, 70},
+      {"an item widens", [&] { items[6]->setPreferredWidth(90); }, 70},
   };
   PlayerLoop::Step(1);
   for (const Case& c : cases) {
