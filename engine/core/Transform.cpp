@@ -15,7 +15,7 @@ void Transform::SetHierarchyListener(HierarchyListener listener) { gHierarchyLis
 void Transform::SetPositionListener(PositionListener listener) { gPositionListener = listener; }
 
 void Transform::PositionSet() {
-  if (placedByOther && gPositionListener) gPositionListener(this);
+  if (placedByOther_ && gPositionListener) gPositionListener(this);
 }
 
 void Transform::MarkDirty() {

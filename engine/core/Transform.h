@@ -44,7 +44,8 @@ class Transform final : public Component {
   // (a UI rectangle) puts it back at its next step.
   using PositionListener = void (*)(Transform* moved);
   static void SetPositionListener(PositionListener listener);
-  bool placedByOther = false;
+  bool placedByOther() const { return placedByOther_; }
+  void setPlacedByOther(bool v) { placedByOther_ = v; }
 
   // --- local pose
   const Vector3& localPosition() const { return localPosition_; }
@@ -120,6 +121,7 @@ class Transform final : public Component {
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one;
+  bool placedByOther_ = false;
 
   mutable bool dirty_ = true;
   mutable bool inverseDirty_ = true;

@@ -151,7 +151,7 @@ void RectTransform::ForceUpdateRectTransforms() { Apply(Reach::Subtree, true); }
 void RectTransform::OnEnable() {
   if (!layout.placed) {
     layout.placed = true;
-    transform()->placedByOther = true;
+    transform()->setPlacedByOther(true);
     Apply(Reach::Subtree, true);
   } else {
     // Changes made while switched off are compared at the next pass.
@@ -177,10 +177,10 @@ void RectTransform::Apply(Reach reach, bool resized, const Rect* parentRectNow) 
   Vector3 lp = t->localPosition();
   if (lp.x != pos.x || lp.y != pos.y) {
     // Not a move from outside.
-    bool placed = t->placedByOther;
-    t->placedByOther = false;
+    bool placed = t->placedByOther();
+    t->setPlacedByOther(false);
     t->setLocalPosition({pos.x, pos.y, lp.z});
-    t->placedByOther = placed;
+    t->setPlacedByOther(placed);
   }
   if (reach == Reach::Self) return;
   // Children sit in this rectangle; below them only what stretches with a resized child moves.
