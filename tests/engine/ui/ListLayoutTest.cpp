@@ -198,6 +198,14 @@ TEST_F(ListLayoutTest, ChangesEndLikeAWholeRebuild) {
       {"a row moves to another parent",
        [](ListLayoutTest& t) { t.rows[2]->transform()->SetParent(t.view->parentRect()->transform(), false); },
        [](ListLayoutTest& t) { return t.rows[3]; }},
+      {"the column's spacing changes",
+       [](ListLayoutTest& t) { t.content->GetComponent<VerticalLayoutGroup>()->setSpacing(9); },
+       [](ListLayoutTest& t) { return t.rows[5]; }},
+      {"a row's padding changes",
+       [](ListLayoutTest& t) {
+         t.rows[3]->GetComponent<HorizontalLayoutGroup>()->setPadding(RectOffset(10, 4, 12, 2));
+       },
+       [](ListLayoutTest& t) { return t.rows[4]; }},
       {"the list scrolls", [](ListLayoutTest& t) { t.scroll->setVerticalNormalizedPosition(0.4f); },
        [](ListLayoutTest& t) { return t.rows[0]; }},
       {"the screen widens", [](ListLayoutTest&) { Screen::SetSize(W + 150, H); },
