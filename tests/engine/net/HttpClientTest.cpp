@@ -64,7 +64,7 @@ class HttpClientTest : public ::testing::Test {
         return true;
       });
     });
-    // 15 small pieces a tenth of a second apart: slow, but never quiet for long.
+    // 15 small chunks a tenth of a second apart: slow, but never quiet for long.
     server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
       res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
         if (offset >= 1500) {
