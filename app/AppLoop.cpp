@@ -201,6 +201,8 @@ bool RunFrames(const AppOptions& options, engine::Display& display, bool headles
     const bool terminal = ::isatty(::fileno(stderr)) && !(term && std::string(term) == "dumb");
     progress.emplace(frames, stderr, terminal);
   }
+  // Scripted runs are frame-stepped: a worker's result must land in the same frame however busy the machine is.
+  engine::ThreadPool::SetSettleBeforeMainThreadWaits(headless);
   double runTime = 0;  // the time the coming frame starts at, as the frames count it
   double lastDump = -1;
   for (int frame = 0; frames == 0 || frame < frames; ++frame) {

@@ -1,5 +1,6 @@
 // The model list's layout at 10 and at 640 rows: one row's label changes and the list is laid out again, as a load
 // state or a renamed model does. Compare the two in one run: the longer list should cost little more.
+// Then a row that changes height, which moves the rows below it.
 // And the shortening of a 10,000-character label to a row's width.
 #include <benchmark/benchmark.h>
 
@@ -92,6 +93,20 @@ void BM_UI_ListLayout(benchmark::State& state) {
   PlayerLoop::Reset();
 }
 BENCHMARK(BM_UI_ListLayout)->Arg(10)->Arg(640)->Unit(benchmark::kMicrosecond);
+
+// The second row grows and shrinks by turns: every row below it moves, so this one grows with the list.
+void BM_UI_ListRowResize(benchmark::State& state) {
+  std::vector<Text*> labels = BuildList(static_cast<int>(state.range(0)));
+  LayoutElement* second = labels[1]->transform()->parent()->gameObject()->GetComponent<LayoutElement>();
+  int frame = 0;
+  for (auto _ : state) {
+    second->setPreferredHeight(frame % 2 ? 96 : 120);
+    UISystem::LayoutPass();
+    ++frame;
+  }
+  PlayerLoop::Reset();
+}
+BENCHMARK(BM_UI_ListRowResize)->Arg(10)->Arg(640)->Unit(benchmark::kMicrosecond);
 
 // A 10,000-character title shortened with "..." to a 600-unit row.
 void BM_UI_ShortenLongLabel(benchmark::State& state) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <fstream>
@@ -51,8 +52,14 @@ double StatusKb(const char* key) {
 }
 
 struct LoadTimes {
-  double total = 0, main = 0;
+  double total = 0, main = 0, cpu = 0;  // cpu: every thread of the process together
 };
+
+double ProcessCpuSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 // Runs frames until the task ends; the frames the main thread runs are timed apart from the waits for workers.
 template <class T>
@@ -72,12 +79,14 @@ std::shared_ptr<engine::vrm::RuntimeGltfInstance> Import(
     LoadTimes& t, engine::vrm::ImporterSettings settings = {},
     const std::shared_ptr<const std::vector<uint8_t>>& file = HeavyFile()) {
   const auto start = Clock::now();
+  const double cpuStart = ProcessCpuSeconds();
   double main = 0;
   auto mark = Clock::now();
   auto load = engine::vrm::VRMImporterContext::ParseAndLoadAsync(file, "model.vrm", settings);
   main += std::chrono::duration<double>(Clock::now() - mark).count();
   auto loaded = RunFrames(std::move(load), main);
   t.total = std::chrono::duration<double>(Clock::now() - start).count();
+  t.cpu = ProcessCpuSeconds() - cpuStart;
   t.main = main;
   return loaded.instance;
 }
@@ -111,18 +120,19 @@ void BM_ImportAvatarToScene(benchmark::State& state) {
   if (!engine::RenderDevice::EnsureContext()) return state.SkipWithError("no GLES context");
   LoadTimes warm;
   Import(warm, {}, AvatarFile())->Dispose();  // shader programs, driver pools
-  double total = 0, main = 0;
+  double total = 0, main = 0, cpu = 0;
   for (auto _ : state) {
     LoadTimes t;
     auto instance = Import(t, {}, AvatarFile());
     state.SetIterationTime(t.total);
-    total += t.total, main += t.main;
+    total += t.total, main += t.main, cpu += t.cpu;
     state.PauseTiming();
     instance->Dispose();
     engine::PlayerLoop::Step();
     state.ResumeTiming();
   }
   state.counters["main_thread_share"] = main / total;
+  state.counters["all_threads_cpu_ms"] = 1e3 * cpu / static_cast<double>(state.iterations());
   state.counters["file_MB"] = AvatarFile()->size() / 1e6;
 }
 

@@ -6,6 +6,18 @@
 
 namespace engine {
 
+namespace {
+Transform::HierarchyListener gHierarchyListener = nullptr;
+Transform::PositionListener gPositionListener = nullptr;
+}  // namespace
+
+void Transform::SetHierarchyListener(HierarchyListener listener) { gHierarchyListener = listener; }
+void Transform::SetPositionListener(PositionListener listener) { gPositionListener = listener; }
+
+void Transform::PositionSet() {
+  if (placedByOther_ && gPositionListener) gPositionListener(this);
+}
+
 void Transform::MarkDirty() {
   // A dirty transform's descendants are all dirty already.
   if (dirty_) return;
@@ -48,6 +60,7 @@ Vector3 Transform::lossyScale() const {
 void Transform::setLocalPosition(const Vector3& p) {
   localPosition_ = p;
   MarkDirty();
+  PositionSet();
 }
 
 void Transform::setLocalRotation(const Quaternion& q) {
@@ -64,11 +77,13 @@ void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& 
   localPosition_ = p;
   localRotation_ = Quaternion::Normalize(q);
   MarkDirty();
+  PositionSet();
 }
 
 void Transform::setPosition(const Vector3& p) {
   localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
   MarkDirty();
+  PositionSet();
 }
 
 void Transform::setRotation(const Quaternion& q) {
@@ -102,6 +117,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
     ws = lossyScale();
   }
   auto& rt = detail::Runtime::Get();
+  Transform* oldParent = parent_;
   auto& from = parent_ ? parent_->children_ : rt.scene.roots_;
   std::erase(from, this);
   parent_ = p;
@@ -121,6 +137,7 @@ void Transform::SetParent(Transform* p, bool worldPositionStays) {
   dirty_ = false;  // force the walk: the parent changed even if this was dirty
   MarkDirty();
   rt.RefreshActive(g);
+  if (gHierarchyListener) gHierarchyListener(this, oldParent);
 }
 
 int Transform::GetSiblingIndex() const {
@@ -134,6 +151,7 @@ void Transform::SetSiblingIndex(int index) {
   std::erase(list, this);
   index = std::clamp(index, 0, static_cast<int>(list.size()));
   list.insert(list.begin() + index, this);
+  if (gHierarchyListener) gHierarchyListener(this, parent_);
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -36,6 +36,16 @@ class Transform final : public Component {
   // Child by name, or by a path of names below this transform ("Arm/Hand"); null when none.
   Transform* Find(std::string_view path) const;
   void DetachChildren();
+  // Told after a transform got a new parent or a new place among its siblings (`oldParent` is the parent it had
+  // before). One listener for the process: the UI keeps its rectangles' layout in step with it.
+  using HierarchyListener = void (*)(Transform* moved, Transform* oldParent);
+  static void SetHierarchyListener(HierarchyListener listener);
+  // Told after the position of a transform marked placedByOther was set directly: the component that places it
+  // (a UI rectangle) puts it back at its next step.
+  using PositionListener = void (*)(Transform* moved);
+  static void SetPositionListener(PositionListener listener);
+  bool placedByOther() const { return placedByOther_; }
+  void setPlacedByOther(bool v) { placedByOther_ = v; }
 
   // --- local pose
   const Vector3& localPosition() const { return localPosition_; }
@@ -104,12 +114,14 @@ class Transform final : public Component {
   Transform() = default;
   void MarkDirty();
   void Recalculate() const;
+  void PositionSet();
 
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   Vector3 localPosition_;
   Quaternion localRotation_;
   Vector3 localScale_ = Vector3::one;
+  bool placedByOther_ = false;
 
   mutable bool dirty_ = true;
   mutable bool inverseDirty_ = true;

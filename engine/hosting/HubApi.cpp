@@ -25,6 +25,13 @@ ApiErrorFormat MakeError(std::string code, std::string message) {
   return e;
 }
 
+// A request that got no complete answer; a timeout says so in the details, for a message that fits.
+ApiErrorFormat TransportError(const net::HttpResponse& response) {
+  ApiErrorFormat e = MakeError("HTTP_REQUEST_FAILED", response.error);
+  if (response.errorKind == net::HttpErrorKind::Timeout) e.details["timed_out"] = true;
+  return e;
+}
+
 // Sends one API request and unwraps the envelope; `data` of a success, else an ApiErrorException.
 Task<ApiEnvelope> Call(net::HttpRequest request) {
   auto client = S().client;
@@ -33,7 +40,7 @@ Task<ApiEnvelope> Call(net::HttpRequest request) {
   request.maxResponseBytes = S().config.maxResponseBytes;
   request.headers.emplace_back("Accept", "application/json");
   net::HttpResponse response = co_await client->SendAuthorized(std::move(request));
-  if (!response.transportOk()) throw ApiErrorException(MakeError("HTTP_REQUEST_FAILED", response.error));
+  if (!response.transportOk()) throw ApiErrorException(TransportError(response));
   ApiEnvelope envelope;
   bool parsed = false;
   std::string why;
@@ -164,7 +171,7 @@ Task<std::vector<uint8_t>> HubApi::DownloadAsync(std::string licenseId,
   first.timeoutSeconds = S().config.timeoutSeconds;
   first.maxResponseBytes = S().config.maxModelBytes;
   net::HttpResponse response = co_await client->SendAuthorized(first);
-  if (!response.transportOk()) throw ApiErrorException(MakeError("HTTP_REQUEST_FAILED", response.error));
+  if (!response.transportOk()) throw ApiErrorException(TransportError(response));
   if (response.status >= 300 && response.status < 400) {
     const std::string location = response.Header("location");
     const std::string target = net::HttpClient::Resolve(S().config.baseUrl, location);
@@ -174,13 +181,15 @@ Task<std::vector<uint8_t>> HubApi::DownloadAsync(std::string licenseId,
     }
     // A plain GET: the presigned URL is the credential; the bearer token stays with the API host.
     net::HttpRequest storage = Get(target);
-    storage.timeoutSeconds = std::max(S().config.timeoutSeconds, 300.0);
+    // A model on a slow line takes what it takes; one whose bytes stop coming ends after the configured time.
+    storage.timeoutSeconds = 0;
+    storage.stallTimeoutSeconds = S().config.timeoutSeconds;
     storage.maxResponseBytes = S().config.maxModelBytes;
     storage.onProgress = [onProgress, expectedSize](uint64_t now, uint64_t total) {
       if (onProgress) onProgress(now, total ? total : expectedSize);
     };
     response = co_await net::HttpClient::SendAsync(std::move(storage));
-    if (!response.transportOk()) throw ApiErrorException(MakeError("HTTP_REQUEST_FAILED", response.error));
+    if (!response.transportOk()) throw ApiErrorException(TransportError(response));
     if (!response.ok()) {
       throw ApiErrorException(MakeError("HTTP_" + std::to_string(response.status),
                                         "the storage host answered HTTP " + std::to_string(response.status)),

@@ -24,6 +24,7 @@ struct ApiConfig {
   std::string apiVersion = "11";
   // Largest `count` asked of the service per page; longer lists follow `_links.next`.
   int maxPageSize = 100;
+  // The most an API request may take; a model download may take longer, but not this long without a byte.
   double timeoutSeconds = 60;
   size_t maxResponseBytes = size_t{8} << 20;
   size_t maxModelBytes = size_t{512} << 20;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <climits>
 #include <mutex>
 #include <optional>
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 
 #include "engine/core/Debug.h"
 #include "engine/net/LoopbackHosts.h"
@@ -86,7 +88,10 @@ struct Transfer {
   HttpResponse* response;
   bool tooLarge = false;
   bool canceled = false;
+  bool stalled = false;
   uint64_t lastReported = UINT64_MAX;
+  uint64_t moved = 0;  // bytes sent and received when lastMovedAt was taken
+  std::chrono::steady_clock::time_point lastMovedAt = std::chrono::steady_clock::now();
 };
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
@@ -118,11 +123,22 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t) {
+int OnProgress(void* user, curl_off_t dltotal, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
   if (t->request->cancel.IsCancellationRequested()) {
     t->canceled = true;
     return 1;
+  }
+  if (t->request->stallTimeoutSeconds > 0) {
+    const auto now = std::chrono::steady_clock::now();
+    const uint64_t moved = static_cast<uint64_t>(dlnow) + static_cast<uint64_t>(ulnow);
+    if (moved != t->moved) {
+      t->moved = moved;
+      t->lastMovedAt = now;
+    } else if (std::chrono::duration<double>(now - t->lastMovedAt).count() > t->request->stallTimeoutSeconds) {
+      t->stalled = true;
+      return 1;
+    }
   }
   if (t->request->onProgress && static_cast<uint64_t>(dlnow) != t->lastReported && dlnow > 0) {
     t->lastReported = static_cast<uint64_t>(dlnow);
@@ -271,6 +287,10 @@ HttpResponse HttpClient::Perform(const HttpRequest& request) {
   if (transfer.canceled) {
     response.errorKind = HttpErrorKind::Canceled;
     response.error = "canceled";
+  } else if (transfer.stalled) {
+    response.errorKind = HttpErrorKind::Timeout;
+    response.error = fmt::format("stalled: nothing arrived for {:g} s", request.stallTimeoutSeconds);
+    response.body.clear();
   } else if (transfer.tooLarge || rc == CURLE_FILESIZE_EXCEEDED) {
     response.errorKind = HttpErrorKind::TooLarge;
     response.error = "response larger than " + std::to_string(request.maxResponseBytes) + " bytes";

@@ -25,8 +25,10 @@ struct HttpRequest {
   std::string body;
   // Off by default: a caller that needs the target of a redirect reads Location and decides what to send there.
   bool followRedirects = false;
-  double timeoutSeconds = 60;
+  double timeoutSeconds = 60;  // the whole exchange; 0: no limit
   double connectTimeoutSeconds = 15;
+  // 0: off; else the exchange ends (Timeout) once no byte went either way for this long, however long it took.
+  double stallTimeoutSeconds = 0;
   // The body is cut off (and the request fails with TooLarge) beyond this many bytes.
   size_t maxResponseBytes = size_t{256} << 20;
   // (received, expected total or 0 when unknown). Called on the worker thread by Perform; SendAsync hands it to

@@ -1,6 +1,7 @@
 #include "engine/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/core/Debug.h"
@@ -54,6 +55,11 @@ void UploadAttrib(detail::MeshGPU& g, GLuint loc, const std::vector<T>& data, in
   glVertexAttribPointer(loc, comps, GL_FLOAT, GL_FALSE, sizeof(T), nullptr);
 }
 }  // namespace
+
+Mesh::Mesh() {
+  static std::atomic<uint64_t> next{1};
+  serial_ = next++;
+}
 
 std::shared_ptr<Mesh> Mesh::Create(std::string n) {
   std::shared_ptr<Mesh> m(new Mesh());

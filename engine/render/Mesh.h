@@ -37,6 +37,8 @@ class Mesh {
   Mesh& operator=(const Mesh&) = delete;
 
   std::string name;
+  // Creation order, for a draw order that is the same in every run (addresses are not).
+  uint64_t serial() const { return serial_; }
 
   const std::vector<Vector3>& vertices() const { return vertices_; }
   const std::vector<Vector3>& normals() const { return normals_; }
@@ -114,7 +116,8 @@ class Mesh {
   const std::vector<BlendShape>& blendShapes() const { return shapes_; }
 
  private:
-  Mesh() = default;
+  Mesh();
+  uint64_t serial_ = 0;
   struct SubMesh {
     MeshTopology topology = MeshTopology::Triangles;
     std::vector<int> indices;

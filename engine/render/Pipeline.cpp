@@ -407,7 +407,7 @@ void SortAndSubmit(DrawList& list, const CameraState& cam, bool invertCulling, i
     if (a->queue != b->queue) return a->queue < b->queue;
     if (a->queue > 2500) return a->distance > b->distance;  // transparent: back to front
     if (a->material != b->material) return a->material->serial() < b->material->serial();
-    if (a->mesh != b->mesh) return a->mesh < b->mesh;
+    if (a->mesh != b->mesh) return a->mesh->serial() < b->mesh->serial();
     if (a->submesh != b->submesh) return a->submesh < b->submesh;
     return a->distance < b->distance;
   });

@@ -116,6 +116,17 @@ void UnfilterPixels(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n) {
 
 void Unfilter(uint8_t type, uint8_t* row, const uint8_t* prev, size_t n, size_t bpp) {
 #if defined(__SSE2__)
+  // Up has no dependency along the row, but the compiler leaves the byte loop scalar (row and prev might overlap).
+  if (type == 2) {
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(prev + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), _mm_add_epi8(x, b));
+    }
+    for (; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prev[i]);
+    return;
+  }
   if (type != 0 && type != 2 && (bpp == 3 || bpp == 4) && n % bpp == 0) {
     if (bpp == 4)
       UnfilterPixels<4>(type, row, prev, n);

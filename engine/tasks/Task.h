@@ -24,6 +24,10 @@ class TaskCompletionSource;
 
 namespace detail {
 
+// True when the main thread of a frame-stepped run has just let the workers finish their work (see
+// ThreadPool::SetSettleBeforeMainThreadWaits): a task's state may have changed, so look again.
+bool SettleWorkersBeforeMainThreadWait() noexcept;
+
 // One party waiting for a task. Nodes live in the waiter (an awaiter in a coroutine frame, or a
 // callback node), so registering costs no allocation.
 struct Waiter {
@@ -257,7 +261,7 @@ struct TaskAwaiter : Waiter {
   bool await_ready() {
     if (!core) throw std::logic_error("awaiting an empty task");
     core->Consume();
-    return core->IsCompleted();
+    return core->IsCompleted() || (SettleWorkersBeforeMainThreadWait() && core->IsCompleted());
   }
   bool await_suspend(std::coroutine_handle<> h) noexcept {
     handle = h;
@@ -273,7 +277,9 @@ struct TaskAwaiter : Waiter {
 // Waits for completion without taking the result or rethrowing (combinators look at the status after).
 struct CompletionAwaiter : Waiter {
   explicit CompletionAwaiter(TaskCoreBase* c) noexcept : core(c) { onComplete = &Resume; }
-  bool await_ready() const noexcept { return core->IsCompleted(); }
+  bool await_ready() const noexcept {
+    return core->IsCompleted() || (SettleWorkersBeforeMainThreadWait() && core->IsCompleted());
+  }
   bool await_suspend(std::coroutine_handle<> h) noexcept {
     handle = h;
     return core->AddWaiter(this);

@@ -1,6 +1,7 @@
 #include "engine/tasks/ThreadPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -15,6 +16,7 @@ namespace engine {
 namespace {
 
 thread_local bool isWorker = false;
+std::atomic<bool> settleBeforeMainWaits{false};
 
 struct Job {
   detail::FrameWaiter* w = nullptr;
@@ -107,6 +109,11 @@ class Pool {
 
 namespace detail {
 void PostToThreadPool(FrameWaiter* w) { Pool::Get().Push(Job{w, {}}); }
+
+bool SettleWorkersBeforeMainThreadWait() noexcept {
+  if (!settleBeforeMainWaits.load(std::memory_order_relaxed) || isWorker || !IsMainThread()) return false;
+  return Pool::Get().WaitIdle(std::chrono::seconds(30));
+}
 }  // namespace detail
 
 void ThreadPool::Post(std::function<void()> fn) {
@@ -115,5 +122,6 @@ void ThreadPool::Post(std::function<void()> fn) {
 bool ThreadPool::IsWorkerThread() noexcept { return isWorker; }
 int ThreadPool::WorkerCount() { return Pool::Get().Count(); }
 bool ThreadPool::WaitIdle(std::chrono::milliseconds timeout) { return Pool::Get().WaitIdle(timeout); }
+void ThreadPool::SetSettleBeforeMainThreadWaits(bool settle) { settleBeforeMainWaits.store(settle); }
 
 }  // namespace engine

@@ -22,6 +22,9 @@ class ThreadPool {
   static int WorkerCount();
   // Blocks until no work is queued or running, or the timeout passes; true when idle (tests, shutdown).
   static bool WaitIdle(std::chrono::milliseconds timeout);
+  // Frame-stepped runs: before the main thread awaits a task that is not done yet, the workers finish their work,
+  // so whether it was done (and the frame its result lands in) does not depend on how busy the machine is.
+  static void SetSettleBeforeMainThreadWaits(bool settle);
 };
 
 }  // namespace engine

@@ -27,10 +27,11 @@ class LayoutElement : public Behaviour, public ILayoutElement, public ILayoutIgn
   int layoutPriority() override { return layoutPriority_; }
   void setLayoutPriority(int v);
 
-  void OnEnable() override { SetDirty(); }
-  void OnDisable() override { SetDirty(); }
+  void OnEnable() override;
+  void OnDisable() override;
 
  private:
+  void NoticeParent();
   void Set(float& field, float v) {
     if (field == v) return;
     field = v;

@@ -30,27 +30,26 @@ bool Ignored(const GameObject* go) {
 }
 }  // namespace
 
-uint64_t LayoutGroup::ChildSignature() const {
-  uint64_t h = 1469598103934665603ull;
-  for (Transform* t : transform()->children()) {
-    GameObject* g = t->gameObject();
-    if (!g->activeInHierarchy()) continue;
-    h = (h ^ reinterpret_cast<uintptr_t>(g)) * 1099511628211ull;
-    h = (h ^ (Ignored(g) ? 1u : 0u)) * 1099511628211ull;
-  }
-  return h;
-}
+bool LayoutGroup::markedThisPass() { return rectTransform()->layout.markPass == LayoutRebuilder::currentPass(); }
 
 void LayoutGroup::CalculateLayoutInputHorizontal() {
+  RectTransform::LayoutState& state = rectTransform()->layout;
+  // The children taking part change only through the notices that set childrenChanged or mark this group.
+  if (!state.childrenChanged && membersEpoch_ == LayoutRebuilder::epoch() && !LayoutRebuilder::rebuildingWhole() &&
+      !markedThisPass())
+    return;
+  state.childrenChanged = false;
+  membersEpoch_ = LayoutRebuilder::epoch();
+  ++membersVersion_;
   rectChildren_.clear();
   for (Transform* t : transform()->children()) {
     GameObject* g = t->gameObject();
     if (!g->activeInHierarchy()) continue;
     auto* r = RectTransform::Of(g);
     if (!r || Ignored(g)) continue;
+    r->layout.memberIndex = static_cast<int>(rectChildren_.size());
     rectChildren_.push_back(r);
   }
-  lastChildSignature = ChildSignature();
 }
 
 float LayoutGroup::GetAlignmentOnAxis(int axis) const {
@@ -59,8 +58,11 @@ float LayoutGroup::GetAlignmentOnAxis(int axis) const {
 }
 
 float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding) {
+  return GetStartOffset(axis, requiredSpaceWithoutPadding, rectTransform()->rect().size()[axis]);
+}
+
+float LayoutGroup::GetStartOffset(int axis, float requiredSpaceWithoutPadding, float available) const {
   float required = requiredSpaceWithoutPadding + (axis == 0 ? padding_.horizontal() : padding_.vertical());
-  float available = rectTransform()->rect().size()[axis];
   float surplus = available - required;
   return (axis == 0 ? padding_.left : padding_.top) + surplus * GetAlignmentOnAxis(axis);
 }

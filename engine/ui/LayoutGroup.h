@@ -41,9 +41,6 @@ class LayoutGroup : public Behaviour, public ILayoutElement, public ILayoutGroup
   const std::vector<RectTransform*>& rectChildren() const { return rectChildren_; }
   // Queues a rebuild of the layout this group belongs to.
   void SetDirty();
-  // Signature of the children that take part (UI internals: children added, removed or toggled).
-  uint64_t ChildSignature() const;
-  uint64_t lastChildSignature = 0;
 
  protected:
   LayoutGroup() = default;
@@ -54,6 +51,8 @@ class LayoutGroup : public Behaviour, public ILayoutElement, public ILayoutGroup
   float GetTotalFlexibleSize(int axis) const { return totalFlexible_[axis]; }
   // Where children needing `requiredSpaceWithoutPadding` start along the axis (from the left or the top).
   float GetStartOffset(int axis, float requiredSpaceWithoutPadding);
+  // The same within `available` units of the group's own size (read once for many children).
+  float GetStartOffset(int axis, float requiredSpaceWithoutPadding, float available) const;
   float GetAlignmentOnAxis(int axis) const;
   void SetLayoutInputForAxis(float totalMin, float totalPreferred, float totalFlexible, int axis);
   // Places a child from the left (axis 0) or the top (axis 1) edge, with its size or keeping its size.
@@ -68,12 +67,19 @@ class LayoutGroup : public Behaviour, public ILayoutElement, public ILayoutGroup
     SetDirty();
   }
 
+  // Counts the times rectChildren_ was made anew (what a subclass keeps per child is stale after it).
+  uint64_t membersVersion() const { return membersVersion_; }
+  // Whether this group's own rectangle was marked in the running pass (its settings or its children changed).
+  bool markedThisPass();
+
   std::vector<RectTransform*> rectChildren_;
 
  private:
   RectOffset padding_;
   TextAnchor childAlignment_ = TextAnchor::UpperLeft;
   Vector2 totalMin_{}, totalPreferred_{}, totalFlexible_{};
+  uint64_t membersVersion_ = 0;
+  uint64_t membersEpoch_ = 0;
 };
 
 }  // namespace engine

@@ -1,12 +1,13 @@
 #include "engine/ui/LayoutRebuilder.h"
 
 #include <algorithm>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Transform.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/ILayoutElement.h"
 #include "engine/ui/LayoutUtility.h"
 #include "engine/ui/RectTransform.h"
@@ -16,6 +17,13 @@ namespace engine {
 
 namespace {
 
+// Marks and size changes between passes belong to the next pass; those made while a pass runs to that pass.
+uint64_t gPass = 1;
+uint64_t gEpoch = 1;
+uint64_t gRun = 0;
+bool gRebuilding = false;
+bool gWhole = false;
+
 std::vector<Ref<RectTransform>>& Pending() {
   static std::vector<Ref<RectTransform>> pending;
   return pending;
@@ -24,28 +32,21 @@ std::unordered_set<const RectTransform*>& PendingSet() {
   static std::unordered_set<const RectTransform*> set;
   return set;
 }
-
-// Every rect marked since the last pass: the changes themselves, not only the roots they queue.
-std::vector<Ref<RectTransform>>& Changed() {
-  static std::vector<Ref<RectTransform>> changed;
-  return changed;
+// Marks made while a pass runs: their paths count for the next pass.
+std::vector<Ref<RectTransform>>& Deferred() {
+  static std::vector<Ref<RectTransform>> deferred;
+  return deferred;
 }
-// Rects whose subtree a pass laid out, by instance id (never reused), with the size they had then. A rect off every
-// changed path and still at that size needs nothing: its inputs and its children's places are what they were.
-std::unordered_map<int64_t, Vector2>& CleanRects() {
-  static std::unordered_map<int64_t, Vector2> clean;
-  return clean;
+// Rectangles whose Transform was moved from outside since the last pass.
+std::vector<Ref<RectTransform>>& Moved() {
+  static std::vector<Ref<RectTransform>> moved;
+  return moved;
 }
-
-// What one pending rebuild may leave alone.
-struct Skip {
-  std::unordered_set<int64_t> changedPaths;  // changed rects and their ancestors
-  bool Clean(const RectTransform* r) const {
-    if (changedPaths.count(r->GetInstanceID())) return false;
-    auto it = CleanRects().find(r->GetInstanceID());
-    return it != CleanRects().end() && it->second.Equals(r->rect().size());
-  }
-};
+// Rectangles whose size may have changed since their last notice.
+std::vector<Ref<RectTransform>>& Resized() {
+  static std::vector<Ref<RectTransform>> resized;
+  return resized;
+}
 
 const detail::UIComponents& Comps(const GameObject* go) {
   static detail::UIComponents scratch;
@@ -66,15 +67,54 @@ bool ValidController(RectTransform* r) {
   return false;
 }
 
+// Records the rectangle and its ancestors as changed in the current pass; each ancestor learns which child
+// the change came through.
+void AddPath(RectTransform* r) {
+  RectTransform* child = nullptr;
+  for (RectTransform* c = r; c; c = c->parentRect()) {
+    RectTransform::LayoutState& s = c->layout;
+    bool fresh = s.pathPass != gPass;
+    if (fresh) {
+      s.pathPass = gPass;
+      s.pathChildren.clear();
+    }
+    if (child) s.pathChildren.emplace_back(child);
+    if (!fresh) break;
+    child = c;
+  }
+}
+
+bool Clean(const RectTransform* r) {
+  if (gWhole) return false;
+  const RectTransform::LayoutState& s = r->layout;
+  return s.pathPass != gPass && s.cleanEpoch == gEpoch && s.cleanSize.Equals(r->rect().size());
+}
+
+// The children a pass goes down to below a rect that is not clean: those on changed paths, or all of them when
+// the rect has no layout to keep.
+void ChildrenToVisit(RectTransform* r, std::vector<RectTransform*>& out) {
+  out.clear();
+  const RectTransform::LayoutState& s = r->layout;
+  if (!gWhole && s.pathPass == gPass && s.cleanEpoch == gEpoch) {
+    for (const auto& c : s.pathChildren)
+      if (RectTransform* p = c.get(); p && p->parentRect() == r) out.push_back(p);
+    return;
+  }
+  for (Transform* c : r->transform()->children())
+    if (RectTransform* p = RectTransform::Of(c->gameObject())) out.push_back(p);
+}
+
 template <class F>
-void Calculate(RectTransform* rect, F&& fn, const Skip* skip = nullptr) {
+void Calculate(RectTransform* rect, F&& fn, bool skip) {
   if (!rect) return;
   GameObject* go = rect->gameObject();
   if (!go->activeInHierarchy()) return;
-  if (skip && skip->Clean(rect)) return;
+  if (skip && Clean(rect)) return;
   // Only children of a layout group feed its inputs; other subtrees are roots of their own.
   if (HasLiveGroup(go)) {
-    for (Transform* c : go->transform()->children()) Calculate(RectTransform::Of(c->gameObject()), fn, skip);
+    std::vector<RectTransform*> children;
+    ChildrenToVisit(rect, children);
+    for (RectTransform* c : children) Calculate(c, fn, skip);
   }
   // Copy: an element's calculation may not change the list, but a stale reference would be worse.
   auto elements = Comps(go).elements;
@@ -83,16 +123,19 @@ void Calculate(RectTransform* rect, F&& fn, const Skip* skip = nullptr) {
 }
 
 template <class F>
-void Control(RectTransform* rect, F&& fn, const Skip* skip = nullptr, bool record = false) {
+void Control(RectTransform* rect, F&& fn, bool skip, bool record = false) {
   if (!rect) return;
   GameObject* go = rect->gameObject();
   if (!go->activeInHierarchy()) return;
-  if (skip && skip->Clean(rect)) return;
+  if (skip && Clean(rect)) return;
   struct Record {
     RectTransform* rect;
     bool on;
     ~Record() {
-      if (on && rect) CleanRects()[rect->GetInstanceID()] = rect->rect().size();
+      if (on && rect) {
+        rect->layout.cleanEpoch = gEpoch;
+        rect->layout.cleanSize = rect->rect().size();
+      }
     }
   } recordAfter{rect, record};
   std::vector<ILayoutController*> controllers;
@@ -104,9 +147,11 @@ void Control(RectTransform* rect, F&& fn, const Skip* skip = nullptr, bool recor
     if (dynamic_cast<ILayoutSelfController*>(c)) fn(*c);
   for (auto* c : controllers)
     if (!dynamic_cast<ILayoutSelfController*>(c)) fn(*c);
-  // Copy: a controller may reorder or reparent children.
-  std::vector<Transform*> children = go->transform()->children();
-  for (Transform* c : children) Control(RectTransform::Of(c->gameObject()), fn, skip, record);
+  // After the controllers: the children they resized are on the paths now. A copy: a controller may reorder or
+  // reparent children.
+  std::vector<RectTransform*> children;
+  ChildrenToVisit(rect, children);
+  for (RectTransform* c : children) Control(c, fn, skip, record);
 }
 
 int Depth(const RectTransform* r) {
@@ -117,7 +162,8 @@ int Depth(const RectTransform* r) {
 
 // With `skip`, subtrees no change reached keep what the last pass gave them, and what this pass lays out is
 // remembered as clean.
-void RebuildAll(const std::vector<RectTransform*>& roots, const Skip* skip = nullptr) {
+void RebuildAll(const std::vector<RectTransform*>& roots, bool skip) {
+  ++gRun;
   for (RectTransform* r : roots)
     Calculate(
         r, [](ILayoutElement& e) { e.CalculateLayoutInputHorizontal(); }, skip);
@@ -129,13 +175,51 @@ void RebuildAll(const std::vector<RectTransform*>& roots, const Skip* skip = nul
         r, [](ILayoutElement& e) { e.CalculateLayoutInputVertical(); }, skip);
   for (RectTransform* r : roots)
     Control(
-        r, [](ILayoutController& c) { c.SetLayoutVertical(); }, skip, skip != nullptr);
+        r, [](ILayoutController& c) { c.SetLayoutVertical(); }, skip, skip);
+}
+
+// The pass is over: what was marked during it counts for the next one.
+void EndPass() {
+  ++gPass;
+  std::vector<Ref<RectTransform>> deferred;
+  deferred.swap(Deferred());
+  for (auto& r : deferred)
+    if (RectTransform* p = r.get()) {
+      p->layout.markPass = gPass;
+      AddPath(p);
+    }
+}
+
+void OnHierarchyChange(Transform* moved, Transform* oldParent) {
+  GameObject* go = moved->gameObject();
+  RectTransform* r = go ? RectTransform::Of(go) : nullptr;
+  if (!r) return;
+  if (moved->parent() != oldParent) {
+    if (oldParent) LayoutRebuilder::NoticeChildrenChanged(RectTransform::Of(oldParent->gameObject()));
+    // The rectangle sits in its new parent's rectangle now.
+    r->ForceUpdateRectTransforms();
+  }
+  LayoutRebuilder::NoticeChildrenChanged(r->parentRect());
+}
+
+void OnPositionSet(Transform* t) {
+  GameObject* go = t->gameObject();
+  RectTransform* r = go ? RectTransform::Of(go) : nullptr;
+  if (!r || r->layout.moveQueued) return;
+  r->layout.moveQueued = true;
+  Moved().emplace_back(r);
 }
 
 }  // namespace
 
 void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
   if (!rect || !rect->gameObject()) return;
+  if (gRebuilding) {
+    Deferred().emplace_back(rect);
+  } else {
+    rect->layout.markPass = gPass;
+    AddPath(rect);
+  }
   RectTransform* root = rect;
   while (true) {
     RectTransform* parent = root->parentRect();
@@ -143,7 +227,6 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
     root = parent;
   }
   if (root == rect && !ValidController(root)) return;
-  Changed().emplace_back(rect);
   if (PendingSet().insert(root).second) {
     Pending().emplace_back(root);
     return;
@@ -156,12 +239,17 @@ void LayoutRebuilder::MarkLayoutForRebuild(RectTransform* rect) {
 
 void LayoutRebuilder::ForceRebuildLayoutImmediate(RectTransform* layoutRoot) {
   if (!layoutRoot) return;
-  RebuildAll({layoutRoot});
+  bool wasWhole = gWhole;
+  gWhole = true;
+  RebuildAll({layoutRoot}, false);
+  gWhole = wasWhole;
 }
 
 void LayoutRebuilder::RebuildPending() {
+  // Asked from inside a pass (a controller forcing canvases up to date): the running pass goes on, the rest waits.
+  if (gRebuilding) return;
   if (Pending().empty()) {
-    Changed().clear();
+    EndPass();
     return;
   }
   // Marks made while rebuilding wait for the next pass.
@@ -174,29 +262,100 @@ void LayoutRebuilder::RebuildPending() {
     if (RectTransform* p = r.get(); p && p->gameObject()->activeInHierarchy()) roots.push_back(p);
   std::stable_sort(roots.begin(), roots.end(),
                    [](const RectTransform* a, const RectTransform* b) { return Depth(a) < Depth(b); });
-  Skip skip;
-  std::vector<Ref<RectTransform>> changed;
-  changed.swap(Changed());
-  for (auto& r : changed) {
-    for (Transform* t = r ? r->transform() : nullptr; t; t = t->parent()) {
-      RectTransform* rt = RectTransform::Of(t->gameObject());
-      if (!rt) continue;
-      if (!skip.changedPaths.insert(rt->GetInstanceID()).second) break;  // the rest of the path is in already
-      CleanRects().erase(rt->GetInstanceID());
-    }
-  }
-  RebuildAll(roots, &skip);
+  gRebuilding = true;
+  RebuildAll(roots, true);
+  gRebuilding = false;
+  EndPass();
 }
 
-void LayoutRebuilder::ForgetCleanLayouts() { CleanRects().clear(); }
+void LayoutRebuilder::ForgetCleanLayouts() { ++gEpoch; }
 
 size_t LayoutRebuilder::pendingCount() { return Pending().size(); }
 
 void LayoutRebuilder::Clear() {
   Pending().clear();
   PendingSet().clear();
-  Changed().clear();
-  CleanRects().clear();
+  Deferred().clear();
+  for (auto& r : Resized())
+    if (RectTransform* p = r.get()) p->layout.sizeQueued = false;
+  Resized().clear();
+  for (auto& r : Moved())
+    if (RectTransform* p = r.get()) p->layout.moveQueued = false;
+  Moved().clear();
+  ++gPass;
+  ++gEpoch;
 }
+
+void LayoutRebuilder::Install() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  Transform::SetHierarchyListener(&OnHierarchyChange);
+  Transform::SetPositionListener(&OnPositionSet);
+}
+
+void LayoutRebuilder::NoticeResize(RectTransform* rect) {
+  if (!rect->layout.sizeQueued) {
+    rect->layout.sizeQueued = true;
+    Resized().emplace_back(rect);
+  }
+  AddPath(rect);
+}
+
+void LayoutRebuilder::NoticeChildrenChanged(RectTransform* parent) {
+  if (!parent || !parent->gameObject()) return;
+  parent->layout.childrenChanged = true;
+  if (HasLiveGroup(parent->gameObject())) MarkLayoutForRebuild(parent);
+}
+
+void LayoutRebuilder::RestorePlacements() {
+  std::vector<Ref<RectTransform>> moved;
+  moved.swap(Moved());
+  for (auto& ref : moved)
+    if (RectTransform* r = ref.get()) {
+      r->layout.moveQueued = false;
+      r->ForceUpdateRectTransforms();
+    }
+}
+
+void LayoutRebuilder::NoticeSizeChanges() {
+  std::vector<Ref<RectTransform>> resized;
+  resized.swap(Resized());
+  for (auto& ref : resized) {
+    RectTransform* r = ref.get();
+    if (!r) continue;
+    r->layout.sizeQueued = false;
+    GameObject* go = r->gameObject();
+    // Switched-off rectangles are noticed again when they come back.
+    if (!go->activeInHierarchy()) continue;
+    Vector2 size = r->rect().size();
+    if (r->hasLastLayoutSize && size.Equals(r->lastLayoutSize)) continue;
+    r->hasLastLayoutSize = true;
+    r->lastLayoutSize = size;
+    MarkLayoutForRebuild(r);
+    for (Graphic* g : Comps(go).graphics) g->SetVerticesDirty();
+  }
+}
+
+void LayoutRebuilder::RecordSizes() {
+  std::vector<Ref<RectTransform>> resized;
+  resized.swap(Resized());
+  for (auto& ref : resized) {
+    RectTransform* r = ref.get();
+    if (!r) continue;
+    r->layout.sizeQueued = false;
+    if (!r->gameObject()->activeInHierarchy()) continue;
+    Vector2 size = r->rect().size();
+    r->lastLayoutSize = size;
+    r->hasLastLayoutSize = true;
+    // Resized after the pass had laid it out: the next pass that reaches it lays it out again.
+    if (r->layout.cleanEpoch == gEpoch && !r->layout.cleanSize.Equals(size)) AddPath(r);
+  }
+}
+
+bool LayoutRebuilder::rebuildingWhole() { return gWhole; }
+uint64_t LayoutRebuilder::currentPass() { return gPass; }
+uint64_t LayoutRebuilder::currentRun() { return gRun; }
+uint64_t LayoutRebuilder::epoch() { return gEpoch; }
 
 }  // namespace engine

@@ -3,6 +3,7 @@
 #include <typeinfo>
 
 #include "engine/core/Transform.h"
+#include "engine/ui/LayoutRebuilder.h"
 
 namespace engine {
 
@@ -11,6 +12,8 @@ uint64_t gRectGen = 1;
 }
 
 void detail::BumpRectGeneration() { ++gRectGen; }
+
+RectTransform::RectTransform() { LayoutRebuilder::Install(); }
 
 RectTransform::RectTransform(const RectTransform& o)
     : Component(o),
@@ -21,11 +24,17 @@ RectTransform::RectTransform(const RectTransform& o)
       pivot_(o.pivot_),
       anchoredPosition_(o.anchoredPosition_),
       sizeDelta_(o.sizeDelta_) {
+  LayoutRebuilder::Install();
   detail::BumpRectGeneration();
 }
 
 RectTransform* RectTransform::Of(const GameObject* go) {
   if (!go) return nullptr;
+  // Usually the first component after the Transform: one pointer test, no name comparison.
+  if (go->componentCount() > 1) {
+    Component* first = go->componentAt(1);
+    if (&typeid(*first) == &typeid(RectTransform)) return static_cast<RectTransform*>(first);
+  }
   for (size_t i = 0, n = go->componentCount(); i < n; ++i) {
     Component* c = go->componentAt(i);
     if (typeid(*c) == typeid(RectTransform)) return static_cast<RectTransform*>(c);
@@ -70,35 +79,40 @@ void RectTransform::setOffsetMin(Vector2 v) {
   Vector2 offset = v - offsetMin();
   sizeDelta_ -= offset;
   anchoredPosition_ += Vector2::Scale(offset, Vector2::one - pivot_);
-  Apply(true);
+  Apply(Reach::Children, true);
 }
 
 void RectTransform::setOffsetMax(Vector2 v) {
   Vector2 offset = v - offsetMax();
   sizeDelta_ += offset;
   anchoredPosition_ += Vector2::Scale(offset, pivot_);
-  Apply(true);
+  Apply(Reach::Children, true);
 }
 
 void RectTransform::setAnchorMin(Vector2 v) {
+  if (anchorMin_.Equals(v)) return;
   anchorMin_ = v;
-  Apply(true);
+  Apply(Reach::Children, true);
 }
 void RectTransform::setAnchorMax(Vector2 v) {
+  if (anchorMax_.Equals(v)) return;
   anchorMax_ = v;
-  Apply(true);
+  Apply(Reach::Children, true);
 }
 void RectTransform::setPivot(Vector2 v) {
+  if (pivot_.Equals(v)) return;
   pivot_ = v;
-  Apply(true);
+  Apply(Reach::Children);
 }
 void RectTransform::setAnchoredPosition(Vector2 v) {
+  if (anchoredPosition_.Equals(v)) return;
   anchoredPosition_ = v;
-  Apply(false);
+  Apply(Reach::Self);
 }
 void RectTransform::setSizeDelta(Vector2 v) {
+  if (sizeDelta_.Equals(v)) return;
   sizeDelta_ = v;
-  Apply(true);
+  Apply(Reach::Children, true);
 }
 
 void RectTransform::GetLocalCorners(Vector3 corners[4]) const {
@@ -129,26 +143,55 @@ void RectTransform::SetInsetAndSizeFromParentEdge(RectTransformEdge edge, float 
   anchorMax_[axis] = anchor;
   sizeDelta_[axis] = size;
   anchoredPosition_[axis] = end ? -inset - size * (1 - pivot_[axis]) : inset + size * pivot_[axis];
-  Apply(true);
+  Apply(Reach::Children, true);
 }
 
-void RectTransform::ForceUpdateRectTransforms() { Apply(true); }
+void RectTransform::ForceUpdateRectTransforms() { Apply(Reach::Subtree, true); }
 
-void RectTransform::Apply(bool children) {
+void RectTransform::OnEnable() {
+  if (!layout.placed) {
+    layout.placed = true;
+    transform()->setPlacedByOther(true);
+    Apply(Reach::Subtree, true);
+  } else {
+    // Changes made while switched off are compared at the next pass.
+    LayoutRebuilder::NoticeResize(this);
+  }
+  LayoutRebuilder::NoticeChildrenChanged(parentRect());
+}
+
+void RectTransform::OnDisable() { LayoutRebuilder::NoticeChildrenChanged(parentRect()); }
+
+void RectTransform::Apply(Reach reach, bool resized, const Rect* parentRectNow) {
   Transform* t = transform();
   if (!t) return;
+  if (resized) LayoutRebuilder::NoticeResize(this);
   Vector2 pos = anchoredPosition_;
-  if (RectTransform* p = parentRect()) {
-    Rect pr = p->rect();
+  RectTransform* p = parentRectNow ? nullptr : parentRect();
+  if (parentRectNow || p) {
+    Rect pr = parentRectNow ? *parentRectNow : p->rect();
     Vector2 ref =
         pr.position() + Vector2::Scale(pr.size(), anchorMin_ + Vector2::Scale(anchorMax_ - anchorMin_, pivot_));
     pos += ref;
   }
   Vector3 lp = t->localPosition();
-  if (lp.x != pos.x || lp.y != pos.y) t->setLocalPosition({pos.x, pos.y, lp.z});
-  if (!children) return;
-  for (Transform* c : t->children())
-    if (auto* r = Of(c->gameObject())) r->Apply(true);
+  if (lp.x != pos.x || lp.y != pos.y) {
+    // Not a move from outside.
+    bool placed = t->placedByOther();
+    t->setPlacedByOther(false);
+    t->setLocalPosition({pos.x, pos.y, lp.z});
+    t->setPlacedByOther(placed);
+  }
+  if (reach == Reach::Self) return;
+  // Children sit in this rectangle; below them only what stretches with a resized child moves.
+  const Rect own = rect();
+  for (Transform* c : t->children()) {
+    RectTransform* r = Of(c->gameObject());
+    if (!r || r->parentRect() != this) continue;
+    bool childResized = resized && r->anchorMin_ != r->anchorMax_;
+    Reach next = reach == Reach::Subtree ? Reach::Subtree : (childResized ? Reach::Children : Reach::Self);
+    r->Apply(next, childResized, &own);
+  }
 }
 
 }  // namespace engine

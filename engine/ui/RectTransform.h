@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -24,7 +25,7 @@ enum class RectTransformEdge { Left = 0, Right = 1, Top = 2, Bottom = 3 };
 // A rectangle without a parent rectangle (a root canvas) sizes from sizeDelta alone.
 class RectTransform final : public Component {
  public:
-  RectTransform() = default;
+  RectTransform();
   RectTransform(const RectTransform& o);
 
   // The object's RectTransform, added when it has none.
@@ -63,9 +64,27 @@ class RectTransform final : public Component {
   // Writes the placement into the Transform of this object and of every rectangle below it (after reparenting).
   void ForceUpdateRectTransforms();
 
+  void OnEnable() override;
+  void OnDisable() override;
+
   // Size seen by the last layout pass (UI internals: size-change notices).
   Vector2 lastLayoutSize;
   bool hasLastLayoutSize = false;
+  // What the layout passes know of this rectangle (UI internals, kept by LayoutRebuilder): a pass visits only the
+  // rectangles on paths from a change up to its layout root.
+  struct LayoutState {
+    uint64_t pathPass = 0;                         // on a changed path in that pass
+    uint64_t markPass = 0;                         // marked for rebuild itself in that pass
+    std::vector<Ref<RectTransform>> pathChildren;  // children on changed paths in pathPass
+    uint64_t cleanEpoch = 0;                       // laid out whole by a pass of that epoch, at cleanSize
+    Vector2 cleanSize;
+    int memberIndex = -1;         // place among the parent group's children taking part
+    bool childrenChanged = true;  // children added, removed, reordered, switched or left out since the group looked
+    bool sizeQueued = false;      // waiting for a size-change notice
+    bool moveQueued = false;      // its Transform was moved from outside, to be put back
+    bool placed = false;          // the Transform follows this rectangle
+  };
+  LayoutState layout;
   // The UI roles of this object's components (UI internals; see UIComponents.h).
   detail::UIComponents& uiComponents() const {
     if (!components_) components_ = std::make_unique<detail::UIComponents>();
@@ -73,7 +92,11 @@ class RectTransform final : public Component {
   }
 
  private:
-  void Apply(bool children);
+  // Writes the placement into the Transform: of this object alone, also of its children, or of the whole subtree.
+  // `resized`: this rectangle's size may have changed (stretched children follow). `parentRectNow`: the parent's
+  // rectangle when the caller has it.
+  enum class Reach { Self, Children, Subtree };
+  void Apply(Reach reach, bool resized = false, const Rect* parentRectNow = nullptr);
   Vector2 ParentSize() const;
 
   Vector2 anchorMin_{0.5f, 0.5f};

@@ -5,6 +5,7 @@
 #include "engine/ui/CanvasGroup.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/ILayoutElement.h"
+#include "engine/ui/LayoutElement.h"
 #include "engine/ui/LayoutGroup.h"
 #include "engine/ui/RectMask2D.h"
 #include "engine/ui/RectTransform.h"
@@ -28,7 +29,11 @@ void Build(const GameObject* go, UIComponents& c) {
   for (size_t i = 0, n = go->componentCount(); i < n; ++i) {
     Component* comp = go->componentAt(i);
     c.key.emplace_back(comp, comp->creationSequence());
-    if (auto* e = dynamic_cast<ILayoutElement*>(comp)) c.elements.emplace_back(comp, e);
+    if (auto* e = dynamic_cast<ILayoutElement*>(comp)) {
+      c.elements.emplace_back(comp, e);
+      if (!dynamic_cast<LayoutElement*>(comp) && !dynamic_cast<Graphic*>(comp) && !dynamic_cast<LayoutGroup*>(comp))
+        c.foreignElements = true;
+    }
     if (auto* l = dynamic_cast<ILayoutController*>(comp)) c.controllers.emplace_back(comp, l);
     if (auto* ig = dynamic_cast<ILayoutIgnorer*>(comp)) c.ignorers.emplace_back(comp, ig);
     if (dynamic_cast<ILayoutGroup*>(comp)) c.groups.push_back(comp);

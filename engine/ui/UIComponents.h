@@ -32,6 +32,8 @@ struct UIComponents {
   std::vector<CanvasGroup*> canvasGroups;
   std::vector<RectMask2D*> masks;
   std::vector<Canvas*> canvases;
+  // A layout element other than the toolkit's own (whose sizes change only with a mark for rebuild).
+  bool foreignElements = false;
 };
 
 // Objects with a RectTransform keep theirs there; others get a fresh one in `scratch`.

@@ -116,34 +116,6 @@ void UISystem::SizeRootCanvas(Canvas* c) {
 
 namespace {
 
-// Size and child changes since the last pass queue a rebuild (the rectangle's dimensions-changed notice).
-void Notice(Transform* t) {
-  GameObject* go = t->gameObject();
-  if (!go->activeInHierarchy()) return;
-  if (RectTransform* r = RectTransform::Of(go)) {
-    Vector2 size = r->rect().size();
-    if (!r->hasLastLayoutSize || !size.Equals(r->lastLayoutSize)) {
-      r->hasLastLayoutSize = true;
-      r->lastLayoutSize = size;
-      LayoutRebuilder::MarkLayoutForRebuild(r);
-      for (Graphic* g : Comps(go).graphics) g->SetVerticesDirty();
-    }
-    for (LayoutGroup* g : Comps(go).layoutGroups)
-      if (g->enabled() && g->ChildSignature() != g->lastChildSignature) g->SetDirty();
-  }
-  for (Transform* c : t->children()) Notice(c);
-}
-
-void Snapshot(Transform* t) {
-  GameObject* go = t->gameObject();
-  if (!go->activeInHierarchy()) return;
-  if (RectTransform* r = RectTransform::Of(go)) {
-    r->lastLayoutSize = r->rect().size();
-    r->hasLastLayoutSize = true;
-  }
-  for (Transform* c : t->children()) Snapshot(c);
-}
-
 struct Batch {
   std::shared_ptr<Texture> texture;
   std::shared_ptr<Material> material;
@@ -573,14 +545,12 @@ void UISystem::LayoutPass() {
     LayoutRebuilder::ForgetCleanLayouts();
     lastScales = std::move(scales);
   }
-  for (Canvas* c : roots) {
-    if (!c->isRootCanvas()) continue;
-    RectTransform::Ensure(c->gameObject())->ForceUpdateRectTransforms();
-    Notice(c->transform());
-  }
+  // Rectangles follow their setters and the hierarchy as it changes; what changed since the last pass is on the
+  // rebuilder's lists.
+  LayoutRebuilder::RestorePlacements();
+  LayoutRebuilder::NoticeSizeChanges();
   LayoutRebuilder::RebuildPending();
-  for (Canvas* c : roots)
-    if (c->isRootCanvas()) Snapshot(c->transform());
+  LayoutRebuilder::RecordSizes();
 }
 
 void UISystem::RenderPass() {

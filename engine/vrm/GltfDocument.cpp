@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
 #include "engine/platform/JsonReader.h"
+#include "engine/vrm/GltfModelReader.h"
 
 namespace engine::vrm {
 namespace {
@@ -465,87 +465,18 @@ std::span<const uint8_t> GltfDocument::BufferViewBytes(int view) const {
   return buffers_.at(static_cast<size_t>(v.buffer)).subspan(v.byteOffset, v.byteLength);
 }
 
+size_t GltfDocument::BufferBytes() const {
+  size_t total = 0;
+  for (const auto& b : buffers_) total += b.size();
+  return total;
+}
+
 std::span<const uint8_t> GltfDocument::ImageBytes(int image) const {
   const auto& img = model_.images.at(static_cast<size_t>(image));
   if (img.bufferView >= 0) return BufferViewBytes(img.bufferView);
   if (static_cast<size_t>(image) < dataUriImages_.size()) return dataUriImages_[static_cast<size_t>(image)];
   return {};
 }
-
-namespace {
-
-// What tinygltf reads when the BIN chunk stays where it is: the same JSON, each buffer of the chunk claiming one byte
-// of a four-byte chunk (so tinygltf does not copy the whole chunk; the document reads those buffers from the file), and
-// the images of buffer views pointed at one byte of such a buffer while tinygltf looks at them (it forms a pointer into
-// the buffer's own copy for each). `borrowed` gets each buffer's real length in the chunk (-1: not in it), `images`
-// each image's real buffer view. Empty when there is nothing to borrow or the lengths are wrong (tinygltf then reads
-// the file itself and reports them).
-std::vector<uint8_t> WithBinChunkLeftOut(const nlohmann::json& j, const GltfChunks& chunks,
-                                         std::vector<int64_t>& borrowed, std::vector<int>& images) {
-  auto buffers = j.find("buffers");
-  if (buffers == j.end() || !buffers->is_array() || chunks.bin.empty()) return {};
-  // Only the three arrays that change are copied; the rest of the document is written out as it is.
-  nlohmann::json fedBuffers = *buffers;
-  borrowed.assign(fedBuffers.size(), -1);
-  int first = -1;
-  for (size_t i = 0; i < fedBuffers.size(); ++i) {
-    auto& b = fedBuffers[i];
-    if (!b.is_object() || b.contains("uri")) continue;
-    const int64_t len = JsonInt(b, "byteLength", -1);
-    if (len < 1 || static_cast<uint64_t>(len) > chunks.bin.size()) return {};
-    borrowed[i] = len;
-    b["byteLength"] = 1;
-    if (first < 0) first = static_cast<int>(i);
-  }
-  if (first < 0) return {};
-  std::optional<nlohmann::json> fedImages, fedViews;
-  auto imagesIt = j.find("images");
-  if (imagesIt != j.end() && imagesIt->is_array() && !imagesIt->empty()) {
-    auto viewsIt = j.find("bufferViews");
-    if (viewsIt == j.end() || !viewsIt->is_array()) return {};
-    fedViews = *viewsIt;
-    fedImages = *imagesIt;
-    const size_t dummy = fedViews->size();
-    fedViews->push_back({{"buffer", first}, {"byteOffset", 0}, {"byteLength", 1}});
-    images.assign(fedImages->size(), -1);
-    for (size_t i = 0; i < fedImages->size(); ++i) {
-      auto& img = (*fedImages)[i];
-      if (!img.is_object() || !img.contains("bufferView")) continue;
-      images[i] = static_cast<int>(JsonInt(img, "bufferView", -1));
-      img["bufferView"] = dummy;
-    }
-  }
-  std::string text = "{";
-  for (auto it = j.begin(); it != j.end(); ++it) {
-    if (text.size() > 1) text += ',';
-    text += nlohmann::json(it.key()).dump();
-    text += ':';
-    const nlohmann::json* value = &*it;
-    if (it.key() == "buffers") value = &fedBuffers;
-    if (it.key() == "images" && fedImages) value = &*fedImages;
-    if (it.key() == "bufferViews" && fedViews) value = &*fedViews;
-    text += value->dump();
-  }
-  text += '}';
-  while (text.size() % 4 != 0) text.push_back(' ');
-  std::vector<uint8_t> out;
-  out.reserve(12 + 8 + text.size() + 12);
-  auto u32 = [&](uint32_t v) {
-    for (int k = 0; k < 4; ++k) out.push_back(static_cast<uint8_t>(v >> (8 * k)));
-  };
-  u32(kGlbMagic);
-  u32(2);
-  u32(static_cast<uint32_t>(12 + 8 + text.size() + 12));
-  u32(static_cast<uint32_t>(text.size()));
-  u32(kChunkJson);
-  out.insert(out.end(), text.begin(), text.end());
-  u32(4);
-  u32(kChunkBin);
-  u32(0);
-  return out;
-}
-
-}  // namespace
 
 GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook& onJsonChecked, bool borrowBin) {
   const GltfChunks chunks = SplitGltfContainer(bytes);
@@ -565,36 +496,17 @@ GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook
   }
   if (onJsonChecked) onJsonChecked(doc.json_, chunks);
 
-  std::vector<int64_t> borrowed;
-  std::vector<int> imageViews;
-  std::vector<uint8_t> fed;
-  if (chunks.binary && borrowBin) {
-    try {
-      fed = WithBinChunkLeftOut(doc.json_, chunks, borrowed, imageViews);
-    } catch (const nlohmann::json::exception&) {
-      fed.clear();
-    }
-    if (fed.empty()) borrowed.clear(), imageViews.clear();
-  }
-
-  tinygltf::TinyGLTF loader;
   tinygltf::FsCallbacks fs{&RefuseFileExists, &RefuseExpand, &RefuseRead, &RefuseWrite, nullptr};
-  loader.SetFsCallbacks(fs);
-  loader.SetImageLoader(&KeepImageBytes, &doc.dataUriImages_);
+  GltfModelSources sources;
+  sources.bin = GltfBinChunk{chunks.bin, chunks.binary, borrowBin};
+  sources.fs = &fs;
+  sources.imageLoader = &KeepImageBytes;
+  sources.imageLoaderData = &doc.dataUriImages_;
+  std::vector<int64_t> chunkLengths;
   std::string err, warn;
   bool ok = false;
   try {
-    if (!fed.empty()) {
-      ok = loader.LoadBinaryFromMemory(&doc.model_, &err, &warn, fed.data(), static_cast<unsigned int>(fed.size()), "");
-    } else if (chunks.binary) {
-      // tinygltf re-reads the container; hand it exactly the validated length.
-      ok =
-          loader.LoadBinaryFromMemory(&doc.model_, &err, &warn, bytes.data(),
-                                      static_cast<unsigned int>(std::min<size_t>(bytes.size(), ReadU32(bytes, 8))), "");
-    } else {
-      ok = loader.LoadASCIIFromString(&doc.model_, &err, &warn, chunks.json.data(),
-                                      static_cast<unsigned int>(chunks.json.size()), "");
-    }
+    ok = ReadGltfModel(doc.json_, sources, doc.model_, chunkLengths, err, warn);
   } catch (const std::exception& e) {
     Fail(fmt::format("glTF: {}", e.what()));
   }
@@ -602,21 +514,10 @@ GltfDocument ParseDocument(std::span<const uint8_t> bytes, const JsonCheckedHook
     while (!err.empty() && (err.back() == '\n' || err.back() == ' ')) err.pop_back();
     Fail(fmt::format("glTF: {}", err.empty() ? "could not be parsed" : err));
   }
-  if (!fed.empty()) {
-    // Back to the file's own views and lengths.
-    if (!imageViews.empty()) {
-      doc.model_.bufferViews.pop_back();
-      for (size_t i = 0; i < doc.model_.images.size() && i < imageViews.size(); ++i)
-        if (imageViews[i] >= 0 || doc.model_.images[i].bufferView >= 0) doc.model_.images[i].bufferView = imageViews[i];
-    }
-    for (size_t i = 0; i < doc.model_.buffers.size() && i < borrowed.size(); ++i)
-      if (borrowed[i] >= 0) std::vector<unsigned char>().swap(doc.model_.buffers[i].data);
-  }
   doc.buffers_.reserve(doc.model_.buffers.size());
   for (size_t i = 0; i < doc.model_.buffers.size(); ++i)
-    doc.buffers_.push_back(i < borrowed.size() && borrowed[i] >= 0
-                               ? chunks.bin.first(static_cast<size_t>(borrowed[i]))
-                               : std::span<const uint8_t>(doc.model_.buffers[i].data));
+    doc.buffers_.push_back(chunkLengths[i] >= 0 ? chunks.bin.first(static_cast<size_t>(chunkLengths[i]))
+                                                : std::span<const uint8_t>(doc.model_.buffers[i].data));
   Validator v{doc.model_, doc.buffers_};
   v.Buffers();
   v.Accessors();

@@ -51,6 +51,8 @@ class GltfDocument {
   bool binary() const { return binary_; }
 
   std::span<const uint8_t> BufferViewBytes(int view) const;
+  // The bytes of all buffers together.
+  size_t BufferBytes() const;
   // Encoded bytes of an image (its buffer view or its data: URI); no decoding.
   std::span<const uint8_t> ImageBytes(int image) const;
 

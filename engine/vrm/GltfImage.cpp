@@ -15,8 +15,13 @@ namespace engine::vrm {
 
 namespace {
 
-// The checks every decode makes before a pixel is decoded; true for PNG bytes.
-bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits) {
+// A picture of at most this many decoded bytes is decoded whole even where it could stream into its texture: the
+// strips and their hand-over cost more than the little memory they save.
+constexpr uint64_t kStreamAbove = uint64_t{1} << 20;
+
+// The checks every decode makes before a pixel is decoded; true for PNG bytes. `decoded`: the bytes of its pixels.
+bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits,
+                uint64_t* decoded = nullptr) {
   static const uint8_t kPng[4] = {0x89, 'P', 'N', 'G'};
   static const uint8_t kJpeg[3] = {0xFF, 0xD8, 0xFF};
   const bool png = bytes.size() >= 4 && std::memcmp(bytes.data(), kPng, 4) == 0;
@@ -34,6 +39,7 @@ bool CheckImage(std::span<const uint8_t> bytes, std::string_view what, const Ima
   if (w <= 0 || h <= 0 || w > limits.maxSide || h > limits.maxSide)
     throw VrmFormatException(
         fmt::format("{}: size {}x{} exceeds the limit of {}x{}", what, w, h, limits.maxSide, limits.maxSide));
+  if (decoded) *decoded = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4;
   return png;
 }
 
@@ -94,9 +100,10 @@ DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view w
 
 DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits,
                                   bool mipmaps) {
-  const bool png = CheckImage(bytes, what, limits);
+  uint64_t decoded = 0;
+  const bool png = CheckImage(bytes, what, limits, &decoded);
   // Without a worker context the texture is the main thread's to make: decode the whole picture for it.
-  if (png && RenderDevice::MakeWorkerContextCurrent()) {
+  if (png && decoded > kStreamAbove && RenderDevice::MakeWorkerContextCurrent()) {
     std::unique_ptr<Texture2D::RowUpload> upload;
     std::string why;
     const PngStatus status = PngDecoder::DecodeRows(

@@ -31,10 +31,11 @@ struct DecodedImage {
 // what names the image in errors ("image 3"). Throws VrmFormatException. Thread-safe.
 DecodedImage DecodeImageBytes(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits = {});
 
-// For a worker thread: the image as a texture, decoded straight into it through the worker's GL context (a strip of
-// rows at a time, its mip chain averaged on the way when `mipmaps`) so the picture is never whole on the CPU. Where
-// the thread has no worker context, or for images the streaming decoder leaves alone, as DecodeImageBytes with the
-// mip chain built (`texture` then set only if the worker could upload it). Throws VrmFormatException.
+// For a worker thread: the image as a texture, decoded straight into it through the worker's GL context (for a PNG of
+// more than 512x512 a strip of rows at a time, its mip chain averaged on the way when `mipmaps`, so the picture is
+// never whole on the CPU). Where the thread has no worker context, or for images the streaming decoder leaves alone, as
+// DecodeImageBytes with the mip chain built (`texture` then set only if the worker could upload it). Throws
+// VrmFormatException.
 DecodedImage DecodeImageToTexture(std::span<const uint8_t> bytes, std::string_view what, const ImageLimits& limits,
                                   bool mipmaps);
 

@@ -80,10 +80,19 @@ void ReadStrided(const GltfDocument& doc, int view, size_t offset, size_t count,
   }
 }
 
+// Components of every element as floats into `out` (count times the type's components, zeroed).
+void ReadAccessorFloatsInto(const GltfDocument& doc, int accessor, float* out);
+
 template <class V>
 std::vector<V> ReadAs(const GltfDocument& doc, int accessor, int comps) {
+  const auto& a = AccessorAt(doc, accessor);
+  const int have = Components(a.type);
+  if (have == comps && sizeof(V) == sizeof(float) * static_cast<size_t>(comps)) {
+    std::vector<V> out(a.count, V(0));  // read in place: no float list in between
+    ReadAccessorFloatsInto(doc, accessor, reinterpret_cast<float*>(out.data()));
+    return out;
+  }
   const std::vector<float> f = ReadAccessorFloats(doc, accessor);
-  const int have = Components(AccessorAt(doc, accessor).type);
   const size_t n = have ? f.size() / static_cast<size_t>(have) : 0;
   std::vector<V> out(n, V(0));
   for (size_t i = 0; i < n; ++i)
@@ -121,10 +130,18 @@ glm::mat4 FlipZ(const glm::mat4& m) {
 
 std::vector<float> ReadAccessorFloats(const GltfDocument& doc, int accessor) {
   const auto& a = AccessorAt(doc, accessor);
+  std::vector<float> out(a.count * static_cast<size_t>(Components(a.type)), 0.0f);
+  ReadAccessorFloatsInto(doc, accessor, out.data());
+  return out;
+}
+
+namespace {
+
+void ReadAccessorFloatsInto(const GltfDocument& doc, int accessor, float* out) {
+  const auto& a = AccessorAt(doc, accessor);
   const int comps = Components(a.type);
-  std::vector<float> out(a.count * static_cast<size_t>(comps), 0.0f);
   if (a.bufferView >= 0 && a.count)
-    ReadStrided(doc, a.bufferView, a.byteOffset, a.count, a.componentType, comps, a.normalized, out.data());
+    ReadStrided(doc, a.bufferView, a.byteOffset, a.count, a.componentType, comps, a.normalized, out);
   if (a.sparse.isSparse && a.sparse.count > 0) {
     const auto& s = a.sparse;
     std::vector<size_t> rows(static_cast<size_t>(s.count));
@@ -136,10 +153,11 @@ std::vector<float> ReadAccessorFloats(const GltfDocument& doc, int accessor) {
       rows[k] = v;
     }
     ReadStrided(doc, s.values.bufferView, static_cast<size_t>(s.values.byteOffset), rows.size(), a.componentType, comps,
-                a.normalized, out.data(), &rows);
+                a.normalized, out, &rows);
   }
-  return out;
 }
+
+}  // namespace
 
 std::vector<uint32_t> ReadAccessorIndices(const GltfDocument& doc, int accessor) {
   const auto& a = AccessorAt(doc, accessor);
@@ -151,11 +169,20 @@ std::vector<uint32_t> ReadAccessorIndices(const GltfDocument& doc, int accessor)
                             ? doc.model().bufferViews[static_cast<size_t>(a.bufferView)].byteStride
                             : csize;
   const uint8_t* p = bytes.data() + a.byteOffset;
-  for (size_t i = 0; i < a.count; ++i) {
-    uint32_t v = 0;
-    std::memcpy(&v, p + i * stride, csize);  // little-endian host
-    out[i] = v;
-  }
+  // One loop per index size: a copy of a size known only at run time is a call per index.
+  auto read = [&]<class T>(T) {
+    for (size_t i = 0; i < a.count; ++i) {
+      T v;
+      std::memcpy(&v, p + i * stride, sizeof(T));  // little-endian host
+      out[i] = v;
+    }
+  };
+  if (csize == 1)
+    read(uint8_t{});
+  else if (csize == 2)
+    read(uint16_t{});
+  else
+    read(uint32_t{});
   return out;
 }
 

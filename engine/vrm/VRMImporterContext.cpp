@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <deque>
-#include <set>
+#include <optional>
 #include <stdexcept>
 
 #include "engine/tasks/Awaitables.h"
@@ -12,6 +12,7 @@
 #include "engine/vrm/import/NodeStep.h"
 #include "engine/vrm/import/SceneBuilder.h"
 #include "engine/vrm/import/TextureStep.h"
+#include "engine/vrm/import/WholeModelStep.h"
 
 namespace engine::vrm {
 
@@ -25,11 +26,41 @@ namespace {
 
 using namespace import;
 
+// Main thread: the scene of a model prepared in one step.
+std::shared_ptr<RuntimeGltfInstance> BuildWholeModel(const VRMImporterContext::State& state, const VrmData& data,
+                                                     PreparedWholeModel& whole) {
+  if (state.disposed.load()) throw std::runtime_error("VRM import canceled: the import context was disposed");
+  const auto& model = data.document().model();
+  std::vector<std::shared_ptr<Texture2D>> textures;
+  textures.reserve(whole.images.size());
+  for (size_t k = 0; k < whole.images.size(); ++k)
+    textures.push_back(
+        MakeTexture(model, whole.prepared.images[k], std::move(whole.images[k]), state.settings.mipmaps));
+  return SceneBuilder(data, whole.prepared, std::move(textures), state.settings).Build();
+}
+
+// A small model: everything the workers prepare in one step on one of them, then the scene.
+Task<std::shared_ptr<RuntimeGltfInstance>> LoadWholeModel(std::shared_ptr<VRMImporterContext::State> state,
+                                                          std::shared_ptr<const VrmData> data) {
+  co_await SwitchToThreadPool();
+  std::optional<PreparedWholeModel> whole;
+  std::exception_ptr error;
+  try {
+    whole = PrepareWholeModel(data, state->settings);
+  } catch (...) {
+    error = std::current_exception();
+  }
+  co_await SwitchToMainThread();
+  if (error) std::rethrow_exception(error);
+  co_return BuildWholeModel(*state, *data, *whole);
+}
+
 // The import itself: only the shared state is captured, so the context may be destroyed while it runs.
 Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterContext::State> state, EarlyDecodes early) {
   std::shared_ptr<const VrmData> data = state->data;
   if (!data || state->disposed.load()) throw std::logic_error("VRMImporterContext: load after Dispose");
   const ImporterSettings settings = state->settings;
+  if (early.empty() && IsSmallModel(*data, settings)) co_return co_await LoadWholeModel(state, std::move(data));
   auto prepared = std::make_shared<Prepared>();
   const auto& model = data->document().model();
 
@@ -38,9 +69,7 @@ Task<std::shared_ptr<RuntimeGltfInstance>> Load(std::shared_ptr<VRMImporterConte
   for (size_t i = 0; i < model.meshes.size(); ++i) meshTasks.push_back(PrepareMeshOnWorker(data, static_cast<int>(i)));
   Task<void> rest = PrepareSkinsAndNodesOnWorker(data, prepared);
 
-  std::set<int> imageSet;
-  for (int t : UsedTextures(*data)) imageSet.insert(model.textures[static_cast<size_t>(t)].source);
-  prepared->images.assign(imageSet.begin(), imageSet.end());
+  prepared->images = UsedImages(*data);
   const size_t imageCount = prepared->images.size();
   std::vector<std::shared_ptr<Texture2D>> textures;
   std::deque<Task<DecodedImage>> window;
@@ -160,23 +189,29 @@ Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<cons
                                                             VrmRequirement requirement) {
   if (!bytes) throw std::invalid_argument("VRMImporterContext::ParseAndLoadAsync: no bytes");
   EarlyDecodes early;
+  std::shared_ptr<ImageDecodeQueue> smallModelImages;
   co_await SwitchToThreadPool();
   std::shared_ptr<const VrmData> data;
+  std::optional<PreparedWholeModel> whole;
   std::exception_ptr error;
   try {
     data = VrmData::Parse(
         bytes, std::move(sourceName),
         [&](const nlohmann::json& j, const GltfChunks& chunks) {
           try {
-            StartEarlyDecodes(j, chunks, bytes, settings, early);
+            StartEarlyDecodes(j, chunks, bytes, settings, early, smallModelImages);
           } catch (...) {
             // Only a head start: the import decodes whatever was not started here.
           }
         },
         requirement);
+    // A small model goes on in this step: no hand-over to the main thread and back before its import.
+    if (early.empty() && IsSmallModel(*data, settings))
+      whole = PrepareWholeModel(data, settings, std::move(smallModelImages));
   } catch (...) {
     error = std::current_exception();
   }
+  if (smallModelImages) smallModelImages->Drain();  // the parse failed, or the model is not small after all
   if (error) {
     for (auto& [image, t] : early) {
       try {
@@ -190,6 +225,10 @@ Task<ParsedAndLoaded> VRMImporterContext::ParseAndLoadAsync(std::shared_ptr<cons
   }
   co_await SwitchToMainThread();
   auto context = std::make_unique<VRMImporterContext>(std::move(data), settings);
+  if (whole) {
+    auto instance = BuildWholeModel(*context->state_, context->data(), *whole);
+    co_return ParsedAndLoaded{std::move(context), std::move(instance)};
+  }
   auto instance = co_await Load(context->state_, std::move(early));
   co_return ParsedAndLoaded{std::move(context), std::move(instance)};
 }

@@ -20,13 +20,19 @@ struct VRMMetaWithThumbnail {
 struct ImporterSettings {
   ImageLimits imageLimits;
   bool mipmaps = true;
-  // Images decoding at once (at least 1). Where the device gives workers a context, a PNG streams into its texture a
-  // strip at a time and costs little memory beyond the texture itself; elsewhere each is decoded whole, with its mip
-  // chain, and uploaded and freed by the main thread, so then each costs one decoded image of memory.
+  // Images decoding at once (at least 1). Where the device gives workers a context, a PNG larger than 512x512 streams
+  // into its texture a strip at a time and costs little memory beyond the texture itself; elsewhere each is decoded
+  // whole, with its mip chain, and uploaded and freed by the main thread, so then each costs one decoded image of
+  // memory. A model prepared in one step (oneStepBytes) decodes on two threads at most.
   int imagesInFlight = 4;
   // The most bytes a model's images may decode to together (each image's pixels as RGBA8, from the image headers
   // before any decode); a model over it is refused. A small file can hold pictures that decode to gigabytes.
   uint64_t decodedImageBudget = uint64_t{512} << 20;
+  // A model whose file and decoded pictures come to no more than this is prepared in one worker step, a helper
+  // decoding its pictures beside it, rather than in a step per mesh and picture: a small model's steps are so short
+  // that handing them between threads costs more than running them side by side saves, the more so when other
+  // programs keep the cores busy and every woken thread waits its turn. 0 spreads every model.
+  uint64_t oneStepBytes = uint64_t{8} << 20;
 };
 
 // Imports one parsed VRM file, or plain glTF model (see VrmData::hasVrm), into the scene. The heavy steps (buffer

@@ -2,7 +2,9 @@
 // Only VrmFormatException may leave the parse layer.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <vector>
 
 #include "engine/core/Debug.h"
 #include "engine/vrm/GltfImage.h"
@@ -31,6 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       } catch (const VrmFormatException&) {}
     }
     ReadVrm(doc);
+  } catch (const VrmFormatException&) {}
+  try {
+    // The import's parse: the BIN chunk read where it lies.
+    GltfDocument doc = Parse(std::make_shared<const std::vector<uint8_t>>(data, data + size));
+    volatile uint8_t ends = 0;  // each view's first and last byte, so a view past the file shows
+    for (size_t v = 0; v < doc.model().bufferViews.size(); ++v) {
+      const auto view = doc.BufferViewBytes(static_cast<int>(v));
+      if (!view.empty()) ends = ends ^ view.front() ^ view.back();
+    }
   } catch (const VrmFormatException&) {}
   return 0;
 }

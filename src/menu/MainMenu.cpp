@@ -248,7 +248,7 @@ void MainMenu::NotifyFinishVrmLoading(IVRMImporter*) {
   SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState::NotLoading);
 }
 void MainMenu::NotifyUnloadVrm(IVRMImporter*) {}
-void MainMenu::NotifyFailedVrmLoading(IVRMImporter*) {
+void MainMenu::NotifyFailedVrmLoading(IVRMImporter*, std::exception_ptr) {
   SetGlobalLoadState(VRMItemManager::GlobalVrmLoadState::NotLoading);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <future>
 #include <istream>
@@ -60,7 +61,7 @@ class MainMenu : public engine::Behaviour {
   void NotifyFinishVrmLoading(quillora::IVRMImporter* importer);
   void NotifyUnloadVrm(quillora::IVRMImporter* importer);
   // A failed load raises no after-load event: the list lock is released here.
-  void NotifyFailedVrmLoading(quillora::IVRMImporter* importer);
+  void NotifyFailedVrmLoading(quillora::IVRMImporter* importer, std::exception_ptr error);
   void VrmLoadStateChanged(quillora::IVRMImporter* importer, quillora::VrmLoadState state);
   void OnCharacterDisplayStateChanged(CharacterManager::CharacterDisplayState state);
 

@@ -10,8 +10,8 @@
 #include "engine/tasks/TaskCombinators.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "src/menu/HostedModelTexts.h"
 #include "src/menu/VRoidLoginUI.h"
-#include "src/models/ApiErrorFormatException.h"
 
 namespace quillora {
 
@@ -30,6 +30,10 @@ void MainMenuVRoidHub::Attach(MainMenu& menu) {
 void MainMenuVRoidHub::StartHostingService() {
   if (vRoidHubManager) AfterSignIn().Forget();
   if (!mainMenu) return;
+  if (mainMenu->vrmLoader && !subscribedLoader_) {
+    subscribedLoader_ = mainMenu->vrmLoader;
+    subscribedLoader_->LoadFailedEvents.Add(this, &MainMenuVRoidHub::OnModelLoadFailed);
+  }
   if (auto* login = mainMenu->GetComponentInChildren<VRoidLoginUI>(true)) InitLoginUI(login).Forget();
 }
 
@@ -54,33 +58,6 @@ engine::Task<void> MainMenuVRoidHub::AfterSignOut() {
   const engine::Ref<quillora::VRoidHubManager> hub = vRoidHubManager;
   const int which = co_await engine::WhenAny(hub->WaitLogout(), stopped_.Task());
   if (which == 0 && self) self->OnLogoutFromVRoidHub();
-}
-
-std::string MainMenuVRoidHub::RetryText(bool ownModels, const std::exception& error) {
-  std::string reason = error.what();
-  if (const auto* api = dynamic_cast<const ApiErrorFormatException*>(&error)) {
-    const ApiErrorFormat& e = api->apiErrorFormat;
-    const std::string after =
-        e.details.is_object() && e.details.contains("retry_after") && e.details["retry_after"].is_string()
-            ? e.details["retry_after"].get<std::string>().substr(0, 40)  // a header from the network
-            : std::string();
-    // Retry-After is a number of seconds or an HTTP date.
-    const bool seconds = !after.empty() && after.find_first_not_of("0123456789") == std::string::npos;
-    if (e.code == "TOO_MANY_REQUESTS")
-      reason = after.empty() ? "the service is busy"
-               : seconds     ? "the service is busy, wait " + after + " s"
-                             : "the service is busy until " + after;
-    else if (e.code == "HTTP_REQUEST_FAILED")
-      reason = "no complete answer from the service";
-    else if (e.code == "INVALID_RESPONSE")
-      reason = "the service's answer is unreadable";
-    else if (e.code.rfind("HTTP_5", 0) == 0 || e.code == "COMMON_INTERNAL_SERVER_ERROR")
-      reason = "the service failed";
-    else
-      reason = e.message.empty() ? e.code : e.message;
-  }
-  return std::string("could not load ") + (ownModels ? "your models" : "hearted models") + ": " + reason +
-         ", tap to retry";
 }
 
 void MainMenuVRoidHub::AddHubItem(const std::shared_ptr<VRMImporterVRoidHub>& importer) {
@@ -113,24 +90,7 @@ void MainMenuVRoidHub::AddRetryItem(const std::string& text) {
                      item->sexualUsageIconField.get(), item->commercialUsage.get(), item->vrmSourceTypeIcon.get()})
     if (icon) icon->gameObject()->SetActive(false);
   // The reason takes the picture's place, wrapped; the status line keeps the short call to action.
-  engine::Text* message = nullptr;
-  if (item->vrmThumbnail) {
-    engine::GameObject* go = engine::GameObject::Create("RetryMessage", item->vrmThumbnail->transform());
-    auto* rect = engine::RectTransform::Ensure(go);
-    rect->setAnchorMin({0, 0});
-    rect->setAnchorMax({1, 1});
-    rect->setOffsetMin({6, 6});
-    rect->setOffsetMax({-6, -6});
-    message = go->AddComponent<engine::Text>();
-    if (item->statusField) {
-      message->setFont(item->statusField->font());
-      message->setFontSize(item->statusField->fontSize());
-      message->setColor(item->statusField->color());
-    }
-    message->setAlignment(engine::TextAnchor::MiddleCenter);
-    message->setText(text);
-  }
-  if (item->statusField) item->statusField->setText(message ? "Tap to retry" : text);
+  item->ShowFailure(HostedModelTexts::TapToRetry(), text);
   const engine::Ref<MainMenuVRoidHub> self(this);
   item->OnClickAction.Add([self] {
     if (self) self->LoadVRoidHubModelListAsync().Forget();
@@ -192,13 +152,13 @@ engine::Task<void> MainMenuVRoidHub::LoadVRoidHubModelListAsync() {
   try {
     own = co_await hub->LoadAccountCharacterModelListAsync(ListCount, onState);
   } catch (const std::exception& e) {
-    ownError = RetryText(true, e);
+    ownError = HostedModelTexts::ListFailed(true, e);
   }
   if (!current()) co_return;
   try {
     hearts = co_await hub->LoadHeartsModelListAsync(ListCount, onState);
   } catch (const std::exception& e) {
-    heartsError = RetryText(false, e);
+    heartsError = HostedModelTexts::ListFailed(false, e);
   }
   if (!current()) co_return;
 
@@ -235,6 +195,19 @@ void MainMenuVRoidHub::OnLogoutFromVRoidHub() {
   RemoveHubItems();
   if (vrmLicensePopupManager) vrmLicensePopupManager->ClearAgreedModels();
   if (vRoidHubManager) AfterSignIn().Forget();
+}
+
+void MainMenuVRoidHub::OnModelLoadFailed(IVRMImporter* importer, std::exception_ptr error) {
+  if (!mainMenu || !dynamic_cast<VRMImporterVRoidHub*>(importer)) return;
+  auto it = mainMenu->itemDictionary.find(importer);
+  if (it == mainMenu->itemDictionary.end() || !it->second) return;
+  // The loader has logged the error; the person sees it on the item they tapped, and a tap loads again.
+  it->second->ShowFailure(HostedModelTexts::TapToRetry(), HostedModelTexts::ModelFailed(error));
+}
+
+void MainMenuVRoidHub::OnDestroy() {
+  stopped_.TrySetResult();
+  if (subscribedLoader_) subscribedLoader_->LoadFailedEvents.Remove(this, &MainMenuVRoidHub::OnModelLoadFailed);
 }
 
 bool MainMenuVRoidHub::CreditRequired(quillora::IVRMItemInfo* info) {

@@ -37,7 +37,7 @@ class MainMenuVRoidHub : public engine::Behaviour {
   engine::Task<void> OnLoginToVRoidHub() { return LoadVRoidHubModelListAsync(); }
   engine::Task<void> LoadVRoidHubModelListAsync();
   void OnLogoutFromVRoidHub();
-  void OnDestroy() override { stopped_.TrySetResult(); }
+  void OnDestroy() override;
   // Whether a screenshot must credit the model: a hosting-service model whose credit term is "necessary".
   static bool CreditRequired(quillora::IVRMItemInfo* info);
   // The importers of the current listing (their items are in the list).
@@ -50,8 +50,6 @@ class MainMenuVRoidHub : public engine::Behaviour {
   const std::vector<std::string>& retryMessages() const { return retryMessages_; }
   // Counts listing passes and sign-outs: a pass whose number is no longer current drops its results.
   uint64_t generation() const { return generation_; }
-  // "could not load …: reason, tap to retry"
-  static std::string RetryText(bool ownModels, const std::exception& error);
 
  private:
   engine::Task<void> InitLoginUI(VRoidLoginUI* login);
@@ -61,6 +59,8 @@ class MainMenuVRoidHub : public engine::Behaviour {
   // Takes the hosting-service items out of the list and lets their importers go, unless the loader shows one.
   void RemoveHubItems();
   void AddRetryItem(const std::string& text);
+  // A hosting-service model that failed to load says why on its item.
+  void OnModelLoadFailed(quillora::IVRMImporter* importer, std::exception_ptr error);
   void AddHubItem(const std::shared_ptr<quillora::VRMImporterVRoidHub>& importer);
   std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>> importers_;
   std::vector<std::shared_ptr<quillora::VRMImporterVRoidHub>> retained_;
@@ -69,6 +69,7 @@ class MainMenuVRoidHub : public engine::Behaviour {
   uint64_t generation_ = 0;
   bool signOutArmed_ = false;
   engine::TaskCompletionSource<void> stopped_;
+  engine::Ref<quillora::VRMLoader> subscribedLoader_;
 };
 
 }  // namespace quillora

@@ -66,7 +66,55 @@ std::string VRMItemManager::StatusText(VrmLoadState state) {
 
 void VRMItemManager::ApplyLoadStatus(VrmLoadState state) {
   const std::string text = StatusText(state);
+  if (failureCard_) failureCard_->SetActive(false);
   if (statusField) statusField->setText(text);
+}
+
+void VRMItemManager::ShowFailure(const std::string& status, const std::string& reason) {
+  if (!failureMessage_ && vrmThumbnail) {
+    // A pale card over the picture keeps the words readable over any portrait. It is the item's last child, so it
+    // draws on top and the item's first text stays its name (what taps by label and the UI dump go by).
+    engine::Transform* picture = vrmThumbnail->transform();
+    engine::GameObject* card = engine::GameObject::Create("RetryCard", picture->parent());
+    card->transform()->SetAsLastSibling();
+    auto* cardRect = engine::RectTransform::Ensure(card);
+    if (const auto* pictureRect = engine::RectTransform::Of(vrmThumbnail->gameObject())) {
+      cardRect->setAnchorMin(pictureRect->anchorMin());
+      cardRect->setAnchorMax(pictureRect->anchorMax());
+      cardRect->setPivot(pictureRect->pivot());
+      cardRect->setAnchoredPosition(pictureRect->anchoredPosition());
+      cardRect->setSizeDelta(pictureRect->sizeDelta());
+    }
+    auto* backdrop = card->AddComponent<engine::Image>();
+    backdrop->setColor({1, 1, 1, 0.88f});
+    backdrop->raycastTarget = false;
+    engine::GameObject* go = engine::GameObject::Create("RetryMessage", card->transform());
+    auto* rect = engine::RectTransform::Ensure(go);
+    rect->setAnchorMin({0, 0});
+    rect->setAnchorMax({1, 1});
+    rect->setOffsetMin({6, 6});
+    rect->setOffsetMax({-6, -6});
+    auto* text = go->AddComponent<engine::Text>();
+    if (statusField) {
+      text->setFont(statusField->font());
+      text->setFontSize(statusField->fontSize());
+      text->setColor(statusField->color());
+    }
+    text->setAlignment(engine::TextAnchor::MiddleCenter);
+    text->raycastTarget = false;
+    failureMessage_ = text;
+    failureCard_ = card;
+  }
+  if (failureMessage_) {
+    failureMessage_->setText(reason);
+    if (failureCard_) failureCard_->SetActive(true);
+  }
+  // Without a picture to write on, the status line carries the reason itself.
+  if (statusField) statusField->setText(failureMessage_ ? status : reason);
+}
+
+std::string VRMItemManager::failureText() const {
+  return failureMessage_ && failureCard_ && failureCard_->activeSelf() ? failureMessage_->text() : std::string();
 }
 
 void VRMItemManager::OnClicked() {

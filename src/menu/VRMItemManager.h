@@ -63,6 +63,11 @@ class VRMItemManager : public engine::Behaviour {
   void NotifyVrmLoadState(GlobalVrmLoadState state) { currentLoadState = state; }
   void SetVrmUsageDescriptionIcons(quillora::VRMUsageDescriptionIcons* icons) { vrmUsageDescriptionIcons = icons; }
   void OnClicked();
+  // Something failed: the status line says `status` (a call to tap again) and `reason` is wrapped over the
+  // picture, until the next state report.
+  void ShowFailure(const std::string& status, const std::string& reason);
+  // What the failure shown over the picture says; empty when none is shown.
+  std::string failureText() const;
   // The status text for a state ("Download 50.00%" while downloading).
   static std::string StatusText(quillora::VrmLoadState state);
   // The size a rectangle would have from its anchors inside its parents' sizes.
@@ -75,6 +80,8 @@ class VRMItemManager : public engine::Behaviour {
 
  private:
   engine::Task<void> FillThumbnail(quillora::IVRMItemInfo* info);
+  engine::Ref<engine::Text> failureMessage_;
+  engine::Ref<engine::GameObject> failureCard_;
   engine::EventToken buttonToken_ = 0;
   engine::Ref<engine::Button> boundButton_;
 };

@@ -47,12 +47,12 @@ engine::Task<void> VRMLoader::LoadAsync(IVRMImporter* importer) {
     BeforeLoadEvents.Invoke(importer);
 
     const std::weak_ptr<const void> lifetime = importer->lifetime();
-    bool loaded = false;
+    std::exception_ptr failure;
     try {
       co_await importer->LoadAsync();
-      loaded = true;
     } catch (...) {
-      if (!lifetime.expired()) engine::Debug::LogException(std::current_exception());
+      failure = std::current_exception();
+      if (!lifetime.expired()) engine::Debug::LogException(failure);
     }
     if (!self) co_return;
     // The importer (a list item's) was destroyed while it loaded: its load was cancelled and nothing is shown.
@@ -60,9 +60,9 @@ engine::Task<void> VRMLoader::LoadAsync(IVRMImporter* importer) {
       engine::Debug::Log("VRMLoader: the model was removed while it loaded");
       co_return;
     }
-    if (!loaded) {
+    if (failure) {
       importer->setCurrentState(VrmLoadState::NotLoaded);
-      LoadFailedEvents.Invoke(importer);
+      LoadFailedEvents.Invoke(importer, failure);
       co_return;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -19,8 +20,9 @@ class VRMLoader : public engine::Behaviour {
   engine::Event<IVRMImporter*> BeforeLoadEvents;
   engine::Event<IVRMImporter*> AfterLoadEvents;
   engine::Event<IVRMImporter*> UnloadEvents;
-  // Raised after a failed import, once the importer is back at NotLoaded (the menu releases its list lock on it).
-  engine::Event<IVRMImporter*> LoadFailedEvents;
+  // Raised after a failed import, once the importer is back at NotLoaded, with the error (the menu releases its
+  // list lock on it and says what went wrong).
+  engine::Event<IVRMImporter*, std::exception_ptr> LoadFailedEvents;
 
   // The importer whose model is in the scene, or null (also once that importer was destroyed).
   IVRMImporter* lastDisplayedImporter() const {

@@ -33,6 +33,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/RectTransformUtility.h"
 #include "engine/ui/Text.h"
+#include "engine/hosting/HubApi.h"
+#include "src/menu/HostedModelTexts.h"
+#include "src/menu/VRMItemManager.h"
 #include "src/menu/VRMLicensePopupManager.h"
 
 using namespace quillora;
@@ -311,6 +314,20 @@ TEST_F(AppLayoutTest, EveryPanelStateFitsTheScreen) {
           EXPECT_FALSE(c.interactable && Overlaps(icon, c.rect)) << "the account icon covers " << Describe(c);
         image->gameObject()->SetActive(false);
       }
+    // A hosted model whose download failed: the reason over its picture, the call to tap again below.
+    for (VRMItemManager* item : engine::Scene::active().FindObjectsOfType<VRMItemManager>()) {
+      engine::hosting::ApiErrorFormat stalled;
+      stalled.code = "HTTP_REQUEST_FAILED";
+      stalled.details["timed_out"] = true;
+      item->ShowFailure(
+          HostedModelTexts::TapToRetry(),
+          HostedModelTexts::ModelFailed(std::make_exception_ptr(engine::hosting::ApiErrorException(stalled))));
+      Step(2);
+      Expect(combo.Name() + ", a model failed to load");
+      item->ApplyLoadStatus(VrmLoadState::NotLoaded);
+      Step(1);
+      break;
+    }
     if (combo.japanese) {
       for (const UiControl& c : UiInspector::ActiveControls())
         for (const char* english : {"Markers", "Occlusion", "Motion", "Menu", "Call", "Credit"})

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -129,6 +130,28 @@ TEST(AppRun, TheStandingAvatarMovesWhileTheRoomStaysStill) {
   EXPECT_EQ(countChanged(0, 0, w / 8, h), 0);
   EXPECT_EQ(countChanged(w * 7 / 8, 0, w, h), 0);
   EXPECT_EQ(countChanged(0, h * 9 / 10, w, h), 0);
+}
+
+// One seed, one run: the person world (a walking person, landmark capture switched on, the avatar imported on
+// worker threads while the frames go on) captured twice gives the same picture to the last byte, however busy the
+// machine is.
+TEST(AppRun, TwoRunsWithTheSameSeedGiveTheSameCapture) {
+  std::optional<engine::DecodedImage> shots[2];
+  for (int i = 0; i < 2; ++i) {
+    fs::path out = WorkDir() / ("same-seed-" + std::to_string(i) + ".png");
+    RunResult r = RunApp(
+        "--headless --seed 1 --frames 240 --size 270x585 --world assets/worlds/person.json --capture " + out.string());
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    shots[i] = ReadPng(out);
+    ASSERT_TRUE(shots[i]) << "no capture";
+  }
+  ASSERT_EQ(shots[0]->width, shots[1]->width);
+  ASSERT_EQ(shots[0]->height, shots[1]->height);
+  size_t differing = 0;
+  const size_t channels = static_cast<size_t>(shots[0]->channels);
+  for (size_t i = 0; i < shots[0]->pixels.size(); i += channels)
+    differing += !std::equal(&shots[0]->pixels[i], &shots[0]->pixels[i] + channels, &shots[1]->pixels[i]);
+  EXPECT_EQ(differing, 0u) << "pixels that differ between the two runs";
 }
 
 // The scripted path circles the table from 7 s on: the code printed there is found in the camera picture,

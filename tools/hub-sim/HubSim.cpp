@@ -268,6 +268,23 @@ struct HubSim::Impl {
         });
         return true;
       }
+      case Fault::Kind::StallMidBody: {
+        const size_t size = std::max<size_t>(fault.bytes, 64);
+        auto half = std::make_shared<std::string>(size / 2, 'x');
+        const double seconds = fault.stallSeconds;
+        res.status = 200;
+        res.set_content_provider(
+            size, "application/octet-stream", [this, half, seconds](size_t offset, size_t, httplib::DataSink& sink) {
+              if (offset < half->size()) {
+                sink.write(half->data() + offset, half->size() - offset);
+                return true;
+              }
+              std::unique_lock wait(mutex);
+              stopped.wait_for(wait, std::chrono::duration<double>(seconds), [this] { return stopping; });
+              return false;  // closes the connection
+            });
+        return true;
+      }
       case Fault::Kind::Stall:
         stopped.wait_for(lock, std::chrono::duration<double>(fault.stallSeconds), [this] { return stopping; });
         return false;  // then the route answers as usual

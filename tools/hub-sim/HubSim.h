@@ -37,13 +37,15 @@ struct RecordedRequest {
 // A way for the server to misbehave on a request, as a bad network or a troubled service does.
 struct Fault {
   enum class Kind {
-    Status,       // `status` with an error envelope (and Retry-After when retryAfter > 0)
-    DropMidBody,  // 200, announces a body of `bytes` (at least 64) and closes the connection halfway
-    Stall,        // sends nothing for `stallSeconds` (or until the server stops), then answers normally
-    Oversize,     // 200 with `bytes` bytes of filler
-    Malformed,    // 200 with a body that is not JSON
-    Redirect,     // 302 to `location`
-    Body,         // `status` with `body` as it is
+    Status,        // `status` with an error envelope (and Retry-After when retryAfter > 0)
+    DropMidBody,   // 200, announces a body of `bytes` (at least 64) and closes the connection halfway
+    Stall,         // sends nothing for `stallSeconds` (or until the server stops), then answers normally
+    StallMidBody,  // 200, announces a body of `bytes` (at least 64), sends half, then nothing for `stallSeconds` (or
+                   // until the server stops) and closes the connection
+    Oversize,      // 200 with `bytes` bytes of filler
+    Malformed,     // 200 with a body that is not JSON
+    Redirect,      // 302 to `location`
+    Body,          // `status` with `body` as it is
   };
   Kind kind = Kind::Status;
   int status = 500;
@@ -67,6 +69,11 @@ struct Fault {
   }
   static Fault StallFor(double seconds) {
     Fault f = Of(Kind::Stall);
+    f.stallSeconds = seconds;
+    return f;
+  }
+  static Fault StallMidBodyFor(double seconds, size_t bytes) {
+    Fault f = Of(Kind::StallMidBody, bytes);
     f.stallSeconds = seconds;
     return f;
   }

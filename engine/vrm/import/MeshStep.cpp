@@ -59,6 +59,9 @@ PreparedMesh PrepareMesh(const GltfDocument& doc, int index) {
   pm.positions.reserve(total);
   pm.uv0.reserve(total);
   if (anyNormals) pm.normals.reserve(total);
+  if (anyTangents) pm.tangents.reserve(total);
+  if (anyUv1) pm.uv1.reserve(total);
+  if (anyColors) pm.colors.reserve(total);
   if (anySkin) pm.weights.reserve(total);
   const size_t targetCount = md.targetNames.size();
   pm.shapes.resize(targetCount);
@@ -66,6 +69,11 @@ PreparedMesh PrepareMesh(const GltfDocument& doc, int index) {
   bool shapeNormals = false, shapeTangents = false;
   for (const auto& p : md.primitives)
     for (const auto& t : p.targets) shapeNormals |= !t.normals.empty(), shapeTangents |= !t.tangents.empty();
+  for (auto& shape : pm.shapes) {
+    shape.dv.reserve(total);
+    if (shapeNormals) shape.dn.reserve(total);
+    if (shapeTangents) shape.dt.reserve(total);
+  }
 
   for (const auto& p : md.primitives) {
     const size_t base = pm.positions.size(), n = p.positions.size();

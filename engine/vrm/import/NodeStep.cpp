@@ -27,16 +27,19 @@ PreparedNode PrepareNode(const GltfDocument& doc, int index) {
   return n;
 }
 
-// Skins and node transforms, on a worker; writes only those fields of `prepared`.
+void PrepareSkinsAndNodes(const GltfDocument& doc, Prepared& prepared) {
+  prepared.skins.reserve(doc.model().skins.size());
+  for (size_t i = 0; i < doc.model().skins.size(); ++i) {
+    prepared.skins.push_back(UnpackSkin(doc, static_cast<int>(i)));
+    ToEngineSpace(prepared.skins.back());
+  }
+  prepared.nodes.reserve(doc.model().nodes.size());
+  for (size_t i = 0; i < doc.model().nodes.size(); ++i) prepared.nodes.push_back(PrepareNode(doc, static_cast<int>(i)));
+}
+
 Task<void> PrepareSkinsAndNodesOnWorker(std::shared_ptr<const VrmData> data, std::shared_ptr<Prepared> prepared) {
   co_await SwitchToThreadPool();
-  const GltfDocument& doc = data->document();
-  for (size_t i = 0; i < doc.model().skins.size(); ++i) {
-    prepared->skins.push_back(UnpackSkin(doc, static_cast<int>(i)));
-    ToEngineSpace(prepared->skins.back());
-  }
-  for (size_t i = 0; i < doc.model().nodes.size(); ++i)
-    prepared->nodes.push_back(PrepareNode(doc, static_cast<int>(i)));
+  PrepareSkinsAndNodes(data->document(), *prepared);
 }
 
 }  // namespace engine::vrm::import

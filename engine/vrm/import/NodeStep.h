@@ -11,7 +11,9 @@ namespace engine::vrm::import {
 // A node's local transform in engine space.
 PreparedNode PrepareNode(const GltfDocument& doc, int index);
 
-// Skins and node transforms, on a worker; writes only those fields of `prepared`.
+// Skins and node transforms, on the calling thread; writes only those fields of `prepared`.
+void PrepareSkinsAndNodes(const GltfDocument& doc, Prepared& prepared);
+// PrepareSkinsAndNodes on a worker.
 Task<void> PrepareSkinsAndNodesOnWorker(std::shared_ptr<const VrmData> data, std::shared_ptr<Prepared> prepared);
 
 }  // namespace engine::vrm::import

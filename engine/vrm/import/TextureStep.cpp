@@ -10,6 +10,7 @@
 
 #include "engine/tasks/Awaitables.h"
 #include "engine/vrm/VrmFormatException.h"
+#include "engine/vrm/import/WholeModelStep.h"
 
 namespace engine::vrm::import {
 
@@ -25,13 +26,15 @@ int IndexOf(const nlohmann::json* v) { return v && v->is_number_integer() ? v->g
 
 }  // namespace
 
-void CheckDecodedImageBudget(const std::vector<int>& images, const std::function<std::span<const uint8_t>(int)>& bytes,
-                             const ImporterSettings& settings) {
+uint64_t CheckDecodedImageBudget(const std::vector<int>& images,
+                                 const std::function<std::span<const uint8_t>(int)>& bytes,
+                                 const ImporterSettings& settings) {
   uint64_t total = 0;
   for (int image : images) total += DecodedSizeOf(bytes(image));
   if (total > settings.decodedImageBudget)
     throw VrmFormatException(fmt::format("the model's images decode to {} MB, more than the {} MB allowed",
                                          (total + (1u << 20) - 1) >> 20, settings.decodedImageBudget >> 20));
+  return total;
 }
 
 std::set<int> UsedTextures(const VrmData& data) {
@@ -49,6 +52,13 @@ std::set<int> UsedTextures(const VrmData& data) {
     if (static_cast<size_t>(t) < model.textures.size() && model.textures[static_cast<size_t>(t)].source >= 0)
       valid.insert(t);
   return valid;
+}
+
+std::vector<int> UsedImages(const VrmData& data) {
+  const auto& model = data.document().model();
+  std::set<int> images;
+  for (int t : UsedTextures(data)) images.insert(model.textures[static_cast<size_t>(t)].source);
+  return {images.begin(), images.end()};
 }
 
 // Under a sanitizer, malloc is the sanitizer's and glibc's arenas hold nothing to hand back. Worse, glibc then meets
@@ -104,17 +114,17 @@ std::shared_ptr<Texture2D> MakeTexture(const tinygltf::Model& model, int image, 
   return tex;
 }
 
-void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
+bool StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
                        const std::shared_ptr<const std::vector<uint8_t>>& bytes, const ImporterSettings& settings,
-                       EarlyDecodes& early) {
-  if (!chunks.binary) return;
+                       EarlyDecodes& early, std::shared_ptr<ImageDecodeQueue>& smallModelImages) {
+  if (!chunks.binary) return false;
   const nlohmann::json* textures = Member(j, "textures");
   const nlohmann::json* images = Member(j, "images");
   const nlohmann::json* views = Member(j, "bufferViews");
   const nlohmann::json* buffers = Member(j, "buffers");
   if (!textures || !textures->is_array() || !images || !images->is_array() || !views || !views->is_array() ||
       !buffers || !buffers->is_array())
-    return;
+    return false;
   std::set<int> used;
   auto useTexture = [&](int t) {
     if (t < 0 || static_cast<size_t>(t) >= textures->size()) return;
@@ -154,7 +164,15 @@ void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
   };
   // Over the budget nothing starts; the import refuses the model before it decodes anything.
   const std::vector<int> all(used.begin(), used.end());
-  CheckDecodedImageBudget(all, bytesOf, settings);
+  if (IsSmallModel(bytes->size(), CheckDecodedImageBudget(all, bytesOf, settings), settings)) {
+    std::vector<ImageDecodeQueue::Item> items;
+    for (int image : used)
+      if (const auto span = bytesOf(image); !span.empty()) items.push_back({image, span});
+    smallModelImages =
+        std::make_shared<ImageDecodeQueue>(bytes, std::move(items), settings.imageLimits, settings.mipmaps);
+    ImageDecodeQueue::StartHelper(smallModelImages);
+    return true;
+  }
   const size_t count = static_cast<size_t>(std::max(1, settings.imagesInFlight));
   for (int image : used) {
     if (early.size() >= count) break;
@@ -162,6 +180,7 @@ void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
     if (span.empty()) continue;
     early.emplace(image, DecodeBytesOnWorker(bytes, span, image, settings.imageLimits, settings.mipmaps));
   }
+  return false;
 }
 
 }  // namespace engine::vrm::import

@@ -14,6 +14,7 @@
 #include "engine/vrm/GltfImage.h"
 #include "engine/vrm/VRMImporterContext.h"
 #include "engine/vrm/VrmData.h"
+#include "engine/vrm/import/ImageDecodeQueue.h"
 
 namespace engine::vrm::import {
 
@@ -21,6 +22,8 @@ using EarlyDecodes = std::map<int, Task<DecodedImage>>;
 
 // Texture indices that the model's materials sample.
 std::set<int> UsedTextures(const VrmData& data);
+// The images of those textures, each once, in ascending order.
+std::vector<int> UsedImages(const VrmData& data);
 
 // What a worker step just freed (the unpacked file data, strip buffers) stays in its thread's malloc arena; handed back
 // soon, it is not held through the rest of the load, whose peak comes when the last textures are made. A trim walks
@@ -41,14 +44,16 @@ Task<DecodedImage> DecodeBytesOnWorker([[maybe_unused]] std::shared_ptr<const st
 std::shared_ptr<Texture2D> MakeTexture(const tinygltf::Model& model, int image, DecodedImage img, bool mipmaps);
 
 // Throws VrmFormatException when the images decode to more than the settings' budget; `bytes` gives an image's
-// encoded bytes.
-void CheckDecodedImageBudget(const std::vector<int>& images, const std::function<std::span<const uint8_t>(int)>& bytes,
-                             const ImporterSettings& settings);
+// encoded bytes. Returns what they decode to.
+uint64_t CheckDecodedImageBudget(const std::vector<int>& images,
+                                 const std::function<std::span<const uint8_t>(int)>& bytes,
+                                 const ImporterSettings& settings);
 
 // From the checked JSON: the first `count` images the materials sample (as UsedTextures picks them) whose bytes lie
-// in the BIN chunk, each with its decode started.
-void StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
+// in the BIN chunk, each with its decode started. For a small model (IsSmallModel) instead all of them in
+// `smallModelImages`, its helper started, and true.
+bool StartEarlyDecodes(const nlohmann::json& j, const GltfChunks& chunks,
                        const std::shared_ptr<const std::vector<uint8_t>>& bytes, const ImporterSettings& settings,
-                       EarlyDecodes& early);
+                       EarlyDecodes& early, std::shared_ptr<ImageDecodeQueue>& smallModelImages);
 
 }  // namespace engine::vrm::import

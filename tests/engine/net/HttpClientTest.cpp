@@ -1,3 +1,4 @@
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <mutex>
@@ -60,6 +61,18 @@ class HttpClientTest : public ::testing::Test {
         release.Wait();
         sink.write(std::string(1000, 'c').data(), 1000);
         sink.done();
+        return true;
+      });
+    });
+    // 15 small chunks a tenth of a second apart: slow, but never quiet for long.
+    server.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("application/octet-stream", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 1500) {
+          sink.done();
+          return true;
+        }
+        if (offset > 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        sink.write(std::string(100, 't').data(), 100);
         return true;
       });
     });
@@ -205,6 +218,27 @@ TEST_F(HttpClientTest, TimeoutAndRefusedConnection) {
   gone.url = "http://127.0.0.1:1/";
   gone.connectTimeoutSeconds = 5;
   EXPECT_EQ(HttpClient::Perform(gone).errorKind, HttpErrorKind::Network);
+}
+
+// A stall limit ends a transfer that went quiet, whatever its total limit, and leaves a slow one that keeps moving
+// (longer in all than the limit) alone.
+TEST_F(HttpClientTest, StallLimitEndsAQuietTransferButNotASlowOne) {
+  HttpRequest quiet;
+  quiet.url = base + "/held";
+  quiet.timeoutSeconds = 0;
+  quiet.stallTimeoutSeconds = 0.5;
+  HttpResponse res = HttpClient::Perform(quiet);
+  EXPECT_EQ(res.errorKind, HttpErrorKind::Timeout);
+  EXPECT_NE(res.error.find("stalled"), std::string::npos) << res.error;
+  EXPECT_TRUE(res.body.empty());
+  release.Open();
+
+  HttpRequest slow;
+  slow.url = base + "/trickle";
+  slow.stallTimeoutSeconds = 1;
+  res = HttpClient::Perform(slow);
+  EXPECT_TRUE(res.ok()) << res.error;
+  EXPECT_EQ(res.body.size(), 1500u);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/tasks/TaskCombinators.h"
 #include "tests/engine/tasks/TaskTestFixture.h"
 
 using namespace engine;
@@ -132,4 +133,40 @@ TEST_F(ThreadTest, SwitchToThreadPoolCancelledBeforeTheWorkerRunsItEndsCanceled)
   int canceled = 0;
   for (auto& t : tasks) canceled += t.IsCanceled() ? 1 : 0;
   EXPECT_EQ(canceled + ran.load(), 64);
+}
+
+namespace {
+
+Task<int> SlowOnAWorker(int v) {
+  return RunOnThreadPool(
+      [v] {
+        std::this_thread::sleep_for(30ms);
+        return v;
+      },
+      false);
+}
+
+Task<int> AwaitSlowWork(std::thread::id* after) {
+  const int one = co_await SlowOnAWorker(1);
+  auto [two, three] = co_await WhenAll(SlowOnAWorker(2), SlowOnAWorker(3));
+  *after = std::this_thread::get_id();
+  co_return one + two + three;
+}
+
+}  // namespace
+
+// Frame-stepped runs: a main-thread await of work still running on a worker waits for the workers, so the code
+// after it runs on the main thread in this very frame however long the work takes, and never on the worker.
+TEST_F(ThreadTest, FrameSteppedRunsLetWorkersFinishBeforeTheMainThreadAwaits) {
+  ThreadPool::SetSettleBeforeMainThreadWaits(true);
+  struct Off {
+    ~Off() { ThreadPool::SetSettleBeforeMainThreadWaits(false); }
+  } off;
+  std::thread::id after;
+  const int frame = Time::frameCount();
+  Task<int> t = AwaitSlowWork(&after);
+  ASSERT_TRUE(t.IsCompleted()) << "it waited for a later frame";
+  EXPECT_EQ(t.GetResult(), 6);
+  EXPECT_EQ(after, std::this_thread::get_id());
+  EXPECT_EQ(Time::frameCount(), frame);
 }

@@ -1,10 +1,16 @@
 // Parse-layer behaviour on small hand-made documents: what is accepted, what is refused and why.
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "engine/render/GLInternal.h"
+#include "engine/render/RenderDevice.h"
+#include "engine/render/Texture2D.h"
 #include "engine/vrm/GltfImage.h"
 #include "engine/vrm/GltfUnpack.h"
 #include "engine/vrm/VrmExtension.h"
@@ -174,6 +180,60 @@ TEST(GltfParse, SharedBytesAreReadInPlace) {
   EXPECT_EQ(UnpackMesh(shared, 0).primitives[0].positions, UnpackMesh(copied, 0).primitives[0].positions);
 }
 
+bool IgnoreImage(tinygltf::Image*, const int, std::string*, std::string*, int, int, const unsigned char*, int, void*) {
+  return true;
+}
+
+// The parse reads the document's JSON once, each object through tinygltf's reader of it: the model is the one
+// tinygltf's own load of the file makes (but for the VRM extension and extras, which only the document's JSON holds),
+// for binary and text files, with sparse data, data: URI pictures, samplers and cameras.
+TEST(GltfParse, TheModelIsTheOneTinygltfsOwnLoadMakes) {
+  MiniGltf text = MiniGltf::Triangle();
+  text.j["images"] = {
+      {{"uri", "data:image/png;base64," + vrmtest::Base64(Png(2, 2, [](int, int) { return 0xff0000ffu; }))}}};
+  text.j["samplers"] = {{{"magFilter", 9728}, {"wrapS", 33071}}};
+  text.j["textures"] = {{{"source", 0}, {"sampler", 0}}};
+  text.j["cameras"] = {{{"type", "perspective"}, {"perspective", {{"yfov", 0.8}, {"znear", 0.1}}}}};
+  text.j["nodes"][0]["camera"] = 0;
+  struct Case {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {{"Tessaline.vrm", vrmtest::ReadFile(vrmtest::Asset("Tessaline.vrm"))},
+                        {"rig-sparse.vrm", vrmtest::ReadFile(vrmtest::TestModel("rig-sparse.vrm"))},
+                        {"prop.glb", vrmtest::ReadFile(vrmtest::TestModel("prop.glb"))},
+                        {"text", text.Bytes()}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.bytes.empty());
+    tinygltf::TinyGLTF loader;
+    loader.SetImageLoader(&IgnoreImage, nullptr);
+    tinygltf::Model reference;
+    std::string err, warn;
+    const bool binary = c.bytes[0] == 'g';
+    ASSERT_TRUE(binary
+                    ? loader.LoadBinaryFromMemory(&reference, &err, &warn, c.bytes.data(),
+                                                  static_cast<unsigned>(c.bytes.size()))
+                    : loader.LoadASCIIFromString(&reference, &err, &warn, reinterpret_cast<const char*>(c.bytes.data()),
+                                                 static_cast<unsigned>(c.bytes.size()), ""))
+        << err;
+    reference.extensions.clear();
+    reference.extras = {};
+    const GltfDocument doc = Parse(c.bytes);
+    tinygltf::Model ours = doc.model();
+    EXPECT_EQ(ours.bufferViews, reference.bufferViews);
+    EXPECT_EQ(ours.accessors, reference.accessors);
+    EXPECT_EQ(ours.meshes, reference.meshes);
+    EXPECT_EQ(ours.nodes, reference.nodes);
+    EXPECT_EQ(ours.materials, reference.materials);
+    EXPECT_EQ(ours.textures, reference.textures);
+    EXPECT_EQ(ours.samplers, reference.samplers);
+    EXPECT_EQ(ours.cameras, reference.cameras);
+    EXPECT_EQ(ours.skins, reference.skins);
+    EXPECT_TRUE(ours == reference) << "the models differ in a part not compared above";
+  }
+}
+
 TEST(GltfUnpackTest, InterleavedNormalisedAndSparseDataUnpack) {
   MiniGltf g = MiniGltf::Triangle();
   // Interleaved view: uv as normalised unsigned shorts at offset 0, stride 8.
@@ -252,6 +312,46 @@ TEST(GltfImageTest, OversizedAndBrokenImagesAreRefusedBeforeDecoding) {
   auto cut = Png(4, 4, [](int x, int y) { return uint32_t(x * 0x10203040 + y); });
   cut.resize(cut.size() / 2);
   ExpectFormatError([&] { DecodeImageBytes(cut, "image 2"); }, "image 2: cannot decode");
+}
+
+// A picture as a GPU texture level, read through a framebuffer (GLES has no glGetTexImage).
+std::vector<uint8_t> ReadLevel(engine::Texture2D& t, int level) {
+  const int w = std::max(1, t.width() >> level), h = std::max(1, t.height() >> level);
+  GLuint fbo = 0;
+  glGenFramebuffers(1, &fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.NativeTexture(), level);
+  std::vector<uint8_t> px(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glDeleteFramebuffers(1, &fbo);
+  engine::gl::Cache().Invalidate();
+  return px;
+}
+
+// On a worker, a small picture is decoded whole into its texture and a large one streamed in strips: either way the
+// texture holds the picture and the mip chain of the whole decode.
+TEST(GltfImageTest, WorkerTexturesHoldTheWholeDecodeWhetherSmallOrStreamed) {
+  ASSERT_TRUE(engine::RenderDevice::EnsureContext());
+  for (auto [w, h] : {std::pair{64, 48}, std::pair{600, 520}}) {
+    SCOPED_TRACE(fmt::format("{}x{}", w, h));
+    const auto png = Png(w, h, [](int x, int y) {
+      return static_cast<uint32_t>((x * 7 + y * 3) & 0xff) << 24 | static_cast<uint32_t>((x ^ y) & 0xff) << 16 |
+             static_cast<uint32_t>(y & 0xff) << 8 | 0xffu;
+    });
+    const DecodedImage whole = DecodeImageBytes(png, "image 0");
+    DecodedImage onWorker;
+    std::thread worker([&] { onWorker = DecodeImageToTexture(png, "image 0", {}, true); });
+    worker.join();
+    ASSERT_TRUE(onWorker.texture && onWorker.texture->valid());
+    EXPECT_TRUE(onWorker.rgba.empty());
+    const auto chain = engine::Texture2D::BuildMipChain(whole.rgba, w, h, engine::TextureFormat::RGBA32);
+    ASSERT_EQ(onWorker.texture->mipmapCount(), static_cast<int>(chain.size()) + 1);
+    EXPECT_EQ(ReadLevel(*onWorker.texture, 0), whole.rgba);
+    EXPECT_EQ(ReadLevel(*onWorker.texture, 1), chain[0]);
+    EXPECT_EQ(ReadLevel(*onWorker.texture, static_cast<int>(chain.size())), chain.back());
+  }
 }
 
 TEST(GltfImageTest, DataUriImagesDecode) {

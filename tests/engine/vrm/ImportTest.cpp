@@ -212,72 +212,98 @@ TEST_F(ImportFixture, BytesParsedOnTheWorkerImportWithTheirMipChains) {
   vrmtest::ExpectFormatError([&] { VrmData::ParseFile(vrmtest::BuildDir()); }, "not a regular file");
 }
 
-// The images stream through a window of decodes (decode, mips, upload, free): any width gives the same textures,
-// and a bad image still fails the import with nothing left behind.
-TEST_F(ImportFixture, ImagesInFlightChangeNothingButMemory) {
+// What an import made, for comparing two ways of making it: textures (name, size, mip levels) and meshes (name,
+// vertices, sub-meshes, blend shapes, the first vertex).
+std::vector<std::string> Describe(const RuntimeGltfInstance& instance) {
+  std::vector<std::string> out;
+  for (const auto& t : instance.Textures()) {
+    out.push_back(fmt::format("texture {} {}x{} {}", t->name, t->width(), t->height(), t->mipmapCount()));
+    EXPECT_NE(t->NativeTexture(), 0u) << t->name;
+  }
+  for (const auto& m : instance.Meshes()) {
+    const Vector3 v = m->vertices().empty() ? Vector3() : m->vertices()[0];
+    out.push_back(fmt::format("mesh {} {} {} {} ({} {} {})", m->name, m->vertexCount(), m->subMeshCount(),
+                              m->blendShapeCount(), v.x, v.y, v.z));
+  }
+  out.push_back(fmt::format("objects {}", instance.Root()->GetComponentsInChildren<Transform>(true).size()));
+  return out;
+}
+
+// A small model is prepared in one worker step; any model may be spread over a step per mesh and picture, its images
+// streaming through a window of decodes (decode, mips, upload, free). Every way gives the same model, and a bad image
+// still fails the import with nothing left behind.
+TEST_F(ImportFixture, OneStepAndEveryWindowOfDecodesMakeTheSameModel) {
   auto data = VrmData::ParseFile(vrmtest::Asset("Tessaline.vrm"));
   std::vector<std::string> reference;
-  for (int inFlight : {0, 1, 2, 64}) {
-    SCOPED_TRACE(inFlight);
+  struct Way {
+    uint64_t oneStepBytes;
+    int inFlight;
+  };
+  const uint64_t oneStep = ImporterSettings{}.oneStepBytes;
+  for (const Way& way : {Way{oneStep, 4}, Way{0, 0}, Way{0, 1}, Way{0, 2}, Way{0, 64}}) {
+    SCOPED_TRACE(fmt::format("one step up to {} bytes, {} in flight", way.oneStepBytes, way.inFlight));
     ImporterSettings settings;
-    settings.imagesInFlight = inFlight;  // 0 counts as 1
+    settings.oneStepBytes = way.oneStepBytes;
+    settings.imagesInFlight = way.inFlight;  // 0 counts as 1
     VRMImporterContext ctx(data, settings);
     auto load = ctx.LoadAsync();
     ASSERT_TRUE(vrmtest::RunUntilDone(load));
     auto instance = load.GetResult();
-    std::vector<std::string> seen;
-    for (const auto& t : instance->Textures()) {
-      seen.push_back(fmt::format("{} {}x{} {}", t->name, t->width(), t->height(), t->mipmapCount()));
-      EXPECT_NE(t->NativeTexture(), 0u);
-    }
+    const auto seen = Describe(*instance);
     if (reference.empty()) reference = seen;
     EXPECT_EQ(seen, reference);
-    EXPECT_GE(seen.size(), 2u);
+    EXPECT_GE(instance->Textures().size(), 2u);
     instance->Dispose();
   }
   const int before = Scene::active().rootCount();
-  ImporterSettings one;
-  one.imagesInFlight = 1;
-  VRMImporterContext broken(VrmData::ParseFile(vrmtest::TestModel("broken-image-data.vrm")), one);
-  auto task = broken.LoadAsync();
-  ASSERT_TRUE(vrmtest::RunUntilDone(task));
-  vrmtest::ExpectFormatError([&] { task.GetResult(); }, "image");
-  EXPECT_EQ(Scene::active().rootCount(), before);
+  for (uint64_t bytes : {oneStep, uint64_t{0}}) {
+    SCOPED_TRACE(bytes);
+    ImporterSettings settings;
+    settings.imagesInFlight = 1;
+    settings.oneStepBytes = bytes;
+    VRMImporterContext broken(VrmData::ParseFile(vrmtest::TestModel("broken-image-data.vrm")), settings);
+    auto task = broken.LoadAsync();
+    ASSERT_TRUE(vrmtest::RunUntilDone(task));
+    vrmtest::ExpectFormatError([&] { task.GetResult(); }, "image");
+    EXPECT_EQ(Scene::active().rootCount(), before);
+  }
 }
 
-// Bytes to scene in one call, the first decodes started beside the parse: the same model as parse-then-load, and
-// faults of the parse or of an early-decoded image arrive on the main thread with nothing left in the scene.
+// Bytes to scene in one call, the pictures' decodes started beside the parse (in one step or spread): the same model
+// as parse-then-load, and faults of the parse or of an early-decoded image arrive on the main thread with nothing
+// left in the scene.
 TEST_F(ImportFixture, ParseAndLoadMatchesParseThenLoadAndFaultsClean) {
   auto bytes = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::Asset("Tessaline.vrm")));
-  auto both = VRMImporterContext::ParseAndLoadAsync(bytes, "Tessaline.vrm");
-  ASSERT_TRUE(vrmtest::RunUntilDone(both));
-  auto loaded = both.GetResult();
-  ASSERT_NE(loaded.context, nullptr);
-  EXPECT_EQ(loaded.context->data().vrm().meta.title, "Tessaline");
   auto reference = vrmtest::ImportFile(vrmtest::Asset("Tessaline.vrm"));
-  ASSERT_EQ(loaded.instance->Textures().size(), reference->Textures().size());
-  for (size_t i = 0; i < reference->Textures().size(); ++i) {
-    EXPECT_EQ(loaded.instance->Textures()[i]->name, reference->Textures()[i]->name);
-    EXPECT_EQ(loaded.instance->Textures()[i]->mipmapCount(), reference->Textures()[i]->mipmapCount());
-  }
-  EXPECT_EQ(loaded.instance->Meshes().size(), reference->Meshes().size());
-  EXPECT_EQ(loaded.instance->Root()->name(), "Tessaline");
-  loaded.instance->Dispose();
+  const auto expected = Describe(*reference);
   reference->Dispose();
-
   const int before = Scene::active().rootCount();
-  struct Case {
-    const char* file;
-    const char* fragment;
-  };
-  for (const Case& c : {Case{"broken-image-data.vrm", "image"}, Case{"broken-bin-chunk-length.vrm", "BIN"}}) {
-    SCOPED_TRACE(c.file);
-    auto bad = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::TestModel(c.file)));
-    auto task = VRMImporterContext::ParseAndLoadAsync(bad, c.file);
-    ASSERT_TRUE(vrmtest::RunUntilDone(task));
-    EXPECT_EQ(task.Status(), TaskStatus::Faulted);
-    vrmtest::ExpectFormatError([&] { task.GetResult(); }, c.fragment);
-    EXPECT_EQ(Scene::active().rootCount(), before);
+  for (uint64_t oneStepBytes : {ImporterSettings{}.oneStepBytes, uint64_t{0}}) {
+    SCOPED_TRACE(oneStepBytes);
+    ImporterSettings settings;
+    settings.oneStepBytes = oneStepBytes;
+    auto both = VRMImporterContext::ParseAndLoadAsync(bytes, "Tessaline.vrm", settings);
+    ASSERT_TRUE(vrmtest::RunUntilDone(both));
+    auto loaded = both.GetResult();
+    ASSERT_NE(loaded.context, nullptr);
+    EXPECT_EQ(loaded.context->data().vrm().meta.title, "Tessaline");
+    EXPECT_EQ(Describe(*loaded.instance), expected);
+    EXPECT_EQ(loaded.instance->Root()->name(), "Tessaline");
+    loaded.instance->Dispose();
+
+    struct Case {
+      const char* file;
+      const char* fragment;
+    };
+    for (const Case& c : {Case{"broken-image-data.vrm", "image"}, Case{"broken-bin-chunk-length.vrm", "BIN"}}) {
+      SCOPED_TRACE(c.file);
+      auto bad = std::make_shared<const std::vector<uint8_t>>(vrmtest::ReadFile(vrmtest::TestModel(c.file)));
+      auto task = VRMImporterContext::ParseAndLoadAsync(bad, c.file, settings);
+      ASSERT_TRUE(vrmtest::RunUntilDone(task));
+      EXPECT_EQ(task.Status(), TaskStatus::Faulted);
+      vrmtest::ExpectFormatError([&] { task.GetResult(); }, c.fragment);
+      EXPECT_EQ(Scene::active().rootCount(), before);
+    }
   }
 }
 

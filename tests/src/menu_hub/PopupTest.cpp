@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/Core.h"
+#include "engine/hosting/HubApi.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
@@ -16,8 +17,10 @@
 #include "engine/ui/RawImage.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
+#include "engine/vrm/VrmFormatException.h"
 #include "src/menu/AutoLayoutAction.h"
 #include "src/menu/CanvasScalerExpand.h"
+#include "src/menu/HostedModelTexts.h"
 #include "src/menu/MainMenuVRoidHub.h"
 #include "src/menu/VRMLicensePopupManager.h"
 #include "src/models/ApiErrorFormatException.h"
@@ -337,29 +340,60 @@ TEST_F(PopupTest, ASecondRequestReplacesTheFirstAndAgreeAnswersTheTermsOnScreen)
   EXPECT_FALSE(third.GetResult());
 }
 
-TEST(RetryTextTest, SaysWhichListFailedAndWhyInPlainWords) {
-  auto api = [](std::string code, std::string retryAfter = {}) {
-    engine::hosting::ApiErrorFormat e;
-    e.code = std::move(code);
-    e.message = "raw message";
-    if (!retryAfter.empty()) e.details["retry_after"] = retryAfter;
-    return quillora::ApiErrorFormatException(e);
-  };
+quillora::ApiErrorFormatException ApiError(std::string code, nlohmann::json details = nlohmann::json::object()) {
+  engine::hosting::ApiErrorFormat e;
+  e.code = std::move(code);
+  e.message = "raw message";
+  e.details = std::move(details);
+  return quillora::ApiErrorFormatException(e);
+}
+
+TEST(HostedModelTextsTest, SaysWhichListFailedAndWhyInPlainWords) {
   const std::vector<std::pair<quillora::ApiErrorFormatException, std::string>> cases = {
-      {api("TOO_MANY_REQUESTS", "120"), "the service is busy, wait 120 s"},
-      {api("TOO_MANY_REQUESTS", "Wed, 21 Oct 2026 07:28:00 GMT"),
+      {ApiError("TOO_MANY_REQUESTS", {{"retry_after", "120"}}), "the service is busy, wait 120 s"},
+      {ApiError("TOO_MANY_REQUESTS", {{"retry_after", "Wed, 21 Oct 2026 07:28:00 GMT"}}),
        "the service is busy until Wed, 21 Oct 2026 07:28:00 GMT"},
-      {api("TOO_MANY_REQUESTS"), "the service is busy"},
-      {api("HTTP_REQUEST_FAILED"), "no complete answer from the service"},
-      {api("INVALID_RESPONSE"), "the service's answer is unreadable"},
-      {api("HTTP_502"), "the service failed"},
-      {api("OAUTH_FORBIDDEN"), "raw message"},
+      {ApiError("TOO_MANY_REQUESTS"), "the service is busy"},
+      {ApiError("HTTP_REQUEST_FAILED"), "no complete answer from the service"},
+      {ApiError("HTTP_REQUEST_FAILED", {{"timed_out", true}}), "no complete answer from the service"},
+      {ApiError("INVALID_RESPONSE"), "the service's answer is unreadable"},
+      {ApiError("HTTP_502"), "the service failed"},
+      {ApiError("OAUTH_FORBIDDEN"), "raw message"},
   };
   for (const auto& [error, reason] : cases) {
-    EXPECT_EQ(MainMenuVRoidHub::RetryText(false, error), "could not load hearted models: " + reason + ", tap to retry");
+    EXPECT_EQ(HostedModelTexts::ListFailed(false, error),
+              "could not load hearted models: " + reason + ", tap to retry");
   }
-  EXPECT_EQ(MainMenuVRoidHub::RetryText(true, std::runtime_error("boom")),
+  EXPECT_EQ(HostedModelTexts::ListFailed(true, std::runtime_error("boom")),
             "could not load your models: boom, tap to retry");
+}
+
+// A model's download: a stall and a broken connection read differently, bytes that are no model say so, and the
+// hosting layer's own error type is understood as well as the client's.
+TEST(HostedModelTextsTest, SaysWhyAModelFailedToLoadInBothLanguages) {
+  auto model = [](auto error) { return HostedModelTexts::ModelFailed(std::make_exception_ptr(error)); };
+  engine::hosting::ApiErrorFormat stalled;
+  stalled.code = "HTTP_REQUEST_FAILED";
+  stalled.details["timed_out"] = true;
+  const engine::hosting::ApiErrorException stalledDownload(stalled);
+  EXPECT_EQ(model(stalledDownload), "could not load this model: the download stalled");
+  EXPECT_EQ(model(ApiError("HTTP_REQUEST_FAILED")), "could not load this model: the download broke off");
+  EXPECT_EQ(model(ApiError("INVALID_MODEL")), "could not load this model: the file is not a usable model");
+  EXPECT_EQ(model(engine::vrm::VrmFormatException("no JSON chunk")),
+            "could not load this model: the file is not a usable model");
+  EXPECT_EQ(model(ApiError("HTTP_403")), "could not load this model: the service refused it (HTTP 403)");
+  EXPECT_EQ(model(std::runtime_error("VRoid Hub account is null.")),
+            "could not load this model: VRoid Hub account is null.");
+  EXPECT_EQ(HostedModelTexts::TapToRetry(), "Tap to retry");
+
+  struct Japanese {
+    Japanese() { engine::Application::SetSystemLanguageOverride(engine::SystemLanguage::Japanese); }
+    ~Japanese() { engine::Application::SetSystemLanguageOverride(std::nullopt); }
+  } japanese;
+  EXPECT_EQ(model(stalledDownload), "このモデルを読み込めませんでした：ダウンロードが止まりました");
+  EXPECT_EQ(HostedModelTexts::TapToRetry(), "タップで再試行");
+  EXPECT_EQ(HostedModelTexts::ListFailed(true, ApiError("TOO_MANY_REQUESTS", {{"retry_after", "30"}})),
+            "自分のモデルを読み込めませんでした：サービスが混み合っています（30 秒お待ちください）（タップで再試行）");
 }
 
 TEST(CreditRequiredTest, OnlyHostingServiceModelsWhoseTermsAskForCredit) {

@@ -63,7 +63,7 @@ class Models : public vrmtest::ImportFixture {
     loader->BeforeLoadEvents += [this](IVRMImporter* i) { events.push_back("before " + Name(i)); };
     loader->AfterLoadEvents += [this](IVRMImporter* i) { events.push_back("after " + Name(i)); };
     loader->UnloadEvents += [this](IVRMImporter* i) { events.push_back("unload " + Name(i)); };
-    loader->LoadFailedEvents += [this](IVRMImporter* i) { events.push_back("failed " + Name(i)); };
+    loader->LoadFailedEvents += [this](IVRMImporter* i, std::exception_ptr) { events.push_back("failed " + Name(i)); };
   }
   std::string Name(IVRMImporter* i) { return fs::path(static_cast<VRMImporter*>(i)->path()).stem().string(); }
   // A copy of a generated model under the data folder, so a test may change or remove it.

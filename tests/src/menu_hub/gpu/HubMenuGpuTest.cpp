@@ -358,9 +358,10 @@ TEST_F(HubMenuTest, LateListOfASignedOutAccountIsDropped) {
   for (const auto& importer : hub.hubList->importers()) EXPECT_EQ(importer->account()->user_detail.user.id, "1002");
 }
 
-// Downloads that fail or bring something that is no model: the load fails with the item back at NotLoaded,
-// nothing is cached, and once the fault is gone the next tap loads and caches the model.
-TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
+// Downloads that fail, stall or bring something that is no model: the load fails, the item says why over its
+// picture with "Tap to retry" below, nothing is cached, and once the fault is gone a tap on the item loads and
+// caches the model. A stalled storage download ends after the configured timeout, not minutes later.
+TEST_F(HubMenuTest, FailedDownloadsSayWhyOnTheItemCacheNothingAndATapRetries) {
   nlohmann::json cfg = sim->ClientConfig();
   cfg["timeout_seconds"] = 2;
   WriteConfig(cfg);
@@ -371,30 +372,53 @@ TEST_F(HubMenuTest, FailedDownloadsCacheNothingAndTheNextTapLoads) {
   hubsim::HubSim other;
   ASSERT_TRUE(other.Start());
   using K = hubsim::Fault::Kind;
-  const std::vector<std::pair<std::string, hubsim::Fault>> faults = {
-      {"/storage/", hubsim::Fault::StatusOf(503)},
-      {"/api/download_licenses", hubsim::Fault::StatusOf(429, 60)},
-      {"/api/download_licenses", hubsim::Fault::StallFor(5)},
-      {"/storage/", hubsim::Fault::Of(K::DropMidBody, 100000)},
-      {"/storage/", hubsim::Fault::BodyOf(200, "<html><body>Service unavailable</body></html>")},
-      {"/storage/", hubsim::Fault::Of(K::Oversize, 26 << 20)},
-      {"/api/download_licenses/", hubsim::Fault::RedirectTo("http://models.example/x.vrm")},
-      {"/api/download_licenses/", hubsim::Fault::RedirectTo(other.baseUrl() + "/images/x.png")},
+  // Far beyond the configured 2 s: only the client's own timeout can end these as stalled.
+  constexpr double kStall = 60;
+  struct Case {
+    std::string path;
+    hubsim::Fault fault;
+    std::string reason;
   };
-  for (const auto& [path, fault] : faults) {
-    SCOPED_TRACE(path + " " + std::to_string(static_cast<int>(fault.kind)));
+  const std::vector<Case> cases = {
+      {"/storage/", hubsim::Fault::StatusOf(503), "the service failed"},
+      {"/api/download_licenses", hubsim::Fault::StatusOf(429, 60), "the service is busy, wait 60 s"},
+      {"/api/download_licenses", hubsim::Fault::StallFor(5), "the download stalled"},
+      {"/storage/", hubsim::Fault::Of(K::DropMidBody, 100000), "the download broke off"},
+      {"/storage/", hubsim::Fault::StallFor(kStall), "the download stalled"},
+      {"/storage/", hubsim::Fault::StallMidBodyFor(kStall, 100000), "the download stalled"},
+      {"/storage/", hubsim::Fault::BodyOf(200, "<html><body>Service unavailable</body></html>"),
+       "the file is not a usable model"},
+      {"/storage/", hubsim::Fault::Of(K::Oversize, 26 << 20), "the file is not a usable model"},
+      {"/api/download_licenses/", hubsim::Fault::RedirectTo("http://models.example/x.vrm"),
+       "the service's answer is unreadable"},
+      {"/api/download_licenses/", hubsim::Fault::RedirectTo(other.baseUrl() + "/images/x.png"),
+       "the file is not a usable model"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + std::to_string(static_cast<int>(c.fault.kind)));
     ASSERT_TRUE(nettest::RunUntil([] { return engine::net::HttpClient::InFlightCount() == 0; }));
-    sim->SetFault(path, fault, 1);
+    sim->SetFault(c.path, c.fault, 1);
     ASSERT_TRUE(ClickAndAnswer("102", true) == false);  // own model: no popup
-    ASSERT_TRUE(nettest::RunUntil([&] { return !loader->isLoading(); }));
+    bool progressShown = false;
+    ASSERT_TRUE(nettest::RunUntil([&] {
+      progressShown = progressShown || plainItem->statusField->text().rfind("Download ", 0) == 0;
+      return !loader->isLoading();
+    }));
     EXPECT_EQ(plain->Root(), nullptr);
     EXPECT_EQ(plain->currentState(), quillora::VrmLoadState::NotLoaded);
+    EXPECT_EQ(plainItem->statusField->text(), "Tap to retry");
+    EXPECT_EQ(plainItem->failureText(), "could not load this model: " + c.reason);
+    if (c.fault.kind == K::StallMidBody) {
+      EXPECT_TRUE(progressShown);
+    }
     EXPECT_EQ(CachedModels(), 0u);
   }
   for (const auto& r : other.Requests()) EXPECT_EQ(r.authorization, "");
   sim->ClearFaults();
-  ClickAndAnswer("102", true);
+  plainItem->OnClicked();
   WaitLoaded(plain);
+  EXPECT_EQ(plainItem->failureText(), "");
+  EXPECT_EQ(plainItem->statusField->text(), VRMItemManager::StatusText(quillora::VrmLoadState::Loaded));
   EXPECT_EQ(CachedModels(), 1u);
 }
 
