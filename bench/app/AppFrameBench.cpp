@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Paths.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderDevice.h"
@@ -67,6 +69,15 @@ int Classify(const engine::Component& c) {
   return FrameProfile::Section("other components");
 }
 
+// The build's packaged room wherever the benchmark is started from: its generated pictures are only there.
+std::string PackagedRoom() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  fs::path assets = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().parent_path() / "assets";
+  if (!ec && fs::is_directory(assets, ec)) setenv("QUILLORA_ASSETS_DIR", assets.c_str(), 0);
+  return (fs::path(engine::Paths::assetsPath()) / "worlds" / "room.json").string();
+}
+
 struct App {
   std::unique_ptr<engine::Display> display;
   bool ok = false;
@@ -80,8 +91,9 @@ App& TheApp() {
     quillora::AppOptions options;
     options.headless = true;
     options.seed = 1;
-    std::string path = engine::sim::ResolveWorldPath("assets/worlds/room.json");
+    std::string path = engine::sim::ResolveWorldPath(PackagedRoom());
     if (path.empty()) return a;
+    options.world = path;
     engine::sim::World world = engine::sim::LoadWorldFile(path);
     a.display = engine::Display::Create({true, world.device.screenSize.x, world.device.screenSize.y, "Quillora"});
     if (!a.display) return a;
