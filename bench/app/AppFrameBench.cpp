@@ -69,13 +69,10 @@ int Classify(const engine::Component& c) {
   return FrameProfile::Section("other components");
 }
 
-// The build's packaged room wherever the benchmark is started from: its generated pictures are only there.
+// The build's packaged room wherever the benchmark is started from: "assets/worlds/room.json" would find the
+// source tree's copy first when started there, which lacks the generated pictures.
 std::string PackagedRoom() {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::path assets = fs::read_symlink("/proc/self/exe", ec).parent_path().parent_path().parent_path() / "assets";
-  if (!ec && fs::is_directory(assets, ec)) setenv("QUILLORA_ASSETS_DIR", assets.c_str(), 0);
-  return (fs::path(engine::Paths::assetsPath()) / "worlds" / "room.json").string();
+  return (std::filesystem::path(engine::Paths::assetsPath()) / "worlds" / "room.json").string();
 }
 
 struct App {
