@@ -318,26 +318,12 @@ void LayoutRebuilder::RestorePlacements() {
     }
 }
 
-void LayoutRebuilder::NoticeSizeChanges() {
-  std::vector<Ref<RectTransform>> resized;
-  resized.swap(Resized());
-  for (auto& ref : resized) {
-    RectTransform* r = ref.get();
-    if (!r) continue;
-    r->layout.sizeQueued = false;
-    GameObject* go = r->gameObject();
-    // Switched-off rectangles are noticed again when they come back.
-    if (!go->activeInHierarchy()) continue;
-    Vector2 size = r->rect().size();
-    if (r->hasLastLayoutSize && size.Equals(r->lastLayoutSize)) continue;
-    r->hasLastLayoutSize = true;
-    r->lastLayoutSize = size;
-    MarkLayoutForRebuild(r);
-    for (Graphic* g : Comps(go).graphics) g->SetVerticesDirty();
-  }
-}
+namespace {
 
-void LayoutRebuilder::RecordSizes() {
+// Empties the queue of resized rectangles, calling fn(rect, size, changed) for each one still alive and shown
+// (switched-off rectangles are noticed again when they come back); the rectangle's last size is then its size.
+template <class F>
+void TakeResized(F&& fn) {
   std::vector<Ref<RectTransform>> resized;
   resized.swap(Resized());
   for (auto& ref : resized) {
@@ -346,11 +332,28 @@ void LayoutRebuilder::RecordSizes() {
     r->layout.sizeQueued = false;
     if (!r->gameObject()->activeInHierarchy()) continue;
     Vector2 size = r->rect().size();
-    r->lastLayoutSize = size;
+    const bool changed = !r->hasLastLayoutSize || !size.Equals(r->lastLayoutSize);
     r->hasLastLayoutSize = true;
+    r->lastLayoutSize = size;
+    fn(r, size, changed);
+  }
+}
+
+}  // namespace
+
+void LayoutRebuilder::NoticeSizeChanges() {
+  TakeResized([](RectTransform* r, Vector2, bool changed) {
+    if (!changed) return;
+    MarkLayoutForRebuild(r);
+    for (Graphic* g : Comps(r->gameObject()).graphics) g->SetVerticesDirty();
+  });
+}
+
+void LayoutRebuilder::RecordSizes() {
+  TakeResized([](RectTransform* r, Vector2 size, bool) {
     // Resized after the pass had laid it out: the next pass that reaches it lays it out again.
     if (r->layout.cleanEpoch == gEpoch && !r->layout.cleanSize.Equals(size)) AddPath(r);
-  }
+  });
 }
 
 bool LayoutRebuilder::rebuildingWhole() { return gWhole; }
