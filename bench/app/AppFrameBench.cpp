@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,6 +20,7 @@
 #include "engine/core/PlayerLoop.h"
 #include "engine/core/Random.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/Paths.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Display.h"
 #include "engine/render/RenderDevice.h"
@@ -41,6 +44,12 @@ std::string TypeName(const engine::Component& c) {
   return out;
 }
 
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 bool Has(const std::string& s, const char* part) { return s.find(part) != std::string::npos; }
 
 // Components' own hooks, by what they serve; the engine's passes name their sections themselves.
@@ -60,6 +69,12 @@ int Classify(const engine::Component& c) {
   return FrameProfile::Section("other components");
 }
 
+// The build's packaged room wherever the benchmark is started from: "assets/worlds/room.json" would find the
+// source tree's copy first when started there, which lacks the generated pictures.
+std::string PackagedRoom() {
+  return (std::filesystem::path(engine::Paths::assetsPath()) / "worlds" / "room.json").string();
+}
+
 struct App {
   std::unique_ptr<engine::Display> display;
   bool ok = false;
@@ -73,8 +88,9 @@ App& TheApp() {
     quillora::AppOptions options;
     options.headless = true;
     options.seed = 1;
-    std::string path = engine::sim::ResolveWorldPath("assets/worlds/room.json");
+    std::string path = engine::sim::ResolveWorldPath(PackagedRoom());
     if (path.empty()) return a;
+    options.world = path;
     engine::sim::World world = engine::sim::LoadWorldFile(path);
     a.display = engine::Display::Create({true, world.device.screenSize.x, world.device.screenSize.y, "Quillora"});
     if (!a.display) return a;
@@ -138,5 +154,25 @@ void BM_App_Frame(benchmark::State& state) {
   state.counters["frame / (camera + scene render)"] = renders > 0 ? frameSeconds / renders : 0;
 }
 BENCHMARK(BM_App_Frame)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The idle menu's UI pass alone, drawn again over the last frame and waited for: its CPU work and, on a
+// software renderer, the filling of its pixels, without the rest of the frame around it.
+void BM_App_UIPass(benchmark::State& state) {
+  App& app = TheApp();
+  if (!app.ok) {
+    state.SkipWithError("the app scene could not start");
+    return;
+  }
+  engine::RenderDevice::Finish();
+  // The renderer's own threads' work too: on a loaded machine their waits stretch the wall time, not this.
+  const double cpuStart = ProcessCpuSeconds();
+  for (auto _ : state) {
+    engine::UISystem::RenderPass();
+    engine::RenderDevice::Finish();
+  }
+  state.counters["process CPU ms"] = (ProcessCpuSeconds() - cpuStart) * 1000 / static_cast<double>(state.iterations());
+  state.counters["UI draws"] = engine::UISystem::lastDrawCallCount();
+}
+BENCHMARK(BM_App_UIPass)->Unit(benchmark::kMillisecond)->MinTime(2)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace

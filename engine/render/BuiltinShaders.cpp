@@ -118,13 +118,20 @@ out vec4 o_Color;
 void main() { o_Color = texture(_MainTex, v_UV); }
 )";
 
+// Plain-colour quads skip the texture: on a software renderer the lookup is most of a UI pixel's cost.
 const char* kUIFragment = R"(
 uniform sampler2D _MainTex;
 uniform vec4 _Color;
 in vec2 v_UV;
 in vec4 v_Color;
 out vec4 o_Color;
-void main() { o_Color = texture(_MainTex, v_UV) * v_Color * _Color; }
+void main() {
+#ifdef _UI_UNTEXTURED
+  o_Color = v_Color * _Color;
+#else
+  o_Color = texture(_MainTex, v_UV) * v_Color * _Color;
+#endif
+}
 )";
 
 void Add(const char* name, const char* fragment, ShaderSource src) {
@@ -189,6 +196,7 @@ void RegisterBuiltinShaders() {
   ShaderSource ui = Overlay(3000);
   ui.state.srcBlend = BlendMode::SrcAlpha;
   ui.state.dstBlend = BlendMode::OneMinusSrcAlpha;
+  ui.keywords = {"_UI_UNTEXTURED"};
   ui.defaults["_Color"] = {1, 1, 1, 1};
   Add("UI/Default", kUIFragment, ui);
 }

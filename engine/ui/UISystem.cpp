@@ -154,8 +154,28 @@ struct CanvasBatch {
   bool valid = false;
 };
 
+// Consecutive quads of one graphic that share texture and material: the unit the batcher may move.
+struct QuadRun {
+  std::shared_ptr<Texture> texture;
+  std::shared_ptr<Material> material;
+  int firstQuad = 0;
+  int quadCount = 0;
+  Rect bounds;
+  int key = 0;
+  int depth = 0;
+};
+
 struct RenderCache {
   std::shared_ptr<Material> defaultMaterial;
+  // The default material's cheaper forms for plain-colour quads: untextured, and untextured without blending
+  // for quads that are opaque throughout.
+  std::shared_ptr<Material> plainMaterial;
+  std::shared_ptr<Material> opaqueMaterial;
+  std::vector<QuadRun> runs;
+  std::vector<int> order;
+  std::vector<Vector3> runPositions;
+  std::vector<Color> runColors;
+  std::vector<Vector2> runUvs;
   std::vector<CanvasBatch> canvases;
   std::vector<Vector3> positions;
   std::vector<Color> colors;
@@ -210,6 +230,75 @@ std::shared_ptr<RenderTexture> TargetOf(const Canvas* c) {
   return nullptr;
 }
 
+bool Overlaps(const Rect& a, const Rect& b) {
+  // Touching counts: an edge's pixels may go to either side.
+  return a.xMin() <= b.xMax() && b.xMin() <= a.xMax() && a.yMin() <= b.yMax() && b.yMin() <= a.yMax();
+}
+
+// Past this many runs the batcher keeps the drawing order as it is rather than compare every pair.
+constexpr size_t kMaxReorderedRuns = 2048;
+
+// Gives each run the earliest slot it can be drawn in: after every earlier run it overlaps, one slot later when
+// that run draws with another texture or material. Runs in one slot never overlap unless they share texture and
+// material, so ordering by (slot, texture and material) keeps every overlap in its order and joins like runs.
+// A run with its own material may do anything to the target: nothing moves across it.
+void OrderRuns(std::vector<QuadRun>& runs, std::vector<int>& order, const Material* defaultLike[3]) {
+  order.resize(runs.size());
+  for (size_t i = 0; i < runs.size(); ++i) order[i] = static_cast<int>(i);
+  if (runs.size() > kMaxReorderedRuns) return;
+  auto own = [&](const QuadRun& r) {
+    const Material* m = r.material.get();
+    return m != defaultLike[0] && m != defaultLike[1] && m != defaultLike[2];
+  };
+  int floor = 0, highest = 0;
+  size_t segment = 0;
+  for (size_t i = 0; i < runs.size(); ++i) {
+    QuadRun& r = runs[i];
+    if (own(r)) {
+      r.depth = highest + 1;
+      floor = highest = r.depth + 1;
+      segment = i + 1;
+      continue;
+    }
+    int d = floor;
+    for (size_t j = segment; j < i; ++j)
+      if (Overlaps(runs[j].bounds, r.bounds)) d = std::max(d, runs[j].depth + (runs[j].key == r.key ? 0 : 1));
+    r.depth = d;
+    highest = std::max(highest, d);
+  }
+  // Within a slot any order of keys is right; pick one that joins across slots: the key the slot before ended
+  // with first, keys the next slot uses last.
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    const QuadRun &x = runs[static_cast<size_t>(a)], &y = runs[static_cast<size_t>(b)];
+    return x.depth != y.depth ? x.depth < y.depth : x.key < y.key;
+  });
+  std::vector<int> rank(runs.size());
+  std::vector<int> nextKeys;
+  int lastKey = -1;
+  for (size_t begin = 0; begin < order.size();) {
+    const int depth = runs[static_cast<size_t>(order[begin])].depth;
+    size_t end = begin, after = begin;
+    while (end < order.size() && runs[static_cast<size_t>(order[end])].depth == depth) ++end;
+    after = end;
+    nextKeys.clear();
+    while (after < order.size() &&
+           runs[static_cast<size_t>(order[after])].depth == runs[static_cast<size_t>(order[end])].depth) {
+      nextKeys.push_back(runs[static_cast<size_t>(order[after])].key);
+      ++after;
+    }
+    for (size_t i = begin; i < end; ++i) {
+      const int key = runs[static_cast<size_t>(order[i])].key;
+      const bool usedNext = std::find(nextKeys.begin(), nextKeys.end(), key) != nextKeys.end();
+      rank[static_cast<size_t>(order[i])] = key == lastKey ? 0 : usedNext ? 2 : 1;
+    }
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                     order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&](int a, int b) { return rank[static_cast<size_t>(a)] < rank[static_cast<size_t>(b)]; });
+    lastKey = runs[static_cast<size_t>(order[end - 1])].key;
+    begin = end;
+  }
+}
+
 void DrawCanvas(Canvas* canvas, size_t meshIndex) {
   RenderCache& rc = Cache();
   float scale = canvas->scaleFactor();
@@ -256,6 +345,23 @@ void DrawCanvas(Canvas* canvas, size_t meshIndex) {
     rc.positions.clear();
     rc.colors.clear();
     rc.uvs.clear();
+    rc.runs.clear();
+    rc.runPositions.clear();
+    rc.runColors.clear();
+    rc.runUvs.clear();
+    // A quad below half a step of an 8-bit target's alpha leaves every pixel of such a target as it was.
+    std::shared_ptr<RenderTexture> target = TargetOf(canvas);
+    const bool eightBit =
+        !target || target->format() == RenderTextureFormat::ARGB32 || target->format() == RenderTextureFormat::Default;
+    const float unseen = eightBit ? 0.5f / 255 : 0;
+    // Keys number each texture and material pair in order of first use.
+    std::vector<std::pair<const Texture*, const Material*>> keys;
+    auto keyOf = [&](const Texture* t, const Material* m) {
+      for (size_t k = 0; k < keys.size(); ++k)
+        if (keys[k].first == t && keys[k].second == m) return static_cast<int>(k);
+      keys.emplace_back(t, m);
+      return static_cast<int>(keys.size()) - 1;
+    };
     int quads = 0;
     for (auto& [gp, st] : rc.visible) {
       Graphic& g = *gp;
@@ -266,14 +372,10 @@ void DrawCanvas(Canvas* canvas, size_t meshIndex) {
       std::shared_ptr<Texture> mainTex = g.mainTexture();
       std::shared_ptr<Material> mat = g.material ? g.material : rc.defaultMaterial;
       const auto& v = vh.vertices();
-      // Untextured quads draw from the white texel of the default font's page, batching with text.
-      bool whiteSubst = false;
-      if (mainTex == whiteTex && rc.uiAtlas) {
-        mainTex = rc.uiAtlas;
-        whiteSubst = true;
-      }
+      const bool plainGraphic = mat == rc.defaultMaterial && mainTex == whiteTex;
       int lastIndex = -1;
       std::shared_ptr<Texture> tex = mainTex;
+      bool newGraphic = true;
       for (size_t i = 0; i + 3 < v.size(); i += 4) {
         int ti = vh.QuadTexture(static_cast<int>(i / 4));
         if (ti != lastIndex) {
@@ -284,29 +386,73 @@ void DrawCanvas(Canvas* canvas, size_t meshIndex) {
         for (int k = 0; k < 4; ++k) {
           q[k] = v[i + k];
           q[k].position = m.MultiplyPoint3x4(q[k].position);
-          if (whiteSubst && ti < 0) q[k].uv0 = {Font::kWhiteTexelUV, Font::kWhiteTexelUV};
         }
         Color colors[4];
-        bool visible = false;
+        bool visible = false, opaque = true;
         for (int k = 0; k < 4; ++k) {
           colors[k] = q[k].color * tint;
           colors[k].a *= alpha;
-          visible = visible || colors[k].a > 0;
+          visible = visible || colors[k].a > unseen;
+          opaque = opaque && colors[k].a == 1;
         }
-        // With the default material a fully transparent quad (a hit area) changes no pixel: not drawn at all.
+        // With the default material a quad that changes no pixel (a hit area) is not drawn at all.
         if (!visible && mat == rc.defaultMaterial) continue;
         if (st.clipped && !ClipQuad(q, st.clip)) continue;
-        if (cb.batches.empty() || cb.batches.back().texture != tex || cb.batches.back().material != mat)
-          cb.batches.push_back({tex, mat, quads, 0});
-        for (int k = 0; k < 4; ++k) {
-          rc.positions.push_back(q[k].position);
-          rc.colors.push_back(colors[k]);
-          rc.uvs.push_back(q[k].uv0);
+        std::shared_ptr<Texture> quadTex = tex;
+        std::shared_ptr<Material> quadMat = mat;
+        if (plainGraphic && ti < 0) {
+          quadMat = opaque ? rc.opaqueMaterial : rc.plainMaterial;
+          quadTex = whiteTex;
         }
-        ++cb.batches.back().quadCount;
+        Rect box;
+        {
+          float x0 = q[0].position.x, y0 = q[0].position.y, x1 = x0, y1 = y0;
+          for (int k = 1; k < 4; ++k) {
+            x0 = std::min(x0, q[k].position.x);
+            y0 = std::min(y0, q[k].position.y);
+            x1 = std::max(x1, q[k].position.x);
+            y1 = std::max(y1, q[k].position.y);
+          }
+          box = Rect::MinMaxRect(x0, y0, x1, y1);
+        }
+        if (newGraphic || rc.runs.back().texture != quadTex || rc.runs.back().material != quadMat) {
+          QuadRun r;
+          r.texture = quadTex;
+          r.material = quadMat;
+          r.firstQuad = quads;
+          r.bounds = box;
+          r.key = keyOf(quadTex.get(), quadMat.get());
+          rc.runs.push_back(std::move(r));
+          newGraphic = false;
+        } else {
+          QuadRun& r = rc.runs.back();
+          r.bounds = Rect::MinMaxRect(std::min(r.bounds.xMin(), box.xMin()), std::min(r.bounds.yMin(), box.yMin()),
+                                      std::max(r.bounds.xMax(), box.xMax()), std::max(r.bounds.yMax(), box.yMax()));
+        }
+        for (int k = 0; k < 4; ++k) {
+          rc.runPositions.push_back(q[k].position);
+          rc.runColors.push_back(colors[k]);
+          rc.runUvs.push_back(q[k].uv0);
+        }
+        ++rc.runs.back().quadCount;
         ++quads;
       }
     }
+    const Material* defaultLike[3] = {rc.defaultMaterial.get(), rc.plainMaterial.get(), rc.opaqueMaterial.get()};
+    OrderRuns(rc.runs, rc.order, defaultLike);
+    quads = 0;
+    for (int ri : rc.order) {
+      const QuadRun& r = rc.runs[static_cast<size_t>(ri)];
+      if (cb.batches.empty() || cb.batches.back().texture != r.texture || cb.batches.back().material != r.material)
+        cb.batches.push_back({r.texture, r.material, quads, 0});
+      const size_t from = static_cast<size_t>(r.firstQuad) * 4, to = from + static_cast<size_t>(r.quadCount) * 4;
+      rc.positions.insert(rc.positions.end(), rc.runPositions.begin() + from, rc.runPositions.begin() + to);
+      rc.colors.insert(rc.colors.end(), rc.runColors.begin() + from, rc.runColors.begin() + to);
+      rc.uvs.insert(rc.uvs.end(), rc.runUvs.begin() + from, rc.runUvs.begin() + to);
+      cb.batches.back().quadCount += r.quadCount;
+      quads += r.quadCount;
+    }
+    rc.runs.clear();
     if (quads > 0) {
       if (!cb.mesh) {
         cb.mesh = Mesh::Create("UI canvas");
@@ -334,13 +480,13 @@ void DrawCanvas(Canvas* canvas, size_t meshIndex) {
   if (cb.batches.empty() || !cb.mesh) return;
 
   std::shared_ptr<RenderTexture> previous = RenderTexture::active();
-  std::shared_ptr<RenderTexture> target = TargetOf(canvas);
-  RenderTexture::setActive(target);
+  RenderTexture::setActive(TargetOf(canvas));
   Vector2 size = canvas->renderSize();
   Matrix4x4 proj = Matrix4x4::Ortho(0, size.x, 0, size.y, -100000.0f, 100000.0f);
   for (size_t b = 0; b < cb.batches.size(); ++b) {
     Batch& bt = cb.batches[b];
-    bt.material->SetTexture("_MainTex", bt.texture);
+    if (bt.material != rc.plainMaterial && bt.material != rc.opaqueMaterial)
+      bt.material->SetTexture("_MainTex", bt.texture);
     Graphics::DrawMeshNow(cb.mesh, proj, bt.material, static_cast<int>(b));
     ++gDrawCalls;
   }
@@ -419,6 +565,11 @@ void UISystem::RenderPass() {
     auto shader = Shader::Find("UI/Default");
     if (!shader) return;
     rc.defaultMaterial = Material::Create(shader);
+    rc.plainMaterial = Material::Create(shader);
+    rc.plainMaterial->EnableKeyword("_UI_UNTEXTURED");
+    rc.opaqueMaterial = Material::Create(*rc.plainMaterial);
+    rc.opaqueMaterial->SetFloat("_SrcBlend", static_cast<float>(BlendMode::One));
+    rc.opaqueMaterial->SetFloat("_DstBlend", static_cast<float>(BlendMode::Zero));
   }
   size_t index = 0;
   for (Canvas* c : roots) {

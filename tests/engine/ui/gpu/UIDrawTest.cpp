@@ -4,8 +4,10 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Graphics.h"
+#include "engine/render/Material.h"
 #include "engine/render/RenderDevice.h"
 #include "engine/render/RenderTexture.h"
+#include "engine/render/Shader.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/Texture2D.h"
 #include "engine/ui/Canvas.h"
@@ -181,6 +183,73 @@ TEST_F(UIDrawTest, SortOrderAndDisabledCanvas) {
   pic = DrawFrame();
   EXPECT_EQ(Color32(pic->GetPixel(5, 5)).b, 255);
   EXPECT_EQ(Color32(pic->GetPixel(5, 5)).r, 0);
+}
+
+// Plain backgrounds, textured quads on them and a translucent plain quad over both: like quads that overlap
+// nothing in between share a draw, while every overlap keeps its order; an own material keeps its look.
+TEST_F(UIDrawTest, BatchesJoinLikeQuadsAndKeepOverlapsInOrder) {
+  auto green = Texture2D::Create(1, 1, TextureFormat::RGBA32);
+  green->SetPixel(0, 0, Color::green);
+  green->Apply();
+  for (float x : {2.0f, 30.0f}) {
+    Add<Image>(root, Rect(x, 2, 20, 20))->setColor(Color::blue);
+    Add<RawImage>(root, Rect(x + 4, 6, 8, 8))->setTexture(green);
+  }
+  Add<Image>(root, Rect(36, 8, 20, 4))->setColor(Color(1, 0, 0, 0.5f));
+  Add<Image>(root, Rect(54, 8, 2, 4))->setColor(Color::blue);
+  auto pic = DrawFrame();
+  // Both backgrounds in one draw, both textured quads in one, then the red one and the blue one on it.
+  EXPECT_EQ(UISystem::lastDrawCallCount(), 4);
+  struct Probe {
+    int x, y;
+    Color32 expected;
+  } probes[] = {
+      {4, 4, {0, 0, 255, 255}},     // background
+      {8, 8, {0, 255, 0, 255}},     // texture on the first background
+      {38, 9, {128, 128, 0, 255}},  // red over the second texture
+      {46, 9, {128, 0, 128, 255}},  // red over the second background
+      {53, 9, {128, 0, 0, 255}},    // red over nothing
+      {54, 9, {0, 0, 255, 255}},    // blue over the red
+      {38, 12, {0, 255, 0, 255}},   // texture just above the red
+  };
+  for (const Probe& p : probes) {
+    Color32 c(pic->GetPixel(p.x, p.y));
+    EXPECT_NEAR(c.r, p.expected.r, 2) << p.x << "," << p.y;
+    EXPECT_NEAR(c.g, p.expected.g, 2) << p.x << "," << p.y;
+    EXPECT_NEAR(c.b, p.expected.b, 2) << p.x << "," << p.y;
+  }
+
+  // A white image with its own material draws in that material's colour, still under the red quad.
+  auto tinted = Material::Create(Shader::Find("UI/Default"));
+  tinted->SetColor("_Color", Color(1, 1, 0, 1));
+  auto* own = Add<Image>(root, Rect(50, 0, 10, 20));
+  own->material = tinted;
+  own->transform()->SetSiblingIndex(0);
+  pic = DrawFrame();
+  EXPECT_EQ(Color32(pic->GetPixel(58, 2)), Color32(255, 255, 0, 255));
+  Color32 under(pic->GetPixel(53, 9));
+  EXPECT_NEAR(under.r, 255, 2);
+  EXPECT_NEAR(under.g, 128, 2);
+}
+
+// A quad fainter than half a step of an 8-bit target changes none of its pixels and is left out; anything
+// brighter, or any quad on a float target, is drawn.
+TEST_F(UIDrawTest, OnlyQuadsTooFaintForTheTargetAreLeftOut) {
+  struct Case {
+    float alpha;
+    bool floatTarget;
+    int draws;
+  } cases[] = {{0.001f, false, 0}, {1.0f / 255, false, 1}, {0.001f, true, 1}, {0, true, 0}};
+  auto* img = Add<Image>(root, Rect(0, 0, W, H));
+  for (const Case& c : cases) {
+    img->setColor(Color(1, 1, 1, c.alpha));
+    canvas->targetTexture = c.floatTarget ? RenderTexture::Create(W, H, 0, RenderTextureFormat::ARGBFloat) : nullptr;
+    auto pic = DrawFrame();
+    EXPECT_EQ(UISystem::lastDrawCallCount(), c.draws) << c.alpha << (c.floatTarget ? " float" : " 8-bit");
+    if (!c.floatTarget) {
+      EXPECT_EQ(Color32(pic->GetPixel(5, 5)).r, c.alpha > 0.5f / 255 ? 1 : 0) << c.alpha;
+    }
+  }
 }
 
 // Bounding box of the pixels brighter than black.
