@@ -55,14 +55,9 @@ std::string Paths::assetsPath() {
   if (const char* dir = std::getenv("QUILLORA_ASSETS_DIR"); dir && *dir) return dir;
   std::error_code ec;
   fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  // The app sits one folder below the build's assets, benchmarks and tools two.
   if (!ec) {
-    fs::path dir = exe.parent_path();
-    for (int up = 0; up < 2 && dir.has_parent_path() && dir != dir.root_path(); ++up) {
-      dir = dir.parent_path();
-      fs::path packaged = dir / "assets";
-      if (fs::is_directory(packaged / "worlds", ec)) return packaged.lexically_normal().string();
-    }
+    fs::path packaged = exe.parent_path().parent_path() / "assets";
+    if (fs::is_directory(packaged, ec)) return packaged.lexically_normal().string();
   }
   return QUILLORA_SOURCE_ASSETS_DIR;
 }
