@@ -70,8 +70,10 @@ int Classify(const engine::Component& c) {
 }
 
 // The build's packaged room wherever the benchmark is started from: "assets/worlds/room.json" would find the
-// source tree's copy first when started there, which lacks the generated pictures.
+// source tree's copy first when started there, and the benchmark does not sit next to the build's assets as the app
+// does; both lack the generated pictures and the avatar.
 std::string PackagedRoom() {
+  ::setenv("QUILLORA_ASSETS_DIR", QUILLORA_BUILD_ASSETS_DIR, 0);
   return (std::filesystem::path(engine::Paths::assetsPath()) / "worlds" / "room.json").string();
 }
 
