@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@ namespace {
 
 constexpr std::string_view kTempMark = ".tmp-";
 constexpr size_t kTempSuffix = 6;  // mkostemp's XXXXXX
+constexpr auto kStaleAfter = std::chrono::minutes(10);
 
 void SetError(std::string* error, std::string text) {
   if (error) *error = std::move(text);
@@ -139,6 +141,9 @@ int AtomicFile::RemoveStaleTemporaries(const std::string& folder, std::string_vi
     if (!IsTemporaryName(it->path().filename().string(), of)) continue;
     std::error_code typeEc;
     if (!it->is_regular_file(typeEc)) continue;
+    // A recent one may be another running process's save between its write and its rename.
+    const auto written = it->last_write_time(typeEc);
+    if (typeEc || fs::file_time_type::clock::now() - written < kStaleAfter) continue;
     std::error_code removeEc;
     if (fs::remove(it->path(), removeEc)) ++removed;
   }

@@ -24,7 +24,8 @@ class AtomicFile {
 
   // True for a name this class gives its temporaries (of `of`, when not empty).
   static bool IsTemporaryName(std::string_view name, std::string_view of = {});
-  // Removes the temporaries a killed process left in `folder` (only those of `of`, when not empty); the count.
+  // Removes the temporaries a killed process left in `folder` (only those of `of`, when not empty) and that nobody
+  // wrote to for ten minutes, so another instance's save in flight is left alone; the count.
   static int RemoveStaleTemporaries(const std::string& folder, std::string_view of = {});
 };
 

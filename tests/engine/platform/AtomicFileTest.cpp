@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include "PlatformTestSupport.h"
+#include "tests/support/LeftTemporary.h"
 
 using engine::AtomicFile;
 using platform_test::FreshDir;
@@ -70,13 +71,15 @@ TEST(AtomicFileTest, CopyAndStaleTemporaries) {
 
   for (const char* name : {"prefs.json.tmp-a1B2c3", "shot.png.tmp-zzzzzz", "prefs.json.tmp-abc",
                            "prefs.json.tmp-ab$def", "notes.tmp-1234567", "prefs.json"})
-    Put(dir / name, "x");
+    WriteLeftTemporary(dir / name, "x");
+  Put(dir / "prefs.json.tmp-N0wN0w", "another instance's save in flight");
   EXPECT_TRUE(AtomicFile::IsTemporaryName("prefs.json.tmp-a1B2c3", "prefs.json"));
   EXPECT_FALSE(AtomicFile::IsTemporaryName("prefs.json.tmp-a1B2c3", "shot.png"));
   EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir.string(), "prefs.json"), 1);
   EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir.string()), 1);
   EXPECT_FALSE(fs::exists(dir / "shot.png.tmp-zzzzzz"));
-  for (const char* kept : {"prefs.json.tmp-abc", "prefs.json.tmp-ab$def", "notes.tmp-1234567", "prefs.json"})
+  for (const char* kept :
+       {"prefs.json.tmp-abc", "prefs.json.tmp-ab$def", "notes.tmp-1234567", "prefs.json", "prefs.json.tmp-N0wN0w"})
     EXPECT_TRUE(fs::exists(dir / kept)) << kept;
   EXPECT_EQ(AtomicFile::RemoveStaleTemporaries((dir / "no-such-folder").string()), 0);
 }

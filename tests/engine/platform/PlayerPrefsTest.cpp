@@ -9,6 +9,7 @@
 #include "engine/core/Debug.h"
 #include "engine/platform/PlayerPrefs.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
+#include "tests/support/LeftTemporary.h"
 
 using namespace engine;
 using namespace platform_test;
@@ -270,13 +271,15 @@ TEST_F(PlayerPrefsTest, OneUnreadableValueKeepsTheReadableOnes) {
 TEST_F(PlayerPrefsTest, TemporariesOfKilledSavesAreRemovedAtLoad) {
   fs::create_directories(folder());
   WriteText(file(), R"({"format":1,"values":{"a":{"type":"int","value":1}}})");
-  WriteText(folder() / "prefs.json.tmp-Ab12Cd", "a whole copy");
-  WriteText(folder() / "prefs.json.tmp-zz99zz", "{\"format\":");
-  WriteText(folder() / "other.json.tmp-Ab12Cd", "not ours to judge");
+  WriteLeftTemporary(folder() / "prefs.json.tmp-Ab12Cd", "a whole copy");
+  WriteLeftTemporary(folder() / "prefs.json.tmp-zz99zz", "{\"format\":");
+  WriteText(folder() / "prefs.json.tmp-Nw33Nw", "another instance's save in flight");
+  WriteLeftTemporary(folder() / "other.json.tmp-Ab12Cd", "not ours to judge");
   EXPECT_EQ(PlayerPrefs::GetInt("a"), 1);
   EXPECT_FALSE(fs::exists(folder() / "prefs.json.tmp-Ab12Cd"));
   EXPECT_FALSE(fs::exists(folder() / "prefs.json.tmp-zz99zz"));
   EXPECT_TRUE(fs::exists(folder() / "other.json.tmp-Ab12Cd"));
+  EXPECT_TRUE(fs::exists(folder() / "prefs.json.tmp-Nw33Nw"));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "engine/core/Debug.h"
 #include "tests/engine/platform/PlatformTestSupport.h"
+#include "tests/support/LeftTemporary.h"
 
 using namespace engine;
 using namespace platform_test;
@@ -34,7 +35,7 @@ TEST(ShippedFileTest, CopiesWhenMissingAndRepairsADamagedCopyWithOneLogLine) {
   };
   for (const auto& d : damages) {
     WriteText(copy, d.bytes);
-    WriteText(copy.string() + ".tmp-Qq11Zz", content.substr(0, 3));  // a killed earlier copy
+    WriteLeftTemporary(copy.string() + ".tmp-Qq11Zz", content.substr(0, 3));  // a killed earlier copy
     const size_t warnings = log.Count(LogLevel::Warning, "differed from the shipped file");
     EXPECT_EQ(ShippedFile::Place(shipped, copy), ShippedFilePlacement::Replaced) << d.name;
     EXPECT_EQ(ReadText(copy), content) << d.name;

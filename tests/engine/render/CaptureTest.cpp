@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "engine/render/Display.h"
+#include "tests/support/LeftTemporary.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -33,7 +34,7 @@ TEST(Capture, AFailedCaptureKeepsTheEarlierFileWhole) {
   ASSERT_TRUE(display->SavePNG(file.string()));
   const std::string before = Read(file);
   ASSERT_EQ(before.substr(1, 3), "PNG");
-  std::ofstream(dir / "shot.png.tmp-K1lled") << "left by a killed capture";
+  WriteLeftTemporary(dir / "shot.png.tmp-K1lled", "left by a killed capture");
 
   auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
   rlimit oldLimit{};
