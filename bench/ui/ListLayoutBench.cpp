@@ -22,15 +22,14 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/UISystem.h"
 #include "engine/ui/VerticalLayoutGroup.h"
+#include "bench/ui/ListRow.h"
 #include "src/common/ZanthMerlis/ZanthUtilsTextFitting.h"
 
 using namespace engine;
 
 namespace {
 
-RectTransform* Node(const std::string& name, Transform* parent) {
-  return RectTransform::Ensure(GameObject::Create(name, parent));
-}
+using bench_ui::Node;
 
 // A viewport showing about eight rows over a column of `rows` rows (thumbnail, name, state), sized by its content.
 std::vector<Text*> BuildList(int rows) {
@@ -56,23 +55,10 @@ std::vector<Text*> BuildList(int rows) {
   fitter->setVerticalFit(ContentSizeFitter::FitMode::PreferredSize);
   std::vector<Text*> labels;
   for (int i = 0; i < rows; ++i) {
-    RectTransform* row = Node("Row", content->transform());
-    row->gameObject()->AddComponent<Image>()->setColor(Color(0.1f, 0.1f, 0.1f, 0.8f));
-    auto* h = row->gameObject()->AddComponent<HorizontalLayoutGroup>();
-    h->setPadding(RectOffset(12, 12, 8, 8));
-    h->setSpacing(10);
-    h->setChildForceExpandWidth(false);
-    row->gameObject()->AddComponent<LayoutElement>()->setPreferredHeight(96);
-    RectTransform* icon = Node("Thumbnail", row->transform());
-    icon->gameObject()->AddComponent<Image>()->setColor(Color::red);
-    icon->gameObject()->AddComponent<LayoutElement>()->setPreferredWidth(80);
-    RectTransform* label = Node("Name", row->transform());
-    auto* t = label->gameObject()->AddComponent<Text>();
-    t->setFontSize(32);
-    t->setText("Model " + std::to_string(i) + " by Author");
-    label->gameObject()->AddComponent<LayoutElement>()->setFlexibleWidth(1);
+    Text* t = bench_ui::AddListRow(content->transform(), "Model " + std::to_string(i) + " by Author");
     labels.push_back(t);
-    RectTransform* state = Node("State", row->transform());
+    Transform* row = t->transform()->parent();
+    RectTransform* state = Node("State", row);
     auto* s = state->gameObject()->AddComponent<Text>();
     s->setFontSize(24);
     s->setText("Loaded");

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/ui/ListRow.h"
 #include "engine/core/Core.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/RenderDevice.h"
@@ -29,9 +30,7 @@ struct Menu {
   std::vector<Text*> labels;
 };
 
-RectTransform* Node(const std::string& name, Transform* parent) {
-  return RectTransform::Ensure(GameObject::Create(name, parent));
-}
+using bench_ui::Node;
 
 Menu BuildMenu() {
   PlayerLoop::Reset();
@@ -56,24 +55,12 @@ Menu BuildMenu() {
   column->setSpacing(8);
   column->setChildForceExpandHeight(false);
   for (int i = 0; i < 40; ++i) {
-    RectTransform* row = Node("Row", m.list->transform());
-    row->gameObject()->AddComponent<Image>()->setColor(Color(0.1f, 0.1f, 0.1f, 0.8f));
-    auto* h = row->gameObject()->AddComponent<HorizontalLayoutGroup>();
-    h->setPadding(RectOffset(12, 12, 8, 8));
-    h->setSpacing(10);
-    h->setChildForceExpandWidth(false);
-    row->gameObject()->AddComponent<LayoutElement>()->setPreferredHeight(96);
-    RectTransform* icon = Node("Icon", row->transform());
-    icon->gameObject()->AddComponent<Image>()->setColor(Color::red);
-    icon->gameObject()->AddComponent<LayoutElement>()->setPreferredWidth(80);
-    RectTransform* label = Node("Label", row->transform());
-    auto* t = label->gameObject()->AddComponent<Text>();
-    t->setFontSize(32);
-    t->setText("<b>Model " + std::to_string(i) + "</b> by <color=#88ff88>Author</color>");
+    Text* t = bench_ui::AddListRow(m.list->transform(),
+                                   "<b>Model " + std::to_string(i) + "</b> by <color=#88ff88>Author</color>");
     t->raycastTarget = false;
-    label->gameObject()->AddComponent<LayoutElement>()->setFlexibleWidth(1);
     m.labels.push_back(t);
-    RectTransform* toggle = Node("Toggle", row->transform());
+    Transform* row = t->transform()->parent();
+    RectTransform* toggle = Node("Toggle", row);
     toggle->gameObject()->AddComponent<Image>()->setColor(Color::white);
     toggle->gameObject()->AddComponent<LayoutElement>()->setPreferredWidth(60);
     toggle->gameObject()->AddComponent<Toggle>();
