@@ -169,15 +169,7 @@ TEST_F(LayoutTest, PassesAfterChangesMatchAWholeRebuild) {
     return out;
   };
   auto expectLikeWholeRebuild = [&](const char* step) {
-    const std::vector<Rect> incremental = rects();
-    LayoutRebuilder::ForceRebuildLayoutImmediate(column->GetComponent<RectTransform>());
-    const std::vector<Rect> whole = rects();
-    for (size_t i = 0; i < whole.size(); ++i) {
-      EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << step << ", rect " << i;
-    }
+    ExpectLikeWholeRebuild(column->GetComponent<RectTransform>(), rects, step);
   };
   PlayerLoop::Step(1);
   expectLikeWholeRebuild("first pass");
@@ -235,17 +227,7 @@ TEST_F(LayoutTest, ScrolledListMatchesAWholeRebuildAndItsHits) {
     for (RectTransform* r : rows) out.push_back(ScreenRectOf(r));
     return out;
   };
-  auto expectLikeWholeRebuild = [&](const char* step) {
-    const std::vector<Rect> incremental = rects();
-    LayoutRebuilder::ForceRebuildLayoutImmediate(content);
-    const std::vector<Rect> whole = rects();
-    for (size_t i = 0; i < whole.size(); ++i) {
-      EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << step << ", rect " << i;
-    }
-  };
+  auto expectLikeWholeRebuild = [&](const char* step) { ExpectLikeWholeRebuild(content, rects, step); };
   // Each row shown in the view, by its rectangle, is what a hit in the middle of its shown part finds.
   auto expectHitsOnShownRows = [&](const char* step) {
     int shown = 0;

@@ -124,16 +124,8 @@ class ListLayoutTest : public UITest {
   }
 
   void ExpectLikeWholeRebuild(const std::string& step) {
-    const std::vector<Rect> incremental = Placement();
-    LayoutRebuilder::ForceRebuildLayoutImmediate(content);
-    const std::vector<Rect> whole = Placement();
-    ASSERT_EQ(incremental.size(), whole.size()) << step;
-    for (size_t i = 0; i < whole.size(); ++i) {
-      EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << step << ", rect " << i;
-      EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << step << ", rect " << i;
-    }
+    engine::test::ExpectLikeWholeRebuild(
+        content, [this] { return Placement(); }, step);
   }
 
   // A hit in the middle of each row shown whole in the view finds that row or one of its children.
@@ -298,15 +290,7 @@ TEST_F(ListLayoutTest, FittedStripFollowsItsItemsAcross) {
     c.change();
     PlayerLoop::Step(1);
     EXPECT_NEAR(strip->rect().height, c.stripHeight, 1e-3f);
-    const std::vector<Rect> incremental = placement();
-    LayoutRebuilder::ForceRebuildLayoutImmediate(strip);
-    const std::vector<Rect> whole = placement();
-    for (size_t i = 0; i < whole.size(); ++i) {
-      EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << "rect " << i;
-      EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << "rect " << i;
-      EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << "rect " << i;
-      EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << "rect " << i;
-    }
+    engine::test::ExpectLikeWholeRebuild(strip, placement, c.name);
   }
 }
 

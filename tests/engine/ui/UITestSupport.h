@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/Core.h"
 #include "engine/platform/Input.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/LayoutRebuilder.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
 
@@ -62,6 +64,21 @@ inline void ExpectRect(const Rect& r, float x, float y, float w, float h) {
   EXPECT_NEAR(r.y, y, 1e-3f);
   EXPECT_NEAR(r.width, w, 1e-3f);
   EXPECT_NEAR(r.height, h, 1e-3f);
+}
+
+// What the layout passes left, rectangle by rectangle (`rects()` reads them), is what a whole rebuild of `root` makes.
+template <class Rects>
+void ExpectLikeWholeRebuild(RectTransform* root, Rects rects, const std::string& step) {
+  const std::vector<Rect> incremental = rects();
+  LayoutRebuilder::ForceRebuildLayoutImmediate(root);
+  const std::vector<Rect> whole = rects();
+  ASSERT_EQ(incremental.size(), whole.size()) << step;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    EXPECT_NEAR(incremental[i].x, whole[i].x, 1e-3f) << step << ", rect " << i;
+    EXPECT_NEAR(incremental[i].y, whole[i].y, 1e-3f) << step << ", rect " << i;
+    EXPECT_NEAR(incremental[i].width, whole[i].width, 1e-3f) << step << ", rect " << i;
+    EXPECT_NEAR(incremental[i].height, whole[i].height, 1e-3f) << step << ", rect " << i;
+  }
 }
 
 }  // namespace engine::test
