@@ -53,10 +53,7 @@ const engine::hosting::ApiErrorFormat* ApiErrorOf(const std::exception& error) {
 }  // namespace
 
 const std::string& HostedModelTexts::Pick(const std::vector<LocalizedText>& entries) {
-  const SystemLanguage language = ZanthMerlis::EmulatableLanguage::systemLanguage();
-  for (const LocalizedText& entry : entries)
-    if (entry.language == language) return entry.text;
-  return entries.front().text;
+  return TextFor(entries, ZanthMerlis::EmulatableLanguage::systemLanguage()).text;
 }
 
 std::string HostedModelTexts::TapToRetry() { return Pick(kTapToRetry); }

@@ -42,13 +42,7 @@ void TextLocalizer::Choose() {
   const std::vector<LocalizedText> list = source->GetLocalizedTextList();
   if (list.empty()) throw std::runtime_error("the text source has no entry");
   const engine::SystemLanguage language = ZanthMerlis::EmulatableLanguage::systemLanguage();
-  const LocalizedText* chosen = &list.front();
-  for (const LocalizedText& entry : list)
-    if (entry.language == language) {
-      chosen = &entry;
-      break;
-    }
-  message = chosen->text;
+  message = TextFor(list, language).text;
   if (autoSetText) autoSetText->setText(message);
 }
 
